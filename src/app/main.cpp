@@ -1,0 +1,79 @@
+#include "app/options.h"
+#include "db/database.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char *const kTitle = "岚峤广告招牌制作管理软件 D2012 专业版";
+
+void printErr(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+bool wantsConsoleOnly(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--init") || !std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h"))
+            return true;
+    return false;
+}
+
+int runInit(const AppOptions &options)
+{
+    try {
+        Database::create(options.connection);
+    } catch (const DbError &e) {
+        printErr(e.message());
+        return 1;
+    }
+    std::printf("%s\n", QStringLiteral("已建立新数据库：%1").arg(options.connection.describe()).toLocal8Bit().constData());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (wantsConsoleOnly(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        AppOptions options;
+        QString error;
+        if (!parseOptions(app.arguments(), QCoreApplication::applicationDirPath(), &options, &error)) {
+            printErr(error);
+            return 2;
+        }
+        if (options.help) {
+            std::printf("%s", optionsHelpText().toLocal8Bit().constData());
+            return 0;
+        }
+        return runInit(options);
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
+    AppOptions options;
+    QString error;
+    if (!parseOptions(app.arguments(), QCoreApplication::applicationDirPath(), &options, &error)) {
+        QMessageBox::critical(nullptr, QStringLiteral("信息"), error);
+        return 2;
+    }
+    std::unique_ptr<Database> db;
+    try {
+        db = Database::open(options.connection);
+    } catch (const DbError &e) {
+        QMessageBox::critical(nullptr, QStringLiteral("信息"), e.message());
+        return 1;
+    }
+    QLabel window(QStringLiteral("已打开数据库：%1").arg(db->spec().describe()));
+    window.setMinimumSize(480, 120);
+    window.setAlignment(Qt::AlignCenter);
+    window.show();
+    return app.exec();
+}

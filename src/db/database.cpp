@@ -1,0 +1,261 @@
+#include "db/database.h"
+
+#include "db/schema.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("signshop-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+QString errorText(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    return text;
+}
+
+} // namespace
+
+Database::Database(const ConnectionSpec &spec, const QString &name)
+    : m_spec(spec), m_dialect(spec.engine), m_name(name)
+{
+}
+
+Database::~Database()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+std::unique_ptr<Database> Database::connect(const ConnectionSpec &spec)
+{
+    const QString driver = spec.engine == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        throw DbError(QStringLiteral("缺少数据库驱动 %1，请安装 Qt 的 %1 插件。").arg(driver));
+
+    const QString name = nextConnectionName();
+    std::unique_ptr<Database> result(new Database(spec, name));
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
+    if (spec.engine == Engine::SQLite) {
+        db.setDatabaseName(spec.sqliteFile);
+        // Several copies of the program may share the file: wait for a lock instead of failing.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+    } else {
+        db.setHostName(spec.host);
+        db.setPort(spec.port);
+        db.setUserName(spec.user);
+        db.setDatabaseName(spec.dbName);
+        QString options = QStringLiteral("connect_timeout=10");
+        if (!spec.options.isEmpty())
+            options += QLatin1Char(';') + spec.options;
+        db.setConnectOptions(options);
+    }
+    db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!db.open()) {
+        if (spec.engine == Engine::SQLite)
+            throw DbError(QStringLiteral("无法打开数据库文件 %1：\n%2").arg(spec.describe(), errorText(db.lastError())));
+        throw DbError(QStringLiteral("无法连接数据库服务器 %1：\n%2").arg(spec.describe(), errorText(db.lastError())));
+    }
+    if (spec.engine == Engine::SQLite) {
+        // Reading the catalogue is the cheapest proof that the file is an SQLite database;
+        // a foreign file fails here without being written to.
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            throw DbError(QStringLiteral("文件 %1 不是本软件的数据库：\n%2").arg(spec.describe(), errorText(probe.lastError())));
+    } else {
+        QSqlQuery setup(db);
+        if (!setup.exec(QStringLiteral("SET client_min_messages TO WARNING")))
+            throw DbError(errorText(setup.lastError()));
+    }
+    return result;
+}
+
+std::unique_ptr<Database> Database::open(const ConnectionSpec &spec)
+{
+    if (spec.engine == Engine::SQLite && !QFileInfo(spec.sqliteFile).isFile())
+        throw DbError(QStringLiteral("找不到数据库文件 %1。\n新数据库可以用 signshop --init 建立。").arg(spec.describe()));
+
+    auto db = connect(spec);
+    auto check = [&] {
+        const QStringList problems = Schema::verify(*db);
+        if (!problems.isEmpty())
+            throw DbError(QStringLiteral("数据库 %1 不完整，缺少：\n%2").arg(spec.describe(), problems.join(QLatin1Char('\n'))));
+    };
+    // Only a database of ours (one with a version row) is ever upgraded; the full check runs
+    // against the upgraded schema.
+    if (!db->tableExists(QStringLiteral("schema_info")))
+        check();
+    Schema::upgrade(*db);
+    check();
+    if (spec.engine == Engine::SQLite)
+        db->scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
+    return db;
+}
+
+std::unique_ptr<Database> Database::create(const ConnectionSpec &spec)
+{
+    if (spec.engine == Engine::PostgreSQL) {
+        auto db = connect(spec);
+        const QVariant tables = db->scalar(QStringLiteral(
+            "SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"));
+        if (tables.toInt() > 0)
+            throw DbError(QStringLiteral("数据库 %1 中已有数据表，未做任何更改。").arg(spec.describe()));
+        Transaction t(*db);
+        Schema::create(*db);
+        t.commit();
+        return db;
+    }
+
+    const QFileInfo target(spec.sqliteFile);
+    if (target.exists())
+        throw DbError(QStringLiteral("数据库文件 %1 已存在，未做任何更改。").arg(spec.describe()));
+    if (!QDir().mkpath(target.absolutePath()))
+        throw DbError(QStringLiteral("无法建立数据文件夹 %1。").arg(QDir::toNativeSeparators(target.absolutePath())));
+
+    // Build the database under a temporary name and move it into place only when complete,
+    // so a failure never leaves a half-made mzbd.mdb behind.
+    ConnectionSpec temp = spec;
+    temp.sqliteFile = target.absoluteFilePath() + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
+    QFile::remove(temp.sqliteFile);
+    try {
+        auto db = connect(temp);
+        Transaction t(*db);
+        Schema::create(*db);
+        t.commit();
+    } catch (...) {
+        QFile::remove(temp.sqliteFile);
+        QFile::remove(temp.sqliteFile + QStringLiteral("-journal"));
+        throw;
+    }
+    if (!QFile::rename(temp.sqliteFile, target.absoluteFilePath())) {
+        QFile::remove(temp.sqliteFile);
+        throw DbError(QStringLiteral("数据库文件 %1 已存在或无法写入，未做任何更改。").arg(spec.describe()));
+    }
+    return open(spec);
+}
+
+void Database::exec(const QString &sql, const QVariantMap &params)
+{
+    SqlQuery(*this, sql).bind(params).exec();
+}
+
+int Database::execCount(const QString &sql, const QVariantMap &params)
+{
+    SqlQuery q(*this, sql);
+    q.bind(params).exec();
+    return q.rowsAffected();
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantMap &params)
+{
+    SqlQuery q(*this, sql);
+    q.bind(params).exec();
+    return q.next() ? q.value(0) : QVariant();
+}
+
+bool Database::tableExists(const QString &table) const
+{
+    const QStringList tables = handle().tables(QSql::AllTables);
+    const QString folded = m_dialect.foldedName(table);
+    for (const QString &t : tables)
+        if (t.compare(folded, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QStringList Database::columns(const QString &table) const
+{
+    const QSqlRecord record = handle().record(m_dialect.foldedName(table));
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    return names;
+}
+
+SqlQuery::SqlQuery(Database &db, const QString &sql) : m_db(db), m_sql(sql), m_query(db.handle())
+{
+    m_query.setForwardOnly(true);
+}
+
+SqlQuery &SqlQuery::bind(const QString &name, const QVariant &value)
+{
+    m_params.insert(name, m_db.dialect().bindValue(value));
+    return *this;
+}
+
+SqlQuery &SqlQuery::bind(const QVariantMap &params)
+{
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        bind(it.key(), it.value());
+    return *this;
+}
+
+SqlQuery &SqlQuery::exec()
+{
+    bool ok;
+    if (m_params.isEmpty()) {
+        ok = m_query.exec(m_sql);
+    } else {
+        ok = m_query.prepare(m_sql);
+        for (auto it = m_params.cbegin(); ok && it != m_params.cend(); ++it)
+            m_query.bindValue(QLatin1Char(':') + it.key(), it.value());
+        ok = ok && m_query.exec();
+    }
+    if (!ok) {
+        qWarning("statement failed: %s", qPrintable(m_sql));
+        throw DbError(errorText(m_query.lastError()));
+    }
+    return *this;
+}
+
+Transaction::Transaction(Database &db) : m_db(db), m_level(db.m_depth)
+{
+    if (m_level == 0)
+        db.exec(db.engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    else
+        db.exec(QStringLiteral("SAVEPOINT sp%1").arg(m_level));
+    ++db.m_depth;
+}
+
+Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    m_db.m_depth = m_level;
+    try {
+        if (m_level == 0) {
+            m_db.exec(QStringLiteral("ROLLBACK"));
+        } else {
+            m_db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(m_level));
+            m_db.exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_level));
+        }
+    } catch (const DbError &e) {
+        qWarning("rollback failed: %s", qPrintable(e.message()));
+    }
+}
+
+void Transaction::commit()
+{
+    if (m_level == 0)
+        m_db.exec(QStringLiteral("COMMIT"));
+    else
+        m_db.exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_level));
+    m_done = true;
+    m_db.m_depth = m_level;
+}

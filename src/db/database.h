@@ -1,0 +1,97 @@
+#pragma once
+
+#include "db/connectionspec.h"
+#include "db/dberror.h"
+#include "db/dialect.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantMap>
+
+#include <memory>
+
+// One open connection to the shop's database. Every statement of the program runs through it.
+// Failures throw DbError; a window catches it at the user action and shows the message.
+class Database
+{
+public:
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens an existing database, checks that it holds every table and column the program
+    // needs and brings an older schema up to date. Nothing is created or written when the
+    // check fails.
+    static std::unique_ptr<Database> open(const ConnectionSpec &spec);
+    // Creates a new database with every table, view and initial row. Refuses to touch a
+    // database that already exists.
+    static std::unique_ptr<Database> create(const ConnectionSpec &spec);
+
+    const ConnectionSpec &spec() const { return m_spec; }
+    const Dialect &dialect() const { return m_dialect; }
+    Engine engine() const { return m_dialect.engine(); }
+    QSqlDatabase handle() const { return QSqlDatabase::database(m_name, false); }
+    QString connectionName() const { return m_name; }
+
+    // Runs one statement with named parameters (names without the colon).
+    void exec(const QString &sql, const QVariantMap &params = {});
+    int execCount(const QString &sql, const QVariantMap &params = {});
+    // The first column of the first row, or a null QVariant when there is no row.
+    QVariant scalar(const QString &sql, const QVariantMap &params = {});
+
+    bool tableExists(const QString &table) const;
+    QStringList columns(const QString &table) const;
+
+    int transactionDepth() const { return m_depth; }
+
+private:
+    friend class Transaction;
+    Database(const ConnectionSpec &spec, const QString &name);
+    static std::unique_ptr<Database> connect(const ConnectionSpec &spec);
+
+    ConnectionSpec m_spec;
+    Dialect m_dialect;
+    QString m_name;
+    int m_depth = 0;
+};
+
+// A statement on a Database with checked execution. A statement with parameters is prepared;
+// one without runs directly, which PostgreSQL needs for DDL and transaction control.
+class SqlQuery
+{
+public:
+    SqlQuery(Database &db, const QString &sql);
+    SqlQuery &bind(const QString &name, const QVariant &value);
+    SqlQuery &bind(const QVariantMap &params);
+    SqlQuery &exec();
+    bool next() { return m_query.next(); }
+    QVariant value(int index) const { return m_query.value(index); }
+    QVariant value(const QString &column) const { return m_query.value(column); }
+    int rowsAffected() const { return m_query.numRowsAffected(); }
+    QSqlQuery &raw() { return m_query; }
+
+private:
+    Database &m_db;
+    QString m_sql;
+    QSqlQuery m_query;
+    QVariantMap m_params;
+};
+
+// One user action that writes more than one statement: all of it or none. Rolls back in the
+// destructor unless commit() ran. Nested guards become savepoints of the outer transaction.
+// On SQLite the write lock is taken at the start, so two programs sharing the file queue up
+// instead of failing halfway.
+class Transaction
+{
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    Database &m_db;
+    int m_level;
+    bool m_done = false;
+};

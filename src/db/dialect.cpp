@@ -1,0 +1,59 @@
+#include "db/dialect.h"
+
+#include <QDate>
+#include <QDateTime>
+
+QString Dialect::like(const QString &column, const QString &param) const
+{
+    // SQLite's LIKE already ignores ASCII case.
+    return isPostgres() ? QStringLiteral("%1 ILIKE :%2").arg(column, param)
+                        : QStringLiteral("%1 LIKE :%2").arg(column, param);
+}
+
+QString Dialect::asText(const QString &column) const
+{
+    return isPostgres() ? QStringLiteral("CAST(%1 AS TEXT)").arg(column) : column;
+}
+
+QString Dialect::dayOf(const QString &expr) const
+{
+    return isPostgres() ? QStringLiteral("CAST(%1 AS DATE)").arg(expr) : QStringLiteral("date(%1)").arg(expr);
+}
+
+QString Dialect::limit(int rows) const
+{
+    return QStringLiteral(" LIMIT %1").arg(rows);
+}
+
+QString Dialect::forUpdate() const
+{
+    return isPostgres() ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+QString Dialect::foldedName(const QString &name) const
+{
+    if (!isPostgres())
+        return name;
+    QString folded = name;
+    for (QChar &c : folded)
+        if (c.unicode() < 128)
+            c = c.toLower();
+    return folded;
+}
+
+QVariant Dialect::bindValue(const QVariant &value) const
+{
+    if (isPostgres() || value.isNull())
+        return value;
+    // SQLite keeps dates as text; one form keeps comparisons, sorting and date() consistent.
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value;
+    }
+}

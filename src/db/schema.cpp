@@ -1,0 +1,375 @@
+#include "db/schema.h"
+
+#include "db/database.h"
+
+#include <QSqlDatabase>
+
+namespace {
+
+using T = ColumnType;
+
+ColumnDef col(const char *name, ColumnType type = T::Text, int size = 50)
+{
+    return ColumnDef{QString::fromUtf8(name), type, size};
+}
+ColumnDef text(const char *name, int size = 50) { return col(name, T::Text, size); }
+ColumnDef dbl(const char *name) { return col(name, T::Double); }
+ColumnDef money(const char *name) { return col(name, T::Money); }
+ColumnDef flag(const char *name) { return col(name, T::Bool); }
+
+const QString kSurrogate = QStringLiteral("rid");
+
+// A table whose key is one of its own autonumber columns.
+TableDef keyed(const char *name, const char *key, QList<ColumnDef> columns)
+{
+    return TableDef{QString::fromUtf8(name), std::move(columns), QString::fromUtf8(key)};
+}
+
+// A table without an autonumber of its own: it gets the surrogate key first.
+TableDef plain(const char *name, QList<ColumnDef> columns)
+{
+    columns.prepend(col("rid", T::AutoNumber));
+    return TableDef{QString::fromUtf8(name), std::move(columns), kSurrogate};
+}
+
+QList<ColumnDef> expenseColumns()
+{
+    return {col("编号", T::AutoNumber), text("支出类型"), col("日期", T::DateTime), text("供应商", 150),
+            text("支出项目", 100), dbl("数量"), text("单位"), dbl("单价"), money("金额"), money("已付金额"),
+            text("支出帐户"), text("支出人"), text("备注", 200)};
+}
+
+QList<TableDef> buildTables()
+{
+    QList<TableDef> t;
+    t << keyed("cust", "psid",
+               {col("psid", T::AutoNumber), col("fatherid", T::Integer), text("客户编号"), text("客户名称", 250),
+                text("客户简称", 100), text("英文名称", 200), text("客户地址", 250), text("送货地址", 250),
+                text("联系人"), text("联系电话", 200), text("电话"), text("手机"), text("传真"), text("邮箱", 100),
+                text("邮编"), text("QQ"), text("MSN", 100), text("业务员"), text("开单人员"), text("发货方式"),
+                text("付款方式"), text("信用等级"), dbl("信用额度"), dbl("交易金额"), dbl("欠款金额"),
+                text("客户状态"), text("客户类型"), text("客户级别"), text("重要级别"), text("客户来源"),
+                text("责任业务员"), col("主要业务", T::Memo), flag("付款客户"), flag("收款客户"), flag("无效客户"),
+                text("备注", 200)});
+
+    t << keyed("cust_sp", "id",
+               {col("id", T::AutoNumber), col("psid", T::Integer), text("客户名称", 250), text("商品编号"),
+                text("条码"), text("名称", 100), text("内容", 200), text("规格型号"), text("要求", 200), text("类别"),
+                text("产地"), text("单位"), dbl("数量"), dbl("售价"), dbl("折扣"), dbl("金额"), dbl("散数"),
+                money("散数单价"), text("散数单位"), dbl("单位数量"), dbl("税率"), dbl("含税单价"), money("税额"),
+                text("采购单号"), text("其它1"), text("其它2"), dbl("其它3"), text("备注", 200)});
+
+    t << keyed("shd", "psid",
+               {text("送货单号"), text("客户名称", 250), text("客户编号"), text("送货地址", 250), text("联系电话", 200),
+                text("联系人"), text("手机"), text("送货车牌"), text("开单人员"), text("业务员"), text("录入人员"),
+                text("录入时间"), text("日期"), col("日期2", T::DateTime), text("交货日期"), text("发货方式"),
+                text("付款方式"), text("采购单号"), money("总金额"), text("大写金额", 100), money("已收金额"),
+                text("状态"), text("签回人员"), text("签回时间"), text("订单制作"), text("质检"), text("质检员"),
+                flag("选择"), flag("业务选择"), text("其它1"), text("其它2"), text("其它3"), text("备注", 200),
+                col("psid", T::AutoNumber), col("fatherid", T::Integer)});
+
+    t << plain("shdsp",
+               {col("id", T::Integer), text("送货单号"), text("客户名称", 250), text("商品编号"), text("条码"),
+                text("名称", 100), text("内容", 200), text("规格型号"), text("要求", 200), text("类别"), text("产地"),
+                text("单位"), dbl("数量"), money("售价"), dbl("折扣"), money("金额"), dbl("散数"), dbl("单位数量"),
+                dbl("税率"), dbl("含税单价"), dbl("其它3"), money("散数单价"), money("税额"), text("散数单位"),
+                text("采购单号"), text("其它1"), text("其它2"), text("备注", 200), text("状态")});
+
+    t << plain("cp", {text("业务单号"), text("制作单号"), text("客户名称", 250), text("成品名称", 100),
+                      text("内容", 200), text("规格型号"), text("要求", 200), text("单位"), dbl("数量"),
+                      text("备注", 200), text("送货"), col("送货日期", T::DateTime), flag("选择")});
+
+    t << plain("zzcl", {col("日期", T::Date), text("业务单号"), text("商品编号"), text("名称", 100), text("规格型号"),
+                        text("单位"), dbl("数量"), dbl("进价"), dbl("金额"), text("制作人1"), text("制作人2"),
+                        text("制作人3"), text("制作人4"), text("制作人5"), text("备注", 200)});
+
+    t << keyed("sp", "编号",
+               {col("编号", T::AutoNumber), text("商品编号"), text("名称", 100), text("类别"), text("规格型号"),
+                text("单位"), text("产地"), dbl("单位数量"), dbl("进价"), dbl("售价"), dbl("含税单价"), dbl("折扣"),
+                dbl("库存"), dbl("库存下限"), dbl("库存上限"), dbl("成本均价"), dbl("成本总价"), dbl("盘点数量"),
+                text("盘点日期备注", 100), text("拼音码"), text("五笔码"), col("备注", T::Memo),
+                col("商品图标", T::Blob)});
+
+    t << plain("purM", {text("单据编号"), col("日期", T::Date), text("供应商", 150), text("仓库名称"), text("工号"),
+                        text("状态")});
+
+    t << keyed("purD", "ID",
+               {col("ID", T::AutoNumber), text("单据编号"), text("商品编号"), text("名称"), text("规格型号"),
+                text("类别"), text("产地"), text("颜色"), text("单位", 10), dbl("数量"), money("进价"), dbl("折扣"),
+                dbl("金额"), text("备注", 100)});
+
+    t << keyed("ywsk", "编号",
+               {col("编号", T::AutoNumber), col("日期", T::DateTime), text("客户名称", 250), dbl("金额"),
+                dbl("已核销"), text("收入帐户"), text("收款人"), text("业务单号"), text("项目", 100), text("单位"),
+                dbl("数量"), dbl("单价"), dbl("应收款"), dbl("实收款"), text("备注", 200), text("状态"), flag("选择"),
+                flag("收款选择")});
+
+    t << keyed("zcdj", "编号", expenseColumns());
+    t << keyed("zcdjM", "编号", expenseColumns() << text("审核"));
+
+    t << plain("销货单位",
+               {text("中文名称", 100), text("英文名称", 200), text("中文简称"), text("公司地址", 200), text("公司电话"),
+                text("公司传真"), text("公司网址", 100), text("公司邮箱", 100), text("公司QQ"), text("手机"),
+                text("经营范围", 250), col("公司图标", T::Blob), text("单位名称", 100), text("纳税人识别号"),
+                text("地址电话", 200), text("开户行及帐号", 200), text("月天格式"), text("自定格式"), flag("是否删除"),
+                text("默认格式")});
+
+    // 密码 holds an Argon2id hash string, longer than any typed password.
+    t << plain("usertable", {text("用户"), text("密码", 255), text("职务"), text("权限"), flag("提示")});
+    t << plain("bktime", {text("bk_time"), text("bk_path", 255)});
+    t << plain("djno", {text("送货单日期"), col("送货单号", T::Integer), text("进仓单日期"), col("进仓单号", T::Integer)});
+    t << keyed("bbmc", "编号", {col("编号", T::AutoNumber), text("报表名称"), col("bc", T::Blob), text("排序")});
+    t << keyed("客户属性", "编号",
+               {col("编号", T::AutoNumber), text("客户状态"), text("付款方式"), text("信用等级"), text("重要级别"),
+                text("客户类型"), text("客户级别"), text("客户来源")});
+    t << plain("cldw", {text("单位")});
+    t << plain("ygzl", {text("员工编号"), text("员工姓名"), text("性别", 10), text("部门"), text("职务"), text("电话"),
+                        text("手机"), col("入职日期", T::Date), text("身份证号"), text("身份地址", 200),
+                        text("备注", 200)});
+    t << plain("yxzl", {text("户名", 100), text("开户银行"), text("帐号"), text("卡号"), dbl("存款"),
+                        text("银行地址", 200)});
+    t << keyed("zp", "编号",
+               {col("编号", T::AutoNumber), text("银行名称"), text("付款行名称"), text("出票人帐号"), text("存根银行"),
+                text("收款人", 100), text("用途", 100), dbl("金额小写"), text("金额大写", 100), text("币别"),
+                text("日期年大"), text("日期月大"), text("日期日大"), text("日期年小"), text("日期月小"),
+                text("日期日小"), text("单位主管"), text("会计"), text("附加信息1", 100), text("附加信息2", 100),
+                text("附加信息3", 100)});
+    t << plain("setlm", {flag("商品编号"), flag("名称"), flag("规格型号"), flag("产地"), flag("单位"), flag("数量"),
+                         flag("折扣"), flag("售价"), flag("金额"), flag("备注"), flag("类别"), flag("散数"),
+                         flag("散数单价"), flag("税率"), flag("含税单价"), flag("税额"), flag("采购单号")});
+    t << plain("zzd", {text("制作单号"), text("客户名称", 250), text("业务单号"), text("制作项目", 100), text("外发")});
+    t << plain("zzdsp", {text("制作单号"), text("名称", 100)});
+    t << plain("schema_info", {col("version", T::Integer)});
+    return t;
+}
+
+struct IndexDef
+{
+    const char *table;
+    const char *columns;
+    bool unique;
+};
+
+// Indexes for the lookups every window and counter makes; the two numbers are unique so
+// that two workstations can never store one order or purchase number twice.
+const IndexDef kIndexes[] = {
+    {"shd", "送货单号", true},     {"shd", "日期2", false},       {"shd", "客户名称", false},
+    {"shd", "状态", false},        {"shd", "订单制作", false},    {"shd", "日期", false},
+    {"shdsp", "送货单号, id", false}, {"shdsp", "名称", false},  {"cust", "fatherid", false},
+    {"cust", "客户名称", false},   {"cust_sp", "客户名称", false}, {"cp", "送货", false},
+    {"cp", "业务单号", false},     {"cp", "客户名称", false},     {"zzcl", "业务单号", false},
+    {"zzcl", "商品编号", false},   {"sp", "商品编号", false},     {"purM", "单据编号", true},
+    {"purM", "日期", false},       {"purD", "单据编号", false},   {"ywsk", "日期", false},
+    {"ywsk", "客户名称", false},   {"zcdjM", "日期", false},      {"bbmc", "报表名称", false},
+};
+
+QString columnType(const Dialect &d, const ColumnDef &c)
+{
+    const bool pg = d.isPostgres();
+    switch (c.type) {
+    case T::Text:
+        return QStringLiteral("VARCHAR(%1)").arg(c.size);
+    case T::Memo:
+        return QStringLiteral("TEXT");
+    case T::Integer:
+        return QStringLiteral("INTEGER");
+    case T::Double:
+        return QStringLiteral("DOUBLE PRECISION");
+    case T::Money:
+        return QStringLiteral("NUMERIC(19,4)");
+    case T::Date:
+        return QStringLiteral("DATE");
+    case T::DateTime:
+        return pg ? QStringLiteral("TIMESTAMP(0)") : QStringLiteral("DATETIME");
+    case T::Bool:
+        return QStringLiteral("BOOLEAN DEFAULT FALSE");
+    case T::Blob:
+        return pg ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+    case T::AutoNumber:
+        return pg ? QStringLiteral("INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
+                  : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    }
+    return {};
+}
+
+QString createTableSql(const Dialect &d, const TableDef &t)
+{
+    QStringList cols;
+    for (const ColumnDef &c : t.columns)
+        cols << c.name + QLatin1Char(' ') + columnType(d, c);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
+}
+
+struct ViewDef
+{
+    QString name;
+    QString sql;
+};
+
+// The daily summaries read by the performance summary and the handler list. Each of xshz,
+// skhz and zchz has one row per day; szrq lists every day that any of them has.
+QList<ViewDef> viewDefs(const Dialect &d)
+{
+    const QString orderDay = d.dayOf(QStringLiteral("日期2"));
+    const QString day = d.dayOf(QStringLiteral("日期"));
+    return {
+        {QStringLiteral("xshz"),
+         QStringLiteral("SELECT %1 AS 日期, SUM(COALESCE(总金额, 0)) AS 销售金额 FROM shd "
+                        "WHERE 日期2 IS NOT NULL AND (状态 IS NULL OR 状态 <> '已作废') GROUP BY %1")
+             .arg(orderDay)},
+        {QStringLiteral("skhz"),
+         QStringLiteral("SELECT %1 AS 日期, SUM(COALESCE(金额, 0)) AS 已收款 FROM ywsk "
+                        "WHERE 日期 IS NOT NULL GROUP BY %1")
+             .arg(day)},
+        {QStringLiteral("zchz"),
+         QStringLiteral("SELECT %1 AS 日期, SUM(COALESCE(金额, 0)) AS 应付金额, SUM(COALESCE(已付金额, 0)) AS 现付金额 "
+                        "FROM zcdjM WHERE 日期 IS NOT NULL GROUP BY %1")
+             .arg(day)},
+        {QStringLiteral("szrq"),
+         QStringLiteral("SELECT 日期 FROM xshz UNION SELECT 日期 FROM skhz UNION SELECT 日期 FROM zchz")},
+        // One row per day and handler: what the person took in and what the person paid out.
+        {QStringLiteral("skzc"),
+         QStringLiteral("SELECT 日期, SUM(实收金额) AS 实收金额, MAX(收款人) AS 收款人, SUM(支出金额) AS 支出金额, "
+                        "MAX(支出人) AS 支出人 FROM ("
+                        "SELECT %1 AS 日期, COALESCE(收款人, '') AS 经手人, CAST(COALESCE(金额, 0) AS NUMERIC(19,4)) AS 实收金额, "
+                        "收款人, CAST(NULL AS NUMERIC(19,4)) AS 支出金额, CAST(NULL AS VARCHAR(50)) AS 支出人 "
+                        "FROM ywsk WHERE 日期 IS NOT NULL "
+                        "UNION ALL "
+                        "SELECT %1, COALESCE(支出人, ''), CAST(NULL AS NUMERIC(19,4)), CAST(NULL AS VARCHAR(50)), "
+                        "CAST(COALESCE(已付金额, 0) AS NUMERIC(19,4)), 支出人 "
+                        "FROM zcdjM WHERE 日期 IS NOT NULL) h GROUP BY 日期, 经手人")
+             .arg(day)},
+    };
+}
+
+void insertInitialRows(Database &db)
+{
+    for (const char *user : {"A", "B"})
+        db.exec(QStringLiteral("INSERT INTO usertable (用户, 密码, 职务, 权限, 提示) VALUES (:u, NULL, '', '', :f)"),
+                {{QStringLiteral("u"), QString::fromUtf8(user)}, {QStringLiteral("f"), false}});
+    db.exec(QStringLiteral("INSERT INTO 销货单位 (月天格式, 自定格式, 是否删除, 默认格式) VALUES ('每月从1开始', '', :f, '')"),
+            {{QStringLiteral("f"), false}});
+    db.exec(QStringLiteral("INSERT INTO djno (送货单日期, 送货单号, 进仓单日期, 进仓单号) VALUES ('', 1, '', 0)"));
+    const TableDef *setlm = Schema::table(QStringLiteral("setlm"));
+    QStringList names, values;
+    QVariantMap params;
+    for (const ColumnDef &c : setlm->columns) {
+        if (c.type != T::Bool)
+            continue;
+        names << c.name;
+        values << QStringLiteral(":t");
+    }
+    params.insert(QStringLiteral("t"), true);
+    db.exec(QStringLiteral("INSERT INTO setlm (%1) VALUES (%2)").arg(names.join(QLatin1Char(',')), values.join(QLatin1Char(','))),
+            params);
+    db.exec(QStringLiteral("INSERT INTO bktime (bk_time, bk_path) VALUES ('', '')"));
+    db.exec(QStringLiteral("INSERT INTO schema_info (version) VALUES (:v)"), {{QStringLiteral("v"), Schema::currentVersion()}});
+}
+
+} // namespace
+
+const ColumnDef *TableDef::column(const QString &columnName) const
+{
+    for (const ColumnDef &c : columns)
+        if (c.name.compare(columnName, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+namespace Schema {
+
+int currentVersion()
+{
+    return 1;
+}
+
+const QList<TableDef> &tables()
+{
+    static const QList<TableDef> all = buildTables();
+    return all;
+}
+
+const TableDef *table(const QString &name)
+{
+    for (const TableDef &t : tables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+QStringList viewNames()
+{
+    QStringList names;
+    for (const ViewDef &v : viewDefs(Dialect(Engine::SQLite)))
+        names << v.name;
+    return names;
+}
+
+void create(Database &db)
+{
+    const Dialect &d = db.dialect();
+    for (const TableDef &t : tables())
+        db.exec(createTableSql(d, t));
+    int n = 0;
+    for (const IndexDef &ix : kIndexes) {
+        db.exec(QStringLiteral("CREATE %1INDEX ix_%2_%3 ON %4 (%5)")
+                    .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString())
+                    .arg(d.foldedName(QString::fromUtf8(ix.table)))
+                    .arg(++n)
+                    .arg(QString::fromUtf8(ix.table), QString::fromUtf8(ix.columns)));
+    }
+    for (const ViewDef &v : viewDefs(d))
+        db.exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(v.name, v.sql));
+    insertInitialRows(db);
+}
+
+QStringList verify(Database &db)
+{
+    QStringList problems;
+    QSqlDatabase h = db.handle();
+    QStringList present = h.tables(QSql::Tables);
+    const QStringList views = h.tables(QSql::Views);
+    auto has = [](const QStringList &list, const QString &name) {
+        for (const QString &s : list)
+            if (s.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    for (const TableDef &t : tables()) {
+        if (!has(present, t.name)) {
+            problems << QStringLiteral("数据表 %1").arg(t.name);
+            continue;
+        }
+        const QStringList cols = db.columns(t.name);
+        QStringList missing;
+        for (const ColumnDef &c : t.columns)
+            if (!has(cols, c.name))
+                missing << c.name;
+        if (!missing.isEmpty())
+            problems << QStringLiteral("数据表 %1 的列 %2").arg(t.name, missing.join(QStringLiteral("、")));
+    }
+    for (const QString &v : viewNames())
+        if (!has(views, v))
+            problems << QStringLiteral("查询 %1").arg(v);
+    return problems;
+}
+
+int storedVersion(Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT MAX(version) FROM schema_info")).toInt();
+}
+
+void upgrade(Database &db)
+{
+    const int stored = storedVersion(db);
+    if (stored > currentVersion())
+        throw DbError(QStringLiteral("数据库的版本（%1）比本程序新（%2），请先升级程序。").arg(stored).arg(currentVersion()));
+    if (stored == currentVersion())
+        return;
+    // Later schema changes go here, one step per version, all in one transaction.
+    Transaction t(db);
+    db.exec(QStringLiteral("UPDATE schema_info SET version = :v"), {{QStringLiteral("v"), currentVersion()}});
+    t.commit();
+}
+
+} // namespace Schema

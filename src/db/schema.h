@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Database;
+
+enum class ColumnType
+{
+    Text,       // VARCHAR(size)
+    Memo,       // long text
+    Integer,    // 32-bit integer
+    Double,     // 8-byte float
+    Money,      // fixed point, 4 decimals
+    Date,       // calendar day
+    DateTime,   // day and time
+    Bool,       // yes/no, false by default
+    Blob,       // bytes: pictures, report layouts
+    AutoNumber, // integer key the database assigns on insert
+};
+
+struct ColumnDef
+{
+    QString name;
+    ColumnType type = ColumnType::Text;
+    int size = 50;
+};
+
+struct TableDef
+{
+    QString name;
+    QList<ColumnDef> columns;
+    // The column that identifies a row: the table's autonumber, or the surrogate key "rid"
+    // that every table without one gets so that grids can edit any row.
+    QString key;
+
+    const ColumnDef *column(const QString &name) const;
+};
+
+// The one description of the database, for both engines.
+namespace Schema {
+
+// Version of the schema this program writes; stored in schema_info.version.
+int currentVersion();
+const QList<TableDef> &tables();
+const TableDef *table(const QString &name); // case-insensitive, as table names are
+QStringList viewNames();
+
+// Creates every table, index and view and the initial rows. Call inside a transaction.
+void create(Database &db);
+// Names what an existing database lacks (tables, columns, views); empty when complete.
+QStringList verify(Database &db);
+// Brings a database of an older schema version up to date, in one transaction.
+void upgrade(Database &db);
+int storedVersion(Database &db);
+
+} // namespace Schema

@@ -1,0 +1,274 @@
+#include "db/schema.h"
+#include "support/testdb.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+
+namespace {
+
+class SchemaTest : public EngineTest
+{
+};
+
+TEST_P(SchemaTest, NewDatabaseHoldsEveryTableAndColumn)
+{
+    EXPECT_TRUE(Schema::verify(db()).isEmpty()) << Schema::verify(db()).join(QLatin1Char('\n')).toStdString();
+    const QStringList expected = {
+        QStringLiteral("cust"),  QStringLiteral("cust_sp"), QStringLiteral("shd"),      QStringLiteral("shdsp"),
+        QStringLiteral("cp"),    QStringLiteral("zzcl"),    QStringLiteral("sp"),       QStringLiteral("purM"),
+        QStringLiteral("purD"),  QStringLiteral("ywsk"),    QStringLiteral("zcdj"),     QStringLiteral("zcdjM"),
+        QStringLiteral("销货单位"), QStringLiteral("usertable"), QStringLiteral("bktime"), QStringLiteral("djno"),
+        QStringLiteral("bbmc"),  QStringLiteral("客户属性"), QStringLiteral("cldw"),     QStringLiteral("ygzl"),
+        QStringLiteral("yxzl"),  QStringLiteral("zp"),      QStringLiteral("setlm"),    QStringLiteral("zzd"),
+        QStringLiteral("zzdsp")};
+    for (const QString &t : expected)
+        EXPECT_TRUE(db().tableExists(t)) << t.toStdString();
+    // Every table can be edited row by row through its key.
+    for (const TableDef &t : Schema::tables())
+        EXPECT_TRUE(db().columns(t.name).contains(db().dialect().foldedName(t.key), Qt::CaseInsensitive))
+            << t.name.toStdString();
+}
+
+TEST_P(SchemaTest, NewDatabaseHasInitialRows)
+{
+    SqlQuery users(db(), QStringLiteral("SELECT 用户, 密码, 权限 FROM usertable ORDER BY 用户"));
+    users.exec();
+    QStringList names;
+    while (users.next()) {
+        names << users.value(0).toString();
+        EXPECT_TRUE(users.value(1).isNull());
+        EXPECT_TRUE(users.value(2).toString().isEmpty());
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 销货单位")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 月天格式 FROM 销货单位")).toString(), QStringLiteral("每月从1开始"));
+    EXPECT_FALSE(db().scalar(QStringLiteral("SELECT 是否删除 FROM 销货单位")).toBool());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM djno")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM setlm")).toInt(), 1);
+    EXPECT_EQ(Schema::storedVersion(db()), Schema::currentVersion());
+}
+
+TEST_P(SchemaTest, OrderAndPurchaseNumbersAreUnique)
+{
+    const QString insert = QStringLiteral("INSERT INTO shd (送货单号, 客户名称) VALUES (:n, '甲')");
+    db().exec(insert, {{QStringLiteral("n"), QStringLiteral("2026120001")}});
+    EXPECT_THROW(db().exec(insert, {{QStringLiteral("n"), QStringLiteral("2026120001")}}), DbError);
+    db().exec(QStringLiteral("INSERT INTO purM (单据编号) VALUES ('JH2026120001')"));
+    EXPECT_THROW(db().exec(QStringLiteral("INSERT INTO purM (单据编号) VALUES ('JH2026120001')")), DbError);
+}
+
+TEST_P(SchemaTest, ValuesRoundTripAlikeOnBothEngines)
+{
+    const QDateTime when(QDate(2026, 3, 1), QTime(14, 5, 9));
+    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 日期2, 总金额, 选择, 备注) VALUES ('X1', :d, :m, :b, :t)"),
+              {{QStringLiteral("d"), when},
+               {QStringLiteral("m"), 1234.56},
+               {QStringLiteral("b"), true},
+               {QStringLiteral("t"), QStringLiteral("门头招牌 LED")}});
+    SqlQuery q(db(), QStringLiteral("SELECT 日期2, 总金额, 选择, 备注, 已收金额 FROM shd WHERE 送货单号 = 'X1'"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toDateTime(), when);
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 1234.56);
+    EXPECT_TRUE(q.value(2).toBool());
+    EXPECT_EQ(q.value(3).toString(), QStringLiteral("门头招牌 LED"));
+    EXPECT_TRUE(q.value(4).isNull());
+
+    // A date range bound as days finds the row on both engines; ticks compare with a bound bool.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM shd WHERE %1 >= :f AND %1 <= :t AND 选择 = :b")
+                              .arg(db().dialect().dayOf(QStringLiteral("日期2"))),
+                          {{QStringLiteral("f"), QDate(2026, 3, 1)},
+                           {QStringLiteral("t"), QDate(2026, 3, 1)},
+                           {QStringLiteral("b"), true}})
+                  .toInt(),
+              1);
+    // Searching ignores case on both engines.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM shd WHERE ") +
+                              db().dialect().like(QStringLiteral("备注"), QStringLiteral("p")),
+                          {{QStringLiteral("p"), QStringLiteral("%led%")}})
+                  .toInt(),
+              1);
+}
+
+// The daily summaries: voided orders are no sales, receipts and posted expenses count by day,
+// and the handler list has one row per day and person.
+TEST_P(SchemaTest, DailyViewsAggregateByDay)
+{
+    auto order = [&](const char *no, QDateTime when, double total, QVariant state) {
+        db().exec(QStringLiteral("INSERT INTO shd (送货单号, 日期2, 总金额, 状态) VALUES (:n, :d, :t, :s)"),
+                  {{QStringLiteral("n"), QString::fromUtf8(no)},
+                   {QStringLiteral("d"), when},
+                   {QStringLiteral("t"), total},
+                   {QStringLiteral("s"), state}});
+    };
+    const QDate d1(2026, 3, 1), d2(2026, 3, 2), d3(2026, 3, 3);
+    order("D1", QDateTime(d1, QTime(10, 0)), 100, QStringLiteral("已打印"));
+    order("D2", QDateTime(d1, QTime(15, 30)), 50, QVariant());
+    order("D3", QDateTime(d2, QTime(9, 0)), 70, QStringLiteral("已作废"));
+    auto receipt = [&](QDate day, double amount, const char *who) {
+        db().exec(QStringLiteral("INSERT INTO ywsk (日期, 客户名称, 金额, 收款人) VALUES (:d, '甲', :a, :w)"),
+                  {{QStringLiteral("d"), QDateTime(day, QTime(11, 0))},
+                   {QStringLiteral("a"), amount},
+                   {QStringLiteral("w"), QString::fromUtf8(who)}});
+    };
+    receipt(d1, 80, "张三");
+    receipt(d3, 30, "李四");
+    auto expense = [&](QDate day, double amount, double paid, const char *who) {
+        db().exec(QStringLiteral("INSERT INTO zcdjM (日期, 金额, 已付金额, 支出人) VALUES (:d, :a, :p, :w)"),
+                  {{QStringLiteral("d"), QDateTime(day, QTime(16, 0))},
+                   {QStringLiteral("a"), amount},
+                   {QStringLiteral("p"), paid},
+                   {QStringLiteral("w"), QString::fromUtf8(who)}});
+    };
+    expense(d3, 40, 25, "张三");
+    expense(d3, 10, 10, "李四");
+
+    // The performance summary's statement, as the report window runs it.
+    SqlQuery summary(db(), QStringLiteral(
+        "SELECT szrq.日期, xshz.销售金额, skhz.已收款, xshz.销售金额 - COALESCE(skhz.已收款, 0) AS 应收金额, "
+        "zchz.应付金额, zchz.现付金额, COALESCE(xshz.销售金额, 0) - COALESCE(zchz.应付金额, 0) AS 当日利润 "
+        "FROM ((szrq LEFT JOIN xshz ON szrq.日期 = xshz.日期) LEFT JOIN zchz ON szrq.日期 = zchz.日期) "
+        "LEFT JOIN skhz ON szrq.日期 = skhz.日期 WHERE (1=1) AND szrq.日期 >= :fd AND szrq.日期 <= :td "
+        "ORDER BY szrq.日期 DESC"));
+    summary.bind(QStringLiteral("fd"), d1).bind(QStringLiteral("td"), d3).exec();
+    ASSERT_TRUE(summary.next());
+    EXPECT_EQ(summary.value(0).toDate(), d3);
+    EXPECT_TRUE(summary.value(1).isNull());
+    EXPECT_DOUBLE_EQ(summary.value(2).toDouble(), 30);
+    EXPECT_DOUBLE_EQ(summary.value(4).toDouble(), 50);
+    EXPECT_DOUBLE_EQ(summary.value(5).toDouble(), 35);
+    EXPECT_DOUBLE_EQ(summary.value(6).toDouble(), -50);
+    ASSERT_TRUE(summary.next());
+    EXPECT_EQ(summary.value(0).toDate(), d1);
+    EXPECT_DOUBLE_EQ(summary.value(1).toDouble(), 150);
+    EXPECT_DOUBLE_EQ(summary.value(3).toDouble(), 70);
+    EXPECT_DOUBLE_EQ(summary.value(6).toDouble(), 150);
+    EXPECT_FALSE(summary.next()) << "a day with only a voided order is not listed";
+
+    SqlQuery handlers(db(), QStringLiteral("SELECT 日期, 实收金额, 收款人, 支出金额, 支出人 FROM skzc "
+                                           "ORDER BY 日期, 支出金额"));
+    handlers.exec();
+    struct Row
+    {
+        QDate day;
+        QVariant in;
+        QString receiver;
+        QVariant out;
+        QString payer;
+    };
+    const QList<Row> expected = {{d1, 80.0, QStringLiteral("张三"), QVariant(), QString()},
+                                 {d3, 30.0, QStringLiteral("李四"), 10.0, QStringLiteral("李四")},
+                                 {d3, QVariant(), QString(), 25.0, QStringLiteral("张三")}};
+    for (const Row &r : expected) {
+        ASSERT_TRUE(handlers.next());
+        EXPECT_EQ(handlers.value(0).toDate(), r.day);
+        EXPECT_EQ(handlers.value(1).isNull(), r.in.isNull());
+        EXPECT_DOUBLE_EQ(handlers.value(1).toDouble(), r.in.toDouble());
+        EXPECT_EQ(handlers.value(2).toString(), r.receiver);
+        EXPECT_EQ(handlers.value(3).isNull(), r.out.isNull());
+        EXPECT_DOUBLE_EQ(handlers.value(3).toDouble(), r.out.toDouble());
+        EXPECT_EQ(handlers.value(4).toString(), r.payer);
+    }
+    EXPECT_FALSE(handlers.next());
+}
+
+TEST_P(SchemaTest, CreateRefusesExistingDatabase)
+{
+    EXPECT_THROW(Database::create(m_test->spec()), DbError);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM usertable")).toInt(), 2);
+}
+
+INSTANTIATE_ENGINES(SchemaTest);
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Bad data folders are reported, and nothing in them is created, changed or overwritten.
+TEST(OpenDatabase, RefusesBadFilesWithoutTouchingThem)
+{
+    QTemporaryDir dir;
+    const ConnectionSpec spec = ConnectionSpec::sqlite(dir.path());
+
+    try {
+        Database::open(spec);
+        FAIL() << "opened a missing database";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("找不到数据库文件")));
+    }
+    EXPECT_FALSE(QFile::exists(spec.sqliteFile)) << "a missing database must not be created";
+
+    {
+        QFile f(spec.sqliteFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("Standard Jet DB\0\0\0 not an sqlite file", 37).repeated(200));
+    }
+    const QByteArray before = fileHash(spec.sqliteFile);
+    try {
+        Database::open(spec);
+        FAIL() << "opened a foreign file";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("不是本软件的数据库"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(fileHash(spec.sqliteFile), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST(OpenDatabase, NamesMissingTablesAndColumns)
+{
+    QTemporaryDir dir;
+    const ConnectionSpec spec = ConnectionSpec::sqlite(dir.path());
+    {
+        auto db = Database::create(spec);
+        db->exec(QStringLiteral("DROP TABLE cldw"));
+        db->exec(QStringLiteral("ALTER TABLE shd DROP COLUMN 质检员"));
+    }
+    const QByteArray before = fileHash(spec.sqliteFile);
+    try {
+        Database::open(spec);
+        FAIL() << "opened an incomplete database";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("数据表 cldw"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("质检员"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(fileHash(spec.sqliteFile), before);
+}
+
+TEST(OpenDatabase, ReportsUnreachableServer)
+{
+    ConnectionSpec spec;
+    QString error;
+    ASSERT_TRUE(ConnectionSpec::fromUrl(QStringLiteral("postgresql://shop@127.0.0.1:1/signs"), &spec, &error));
+    try {
+        Database::open(spec);
+        FAIL() << "connected to a closed port";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("无法连接数据库服务器 postgresql://shop@127.0.0.1:1/signs")))
+            << e.message().toStdString();
+    }
+}
+
+TEST(OpenDatabase, RefusesEmptyServerDatabase)
+{
+    ConnectionSpec spec;
+    QString name;
+    if (!TestDb::emptySpec(Engine::PostgreSQL, &spec, &name))
+        GTEST_SKIP() << "PostgreSQL test server not configured";
+    try {
+        Database::open(spec);
+        ADD_FAILURE() << "opened an empty database";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("数据表 shd"))) << e.message().toStdString();
+    }
+    dropPgDatabase(name);
+}
+
+} // namespace
