@@ -1,0 +1,63 @@
+#include "app/appcontext.h"
+
+#include "app/userstore.h"
+#include "db/database.h"
+#include "ui/uiservices.h"
+
+AppContext::AppContext(Database &db, UiServices &ui, const QString &programDir, const QString &dataDir)
+    : m_db(db), m_ui(ui), m_programDir(programDir), m_dataDir(dataDir)
+{
+}
+
+void AppContext::setCurrentUser(int userId, const QString &loginName)
+{
+    m_userId = userId;
+    m_loginName = loginName;
+}
+
+QString AppContext::currentUserName()
+{
+    const auto user = UserStore(m_db).byId(m_userId);
+    return user ? user->name : QString();
+}
+
+QString AppContext::currentRight()
+{
+    return UserStore(m_db).rightOf(m_userId);
+}
+
+bool AppContext::attempt(QWidget *parent, const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (const DbError &e) {
+        m_ui.message(parent, e.message(), QStringLiteral("信息"), MessageIcon::Critical);
+        return false;
+    }
+}
+
+bool AppContext::allowed(Guarded function, QWidget *parent)
+{
+    std::optional<Refusal> refusal;
+    if (!attempt(parent, [&] { refusal = checkRight(function, currentRight()); }))
+        return false;
+    if (!refusal)
+        return true;
+    m_ui.message(parent, refusal->message, QStringLiteral("信息"),
+                 refusal->warning ? MessageIcon::Warning : MessageIcon::None);
+    return false;
+}
+
+const CompanyRecord &AppContext::company()
+{
+    if (!m_companyLoaded)
+        reloadCompany();
+    return m_company;
+}
+
+void AppContext::reloadCompany()
+{
+    m_company = CompanyStore(m_db).load();
+    m_companyLoaded = true;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/companystore.h"
+#include "app/rights.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+class Database;
+class QWidget;
+class UiServices;
+
+// What every window needs from the shell: the connection, the current user, the company
+// record, the UI services and the clock. The main window owns it and hands it to each window.
+class AppContext
+{
+public:
+    AppContext(Database &db, UiServices &ui, const QString &programDir, const QString &dataDir);
+
+    Database &db() { return m_db; }
+    UiServices &ui() { return m_ui; }
+    // The folder of the program file, and the folder that holds mzbd.mdb, the backups and the
+    // layout files (the same unless --data-dir or --database says otherwise).
+    const QString &programDir() const { return m_programDir; }
+    const QString &dataDir() const { return m_dataDir; }
+
+    // The account chosen at login and the name as typed there (the stamp on new orders).
+    void setCurrentUser(int userId, const QString &loginName);
+    int currentUserId() const { return m_userId; }
+    const QString &loginName() const { return m_loginName; }
+    // The account's 用户 as stored now.
+    QString currentUserName();
+    // The account's 权限 as stored at this moment: rights are never cached.
+    QString currentRight();
+    // Checks the current user's right; a refusal is shown and false returned.
+    bool allowed(Guarded function, QWidget *parent);
+    // Runs one user action; a database failure is shown with the database's message and
+    // false returned. Every slot that touches the database goes through here.
+    bool attempt(QWidget *parent, const std::function<void()> &action);
+
+    // The company row as read at the start of the run; printing and numbering use this copy.
+    const CompanyRecord &company();
+    void reloadCompany();
+
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+    QDate today() const { return now().date(); }
+    // Tests move the clock.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    const QString &dayBackupFolder() const { return m_dayBackupFolder; }
+    void setDayBackupFolder(const QString &folder) { m_dayBackupFolder = folder; }
+
+private:
+    Database &m_db;
+    UiServices &m_ui;
+    QString m_programDir;
+    QString m_dataDir;
+    int m_userId = 0;
+    QString m_loginName;
+    bool m_companyLoaded = false;
+    CompanyRecord m_company;
+    std::function<QDateTime()> m_clock;
+    QString m_dayBackupFolder;
+};

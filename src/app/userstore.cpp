@@ -1,0 +1,128 @@
+#include "app/userstore.h"
+
+#include "app/passwords.h"
+#include "db/database.h"
+
+namespace {
+
+const QString kColumns = QStringLiteral("SELECT rid, 用户, 职务, 权限, 密码 FROM usertable ");
+
+UserRecord readUser(SqlQuery &q)
+{
+    UserRecord u;
+    u.id = q.value(0).toInt();
+    u.name = q.value(1).toString();
+    u.job = q.value(2).toString();
+    u.right = q.value(3).toString();
+    u.hasPassword = !q.value(4).toString().trimmed().isEmpty();
+    return u;
+}
+
+QList<UserRecord> readUsers(SqlQuery &q)
+{
+    QList<UserRecord> list;
+    q.exec();
+    while (q.next())
+        list << readUser(q);
+    return list;
+}
+
+} // namespace
+
+QList<UserRecord> UserStore::all()
+{
+    SqlQuery q(m_db, kColumns + QStringLiteral("ORDER BY 用户, 权限, rid"));
+    return readUsers(q);
+}
+
+QList<UserRecord> UserStore::named(const QString &name)
+{
+    SqlQuery q(m_db, kColumns + QStringLiteral("WHERE 用户 = :n ORDER BY 用户, 权限, rid"));
+    q.bind(QStringLiteral("n"), name);
+    return readUsers(q);
+}
+
+std::optional<UserRecord> UserStore::byId(int id)
+{
+    SqlQuery q(m_db, kColumns + QStringLiteral("WHERE rid = :id"));
+    q.bind(QStringLiteral("id"), id);
+    const QList<UserRecord> list = readUsers(q);
+    if (list.isEmpty())
+        return std::nullopt;
+    return list.first();
+}
+
+QString UserStore::rightOf(int id)
+{
+    return m_db.scalar(QStringLiteral("SELECT 权限 FROM usertable WHERE rid = :id"), {{QStringLiteral("id"), id}})
+        .toString();
+}
+
+int UserStore::save(const UserRecord &user, const std::optional<QString> &password)
+{
+    QVariantMap params{{QStringLiteral("n"), user.name},
+                       {QStringLiteral("j"), user.job},
+                       {QStringLiteral("r"), user.right}};
+    const QVariant noPassword{QMetaType(QMetaType::QString)};
+    if (password) {
+        const QString typed = password->trimmed();
+        params.insert(QStringLiteral("p"), typed.isEmpty() ? noPassword : QVariant(hashPassword(typed)));
+    }
+    if (user.id == 0) {
+        params.insert(QStringLiteral("p"), params.value(QStringLiteral("p"), noPassword));
+        params.insert(QStringLiteral("f"), false);
+        return m_db
+            .scalar(QStringLiteral("INSERT INTO usertable (用户, 职务, 权限, 密码, 提示) VALUES (:n, :j, :r, :p, :f) "
+                                   "RETURNING rid"),
+                    params)
+            .toInt();
+    }
+    params.insert(QStringLiteral("id"), user.id);
+    const QString setPassword = password ? QStringLiteral(", 密码 = :p") : QString();
+    m_db.exec(QStringLiteral("UPDATE usertable SET 用户 = :n, 职务 = :j, 权限 = :r%1 WHERE rid = :id").arg(setPassword),
+              params);
+    return user.id;
+}
+
+void UserStore::remove(int id)
+{
+    m_db.exec(QStringLiteral("DELETE FROM usertable WHERE rid = :id"), {{QStringLiteral("id"), id}});
+}
+
+bool UserStore::passwordMatches(int id, const QString &typed)
+{
+    const QVariant stored =
+        m_db.scalar(QStringLiteral("SELECT 密码 FROM usertable WHERE rid = :id"), {{QStringLiteral("id"), id}});
+    if (!::passwordMatches(stored, typed))
+        return false;
+    // An account carried over with a readable password is hashed at its first login.
+    const QString value = stored.toString().trimmed();
+    if (!value.isEmpty() && !isPasswordHash(value))
+        m_db.exec(QStringLiteral("UPDATE usertable SET 密码 = :p WHERE rid = :id"),
+                  {{QStringLiteral("p"), hashPassword(value)}, {QStringLiteral("id"), id}});
+    return true;
+}
+
+LoginResult checkLogin(UserStore &users, std::optional<int> chosenId, const QString &typedName,
+                       const QString &typedPassword)
+{
+    const QString name = typedName.trimmed().toUpper();
+    if (typedName.isEmpty())
+        return {LoginOutcome::NoName};
+    std::optional<UserRecord> account;
+    if (chosenId) {
+        account = users.byId(*chosenId);
+        if (account && account->name.trimmed().toUpper() != name)
+            account.reset();
+    } else {
+        for (const UserRecord &u : users.all()) {
+            if (u.name.trimmed().toUpper() == name) {
+                account = u;
+                break;
+            }
+        }
+    }
+    if (!account || !users.passwordMatches(account->id, typedPassword))
+        return {LoginOutcome::WrongPassword};
+    return {LoginOutcome::Accepted, account->id};
+}

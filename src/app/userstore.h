@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class Database;
+
+struct UserRecord
+{
+    int id = 0; // usertable.rid; 0 for a row not stored yet
+    QString name;  // 用户
+    QString job;   // 职务
+    QString right; // 权限: "管理", "财务", "操作" or empty
+    bool hasPassword = false;
+};
+
+// The accounts in usertable. The stored password never leaves this class.
+class UserStore
+{
+public:
+    explicit UserStore(Database &db) : m_db(db) {}
+
+    // In login-list order (by 用户, then 权限).
+    QList<UserRecord> all();
+    // The accounts of one name, as a user without the right 管理 sees them.
+    QList<UserRecord> named(const QString &name);
+    std::optional<UserRecord> byId(int id);
+    // The right as stored at this moment; empty when the row is gone.
+    QString rightOf(int id);
+
+    // Writes a row. `password`: nullopt keeps the stored one, an empty text removes it, any
+    // other text is stored hashed. Returns the row's id.
+    int save(const UserRecord &user, const std::optional<QString> &password);
+    void remove(int id);
+
+    bool passwordMatches(int id, const QString &typed);
+
+private:
+    Database &m_db;
+};
+
+enum class LoginOutcome
+{
+    NoName,        // "请先选择或者输入用户ID!"
+    WrongPassword, // "密码不正确,请重新输入!"
+    Accepted,
+};
+
+struct LoginResult
+{
+    LoginOutcome outcome;
+    int userId = 0;
+};
+
+// The login check. `chosenId` is the account picked from the drop-down, if any; it must carry
+// the typed name. Without a pick the typed name is looked up. Names compare trimmed and without
+// regard to case; passwords trimmed, with case.
+LoginResult checkLogin(UserStore &users, std::optional<int> chosenId, const QString &typedName,
+                       const QString &typedPassword);

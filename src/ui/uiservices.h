@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+class QWidget;
+
+enum class MessageIcon
+{
+    None,
+    Information,
+    Warning,
+    Critical,
+};
+
+// Every message box, question, input prompt, file or folder dialog and desktop hand-off of the
+// program goes through this one service, so tests can answer and read them.
+class UiServices
+{
+public:
+    virtual ~UiServices() = default;
+
+    virtual void message(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("信息"),
+                         MessageIcon icon = MessageIcon::None) = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool ask(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("信息")) = 0;
+    // An input prompt; nullopt when cancelled.
+    virtual std::optional<QString> prompt(QWidget *parent, const QString &caption, const QString &label,
+                                          const QString &text = {}) = 0;
+    // File and folder dialogs; an empty string when cancelled.
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &fileName,
+                                 const QString &filter) = 0;
+    virtual QString existingDirectory(QWidget *parent, const QString &caption, const QString &start) = 0;
+    // Opens a document with the desktop's program for it; false when none could.
+    virtual bool openDocument(const QUrl &url) = 0;
+    // Starts a program detached; false when it could not start.
+    virtual bool startProgram(const QString &program, const QStringList &args = {}) = 0;
+};
+
+// The real dialogs and desktop services.
+class DialogUiServices : public UiServices
+{
+public:
+    void message(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon) override;
+    bool ask(QWidget *parent, const QString &text, const QString &caption) override;
+    std::optional<QString> prompt(QWidget *parent, const QString &caption, const QString &label,
+                                  const QString &text) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &fileName,
+                         const QString &filter) override;
+    QString existingDirectory(QWidget *parent, const QString &caption, const QString &start) override;
+    bool openDocument(const QUrl &url) override;
+    bool startProgram(const QString &program, const QStringList &args) override;
+};

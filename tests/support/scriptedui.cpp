@@ -1,0 +1,73 @@
+#include "support/scriptedui.h"
+
+#include <gtest/gtest.h>
+
+QStringList ScriptedUi::messageTexts() const
+{
+    QStringList list;
+    for (const Shown &m : messages)
+        list << m.text;
+    return list;
+}
+
+void ScriptedUi::clear()
+{
+    messages.clear();
+    questions.clear();
+    answers.clear();
+    promptAnswers.clear();
+    fileAnswers.clear();
+    openedDocuments.clear();
+    startedPrograms.clear();
+}
+
+void ScriptedUi::message(QWidget *, const QString &text, const QString &caption, MessageIcon icon)
+{
+    messages.append({text, caption, icon});
+}
+
+bool ScriptedUi::ask(QWidget *, const QString &text, const QString &)
+{
+    questions << text;
+    if (answers.isEmpty()) {
+        ADD_FAILURE() << "unexpected question: " << text.toStdString();
+        return false;
+    }
+    return answers.dequeue();
+}
+
+std::optional<QString> ScriptedUi::prompt(QWidget *, const QString &, const QString &label, const QString &)
+{
+    if (promptAnswers.isEmpty()) {
+        ADD_FAILURE() << "unexpected prompt: " << label.toStdString();
+        return std::nullopt;
+    }
+    return promptAnswers.dequeue();
+}
+
+QString ScriptedUi::openFileName(QWidget *, const QString &, const QString &)
+{
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+QString ScriptedUi::saveFileName(QWidget *, const QString &, const QString &, const QString &)
+{
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+QString ScriptedUi::existingDirectory(QWidget *, const QString &, const QString &)
+{
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+bool ScriptedUi::openDocument(const QUrl &url)
+{
+    openedDocuments << url;
+    return documentsOpen;
+}
+
+bool ScriptedUi::startProgram(const QString &program, const QStringList &)
+{
+    startedPrograms << program;
+    return programsStart;
+}

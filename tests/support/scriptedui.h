@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ui/uiservices.h"
+
+#include <QList>
+#include <QQueue>
+
+// UI services for tests: records every message and answers questions, prompts and file
+// dialogs from queues the test fills. An unscripted question fails the test and answers No.
+class ScriptedUi : public UiServices
+{
+public:
+    struct Shown
+    {
+        QString text;
+        QString caption;
+        MessageIcon icon;
+    };
+
+    QList<Shown> messages;
+    QList<QString> questions;
+    QQueue<bool> answers;
+    QQueue<std::optional<QString>> promptAnswers;
+    QQueue<QString> fileAnswers;
+    QList<QUrl> openedDocuments;
+    QList<QString> startedPrograms;
+    bool documentsOpen = true;
+    bool programsStart = true;
+
+    QString lastMessage() const { return messages.isEmpty() ? QString() : messages.last().text; }
+    QStringList messageTexts() const;
+    void clear();
+
+    void message(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon) override;
+    bool ask(QWidget *parent, const QString &text, const QString &caption) override;
+    std::optional<QString> prompt(QWidget *parent, const QString &caption, const QString &label,
+                                  const QString &text) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &fileName,
+                         const QString &filter) override;
+    QString existingDirectory(QWidget *parent, const QString &caption, const QString &start) override;
+    bool openDocument(const QUrl &url) override;
+    bool startProgram(const QString &program, const QStringList &args) override;
+};
