@@ -30,17 +30,28 @@ CompanyRecord CompanyStore::load()
 
 void CompanyStore::save(const CompanyRecord &record)
 {
-    const QStringList cols = textColumns();
+    save(record, textColumns() << QStringLiteral("是否删除") << QStringLiteral("公司图标"));
+}
+
+void CompanyStore::save(const CompanyRecord &record, const QStringList &columns)
+{
+    const QStringList texts = textColumns();
     QStringList sets;
     QVariantMap params;
-    for (int i = 0; i < cols.size(); ++i) {
-        sets << QStringLiteral("%1 = :c%2").arg(cols[i]).arg(i);
-        params.insert(QStringLiteral("c%1").arg(i), record.fields.value(cols[i]).toString());
+    for (const QString &column : columns) {
+        const QString param = QStringLiteral("c%1").arg(sets.size());
+        if (column == QStringLiteral("是否删除"))
+            params.insert(param, record.deleteWorkingListAfterPrint);
+        else if (column == QStringLiteral("公司图标"))
+            params.insert(param, record.logo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(record.logo));
+        else if (texts.contains(column))
+            params.insert(param, record.fields.value(column).toString());
+        else
+            continue; // not a column of this record; never spliced into the statement
+        sets << QStringLiteral("%1 = :%2").arg(column, param);
     }
-    params.insert(QStringLiteral("del"), record.deleteWorkingListAfterPrint);
-    params.insert(QStringLiteral("logo"), record.logo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(record.logo));
+    if (sets.isEmpty())
+        return;
     params.insert(QStringLiteral("id"), record.id);
-    m_db.exec(QStringLiteral("UPDATE 销货单位 SET %1, 是否删除 = :del, 公司图标 = :logo WHERE rid = :id")
-                  .arg(sets.join(QStringLiteral(", "))),
-              params);
+    m_db.exec(QStringLiteral("UPDATE 销货单位 SET %1 WHERE rid = :id").arg(sets.join(QStringLiteral(", "))), params);
 }

@@ -26,6 +26,9 @@ public:
     CompanyRecord load();
     // Writes every text column, the switch and the logo of the record's row.
     void save(const CompanyRecord &record);
+    // Writes only the named columns (text columns, 是否删除, 公司图标) of the record's row, so a
+    // window leaves alone what another window or workstation changed meanwhile.
+    void save(const CompanyRecord &record, const QStringList &columns);
     static QStringList textColumns();
 
 private:
