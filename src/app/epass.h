@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/userstore.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <optional>
+
+class AppContext;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+
+// The user window: accounts with their job, right and password. A user with the right 管理
+// edits every account; anyone else only the name and password of the own account.
+class TepassForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TepassForm(AppContext &ctx, QWidget *parent = nullptr);
+
+    // Closing writes a pending row first; a failing write keeps the window open.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class Mode
+    {
+        Browse,
+        Edit,   // the current row, after 修改
+        Insert, // an appended row not stored yet
+    };
+
+    void buildUi();
+    void refresh();
+    void reloadStaffNames();
+    void showRow(int row);
+    void setRowCells(int row, const UserRecord &user);
+    void setEditing(Mode mode);
+    void updateButtons();
+    void updatePasswordHint();
+    // The inputs in the order Enter walks through them.
+    QList<QWidget *> inputChain() const;
+    int currentRow() const;
+
+    void addRow();
+    void editRow();
+    void saveRow();
+    void deleteRow();
+
+    // Writes the pending row; on failure the database's message is shown and the row stays in
+    // edit.
+    bool post();
+    // Ends editing before the cursor leaves the row: a changed row is written, an untouched
+    // one dropped, like a data-aware grid does.
+    bool leaveEditing();
+    void cancelEditing();
+    bool mayLeaveRow(int target);
+    void onCurrentRowChanged(int row);
+
+    void pendingChanged();
+    void moveToNextInput(QWidget *from);
+
+    AppContext &m_ctx;
+    QList<UserRecord> m_rows; // as stored, in grid order
+    Mode m_mode = Mode::Browse;
+    int m_editRow = -1;
+    UserRecord m_pending;
+    std::optional<QString> m_newPassword; // set only when the password box was edited
+    bool m_dirty = false;
+    bool m_filling = false;
+    bool m_manager = false;
+    int m_lastId = 0; // the row to return to at the next showing
+
+    QTableView *m_grid = nullptr;
+    QStandardItemModel *m_model = nullptr;
+    QLineEdit *m_name = nullptr;
+    QComboBox *m_staff = nullptr;
+    QLineEdit *m_password = nullptr;
+    QLabel *m_jobLabel = nullptr;
+    QLineEdit *m_job = nullptr;
+    QLabel *m_rightLabel = nullptr;
+    QComboBox *m_right = nullptr;
+    QPushButton *m_addBtn = nullptr;
+    QPushButton *m_editBtn = nullptr;
+    QPushButton *m_saveBtn = nullptr;
+    QPushButton *m_delBtn = nullptr;
+    QPushButton *m_closeBtn = nullptr;
+};
