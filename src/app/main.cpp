@@ -1,9 +1,14 @@
+#include "app/appcontext.h"
+#include "app/fpmain.h"
 #include "app/options.h"
 #include "db/database.h"
+#include "ui/uiservices.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -58,6 +63,12 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
+    // Standard buttons and dialogs speak Chinese like the rest of the program.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
     AppOptions options;
     QString error;
     if (!parseOptions(app.arguments(), QCoreApplication::applicationDirPath(), &options, &error)) {
@@ -71,9 +82,9 @@ int main(int argc, char **argv)
         QMessageBox::critical(nullptr, QStringLiteral("信息"), e.message());
         return 1;
     }
-    QLabel window(QStringLiteral("已打开数据库：%1").arg(db->spec().describe()));
-    window.setMinimumSize(480, 120);
-    window.setAlignment(Qt::AlignCenter);
-    window.show();
+    DialogUiServices ui;
+    AppContext ctx(*db, ui, QCoreApplication::applicationDirPath(), options.dataDir);
+    TForm1 window(ctx);
+    window.showMaximized();
     return app.exec();
 }

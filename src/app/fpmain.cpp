@@ -1,0 +1,539 @@
+#include "app/fpmain.h"
+
+#include "app/appcontext.h"
+#include "app/epass.h"
+#include "app/login.h"
+#include "app/workcounters.h"
+#include "app/xhdw.h"
+#include "app/xtset.h"
+#include "db/database.h"
+#include "ui/uiservices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolBox>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const kHelpFile = "岚峤广告制作管理软件帮助.doc";
+const char *const kSystemHelpFile = "岚峤广告招牌制作管理软件帮助.doc";
+
+QString str(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QLabel *arrow(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("color: #1d4f91; font-weight: bold; font-size: 15px;"));
+    return label;
+}
+
+QLabel *downArrow()
+{
+    return arrow(QStringLiteral("┃\n┃\n▼"));
+}
+
+QLabel *upArrow()
+{
+    return arrow(QStringLiteral("▲\n┃\n┃"));
+}
+
+class AboutDialog : public QDialog
+{
+public:
+    AboutDialog(const QString &database, QWidget *parent) : QDialog(parent)
+    {
+        setWindowTitle(QStringLiteral("关于"));
+        auto *title = new QLabel(QApplication::applicationDisplayName());
+        title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+        auto *text = new QLabel(QStringLiteral("广告招牌设计制作的业务管理：客户、业务单、制作、送货、物料、采购、收款、支出与报表。\n\n数据库：%1")
+                                    .arg(database));
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(title);
+        layout->addWidget(text);
+        layout->addWidget(buttons);
+        setMinimumWidth(420);
+    }
+};
+
+} // namespace
+
+TForm1::TForm1(AppContext &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QApplication::applicationDisplayName());
+
+    // Every window is made once and reused for the whole run, keeping its state.
+    m_login = new TloginForm(ctx, this);
+    m_users = new TepassForm(ctx, this);
+    m_company = new Txhdwform(ctx, this);
+    m_settings = new Txtset_Form(ctx, this);
+
+    buildMenu();
+    buildToolbar();
+
+    auto *splitter = new QSplitter;
+    splitter->addWidget(buildGroupBar());
+    splitter->addWidget(buildFlowPanel());
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({200, 800});
+    setCentralWidget(splitter);
+    statusBar()->showMessage(QStringLiteral("数据库：%1").arg(ctx.db().spec().describe()));
+
+    // Runs in the event loop of whatever window is open, modal ones included.
+    m_timer3 = new QTimer(this);
+    m_timer3->setObjectName(QStringLiteral("Timer3"));
+    m_timer3->setInterval(60000);
+    connect(m_timer3, &QTimer::timeout, this, &TForm1::RefreshWorkCounters);
+    m_timer3->start();
+}
+
+TForm1::~TForm1() = default;
+
+QAction *TForm1::entry(const QString &text, Target target, std::optional<Guarded> guard)
+{
+    auto *action = new QAction(text, this);
+    action->setEnabled(isAvailable(target));
+    connect(action, &QAction::triggered, this, [this, target, guard] { openEntry(target, guard); });
+    return action;
+}
+
+void TForm1::buildMenu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("mcd"));
+
+    QMenu *business = bar->addMenu(QStringLiteral("&A.业务管理"));
+    business->addAction(entry(QStringLiteral("业务接单"), Target::OrderIntake));
+    business->addAction(entry(QStringLiteral("业务制作"), Target::Production));
+    business->addAction(entry(QStringLiteral("物料采购"), Target::Purchase));
+
+    QMenu *money = bar->addMenu(QStringLiteral("&B.应收应付"));
+    money->addAction(entry(QStringLiteral("收款登记"), Target::Receipts));
+    money->addAction(entry(QStringLiteral("收款核销"), Target::WriteOff));
+    money->addAction(entry(QStringLiteral("支出登记"), Target::Expenses));
+
+    QMenu *reports = bar->addMenu(QStringLiteral("&C.统计报表"));
+    const Guarded stat = Guarded::OpenStatisticsReport;
+    reports->addAction(entry(QStringLiteral("客户对账单"), Target::CustomerStatement, stat));
+    reports->addAction(entry(QStringLiteral("实收一览表"), Target::ReceiptList, stat));
+    reports->addAction(entry(QStringLiteral("支出一览表"), Target::ExpenseList, stat));
+    reports->addAction(entry(QStringLiteral("业绩明细表"), Target::PerformanceDetail, stat));
+    reports->addAction(entry(QStringLiteral("业绩汇总表"), Target::PerformanceSummary, stat));
+    reports->addAction(entry(QStringLiteral("收支经手人一览表"), Target::HandlerList, stat));
+    reports->addSeparator();
+    reports->addAction(entry(QStringLiteral("制作物料统计表"), Target::MaterialStatistics));
+    reports->addAction(entry(QStringLiteral("物料采购对账单"), Target::PurchaseStatement));
+
+    QMenu *base = bar->addMenu(QStringLiteral("&D.基础资料"));
+    base->addAction(entry(QStringLiteral("公司资料"), Target::Company));
+    base->addAction(entry(QStringLiteral("用户管理"), Target::Users, Guarded::OpenUsers));
+    base->addAction(entry(QStringLiteral("员工资料"), Target::Staff));
+    base->addAction(entry(QStringLiteral("客户资料"), Target::CustomerRegister, Guarded::OpenCustomerRegister));
+    base->addAction(entry(QStringLiteral("物料资料"), Target::MaterialMaster));
+    base->addAction(entry(QStringLiteral("物料单位"), Target::Units));
+    base->addAction(entry(QStringLiteral("银行账户"), Target::BankAccounts, Guarded::OpenBankAccounts));
+
+    QMenu *system = bar->addMenu(QStringLiteral("&E.系统"));
+    system->addAction(entry(QStringLiteral("帮助"), Target::Help));
+    system->addAction(entry(QStringLiteral("系统设置"), Target::Settings));
+    system->addSeparator();
+    system->addAction(entry(QStringLiteral("数据备份"), Target::Backup));
+    system->addAction(entry(QStringLiteral("数据恢复"), Target::Restore));
+    system->addSeparator();
+    system->addAction(entry(QStringLiteral("关于"), Target::About));
+    system->addAction(entry(QStringLiteral("计算器"), Target::Calculator));
+
+    QAction *quit = bar->addAction(QStringLiteral("&X.退出"));
+    quit->setObjectName(QStringLiteral("quitMenu"));
+    connect(quit, &QAction::triggered, this, [this] {
+        if (m_ctx.ui().ask(this, QStringLiteral("您是否确定退出系统?"), QStringLiteral("信息")))
+            close();
+    });
+}
+
+void TForm1::buildToolbar()
+{
+    QToolBar *tools = addToolBar(QStringLiteral("工具栏"));
+    tools->setObjectName(QStringLiteral("toolbar"));
+    tools->setMovable(false);
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tools->addAction(entry(QStringLiteral("物料资料"), Target::MaterialMaster));
+    tools->addAction(entry(QStringLiteral("数据备份"), Target::Backup));
+    tools->addAction(entry(QStringLiteral("数据恢复"), Target::Restore, Guarded::OpenRestoreFromToolbar));
+    tools->addAction(entry(QStringLiteral("帮助"), Target::Help));
+    QAction *quit = tools->addAction(QStringLiteral("退出"));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    auto *spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tools->addWidget(spacer);
+
+    // The two buttons with pop-up menus.
+    m_statisticsButton = new QPushButton(QStringLiteral("统计报表 &R"));
+    m_statisticsButton->setObjectName(QStringLiteral("statisticsButton"));
+    m_statisticsPopup = new QMenu(QStringLiteral("统计报表"), this);
+    const QList<QPair<const char *, const char *>> modes = {
+        {"送货对账单", "制作对账单"},
+        {"送货统计报表(客户、月份)", "制作统计报表(客户、月份)"},
+        {"送货统计报表(客户)", "制作统计报表(客户)"},
+        {"送货统计报表(车牌、月份)", "制作统计报表(车牌、月份)"},
+        {"送货统计报表(车牌)", "制作统计报表(车牌)"},
+        {"送货统计报表(业务员、月份)", "制作统计报表(业务员、月份)"},
+        {"送货统计报表(业务员)", "制作统计报表(业务员)"},
+        {"送货统计报表(月份)", "制作统计报表(月份)"},
+    };
+    for (const auto &[caption, mode] : modes) {
+        QAction *a = entry(str(caption), Target::MaterialStatistics);
+        a->setData(str(mode));
+        m_statisticsPopup->addAction(a);
+    }
+    m_statisticsPopup->addAction(entry(QStringLiteral("利润统计"), Target::Profit));
+    connect(m_statisticsButton, &QPushButton::clicked, this, &TForm1::showStatisticsPopup);
+    tools->addWidget(m_statisticsButton);
+
+    m_systemButton = new QPushButton(QStringLiteral("系统 &S"));
+    m_systemButton->setObjectName(QStringLiteral("systemButton"));
+    m_systemPopup = new QMenu(QStringLiteral("系统"), this);
+    m_systemPopup->addAction(entry(QStringLiteral("帮助"), Target::HelpFromSystemMenu));
+    m_systemPopup->addAction(entry(QStringLiteral("用户管理"), Target::Users));
+    m_systemPopup->addAction(entry(QStringLiteral("公司资料"), Target::Company));
+    m_systemPopup->addAction(
+        entry(QStringLiteral("商品资料"), Target::MaterialMasterWithDiscount, Guarded::OpenGoodsFromSystemPopup));
+    m_systemPopup->addAction(entry(QStringLiteral("员工资料"), Target::Staff));
+    m_systemPopup->addAction(entry(QStringLiteral("计算器"), Target::Calculator));
+    m_systemPopup->addAction(entry(QStringLiteral("关于"), Target::About));
+    connect(m_systemButton, &QPushButton::clicked, this, &TForm1::showSystemPopup);
+    tools->addWidget(m_systemButton);
+}
+
+QWidget *TForm1::buildGroupBar()
+{
+    auto *bar = new QToolBox;
+    bar->setObjectName(QStringLiteral("RzGroupBar1"));
+    bar->setMinimumWidth(170);
+    auto group = [&](const QString &title, const QList<QAction *> &items) {
+        auto *page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
+        layout->setSpacing(2);
+        for (QAction *a : items) {
+            auto *b = new QToolButton;
+            b->setDefaultAction(a);
+            b->setAutoRaise(true);
+            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            b->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding: 4px; }"));
+            layout->addWidget(b);
+        }
+        layout->addStretch();
+        bar->addItem(page, title);
+    };
+    const Guarded stat = Guarded::OpenStatisticsReport;
+    group(QStringLiteral("业务接单"), {entry(QStringLiteral(" 业务接单"), Target::OrderIntake),
+                                   entry(QStringLiteral(" 业务记录查询"), Target::OrderRecords)});
+    group(QStringLiteral("业务制作"), {entry(QStringLiteral(" 业务制作"), Target::Production),
+                                   entry(QStringLiteral(" 业务制作记录查询"), Target::ProductionRecords),
+                                   entry(QStringLiteral(" 成品管理"), Target::FinishedGoods),
+                                   entry(QStringLiteral(" 制作物料登记"), Target::MaterialUsage),
+                                   entry(QStringLiteral(" 制作物料统计表"), Target::MaterialStatistics)});
+    group(QStringLiteral("应收应付"), {entry(QStringLiteral(" 收款登记"), Target::Receipts),
+                                   entry(QStringLiteral(" 支出登记"), Target::Expenses),
+                                   entry(QStringLiteral(" 收款核销"), Target::WriteOff)});
+    group(QStringLiteral("物料采购"), {entry(QStringLiteral(" 物料采购"), Target::Purchase),
+                                   entry(QStringLiteral(" 物料采购记录查询"), Target::PurchaseRecords),
+                                   entry(QStringLiteral(" 物料采购对账单"), Target::PurchaseStatement)});
+    group(QStringLiteral("统计报表"), {entry(QStringLiteral(" 客户对账单"), Target::CustomerStatement, stat),
+                                   entry(QStringLiteral(" 实收一览表"), Target::ReceiptList, stat),
+                                   entry(QStringLiteral(" 支出一览表"), Target::ExpenseList, stat),
+                                   entry(QStringLiteral(" 业绩明细表"), Target::PerformanceDetail, stat),
+                                   entry(QStringLiteral(" 业绩汇总表"), Target::PerformanceSummary, stat),
+                                   entry(QStringLiteral(" 收支经手人一览表"), Target::HandlerList, stat),
+                                   entry(QStringLiteral(" 制作物料统计表"), Target::MaterialStatistics),
+                                   entry(QStringLiteral(" 物料采购对账单"), Target::PurchaseStatement)});
+    group(QStringLiteral("基础资料"),
+          {entry(QStringLiteral(" 公司资料"), Target::Company),
+           entry(QStringLiteral(" 客户资料"), Target::CustomerRegister, Guarded::OpenCustomerRegister),
+           entry(QStringLiteral(" 员工资料"), Target::Staff),
+           entry(QStringLiteral(" 用户管理"), Target::Users, Guarded::OpenUsers),
+           entry(QStringLiteral(" 物料资料"), Target::MaterialMaster), entry(QStringLiteral(" 单位资料"), Target::Units),
+           entry(QStringLiteral(" 银行帐户"), Target::BankAccounts, Guarded::OpenBankAccounts)});
+    group(QStringLiteral("系统设置"), {entry(QStringLiteral(" 系统设置"), Target::Settings),
+                                   entry(QStringLiteral(" 数据备份"), Target::Backup),
+                                   entry(QStringLiteral(" 数据恢复"), Target::Restore),
+                                   entry(QStringLiteral(" 关于"), Target::About),
+                                   entry(QStringLiteral(" 帮助"), Target::Help),
+                                   entry(QStringLiteral(" 计算器"), Target::Calculator)});
+    return bar;
+}
+
+QWidget *TForm1::buildFlowPanel()
+{
+    auto *panel = new QFrame;
+    panel->setObjectName(QStringLiteral("Panel2"));
+    panel->setStyleSheet(QStringLiteral(
+        "#Panel2 { background: #f4f7fb; }"
+        "QToolButton { min-width: 120px; min-height: 56px; font-size: 15px; border: 1px solid #8aa6cc;"
+        "  border-radius: 6px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #dce7f5); }"
+        "QToolButton:hover { background: #cfe0f7; } QToolButton:disabled { color: #8a8a8a; background: #eeeeee; }"));
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+    auto button = [&](const QString &text, Target target, int row, int col, std::optional<Guarded> guard = std::nullopt) {
+        auto *b = new QToolButton;
+        b->setDefaultAction(entry(text, target, guard));
+        grid->addWidget(b, row * 2, col * 2);
+    };
+    const QString right = QStringLiteral("——＞");
+    button(QStringLiteral("客户资料"), Target::CustomerRegister, 0, 0, Guarded::OpenCustomerRegister);
+    grid->addWidget(arrow(right), 0, 1);
+    button(QStringLiteral("业务接单"), Target::OrderIntake, 0, 1);
+    grid->addWidget(arrow(right), 0, 3);
+    button(QStringLiteral("收款登记"), Target::Receipts, 0, 2);
+    grid->addWidget(arrow(right), 0, 5);
+    button(QStringLiteral("收款核销"), Target::WriteOff, 0, 3);
+    grid->addWidget(downArrow(), 1, 2);
+    button(QStringLiteral("物料资料"), Target::MaterialMaster, 1, 0);
+    grid->addWidget(arrow(right), 2, 1);
+    button(QStringLiteral("业务制作"), Target::Production, 1, 1);
+    grid->addWidget(arrow(right), 2, 3);
+    button(QStringLiteral("制作物料登记"), Target::MaterialUsage, 1, 2);
+    grid->addWidget(upArrow(), 3, 0);
+    grid->addWidget(downArrow(), 3, 2);
+    grid->addWidget(downArrow(), 3, 4);
+    button(QStringLiteral("物料采购"), Target::Purchase, 2, 0);
+    button(QStringLiteral("成品送货/退货"), Target::FinishedGoods, 2, 1);
+    button(QStringLiteral("支出登记"), Target::Expenses, 2, 2);
+
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::NoFrame);
+    line->setFixedHeight(2);
+    line->setStyleSheet(QStringLiteral("border-top: 2px dashed #8aa6cc;"));
+
+    auto counter = [](const char *name) {
+        auto *label = new QLabel;
+        label->setObjectName(str(name));
+        label->setMinimumWidth(60);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setStyleSheet(QStringLiteral("color: #c0392b; font-size: 18px; font-weight: bold;"));
+        return label;
+    };
+    m_wzz = counter("wzz");
+    m_wscp = counter("wscp");
+    m_wsk = counter("wsk");
+    auto *counters = new QHBoxLayout;
+    auto add = [&](const QString &caption, QLabel *value, const QString &unit) {
+        auto *c = new QLabel(caption);
+        c->setStyleSheet(QStringLiteral("font-size: 15px;"));
+        counters->addWidget(c);
+        counters->addWidget(value);
+        counters->addWidget(new QLabel(unit));
+        counters->addSpacing(30);
+    };
+    add(QStringLiteral("未制作业务："), m_wzz, QStringLiteral("笔"));
+    add(QStringLiteral("未送货成品："), m_wscp, QStringLiteral("件"));
+    add(QStringLiteral("未收款业务："), m_wsk, QStringLiteral("笔"));
+    counters->addStretch();
+
+    auto *outer = new QVBoxLayout(panel);
+    outer->setContentsMargins(40, 30, 40, 30);
+    outer->addLayout(grid);
+    outer->addSpacing(24);
+    outer->addWidget(line);
+    outer->addSpacing(12);
+    outer->addLayout(counters);
+    outer->addStretch();
+    return panel;
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_started || !m_loginOnShow)
+        return;
+    m_started = true;
+    // After the window is on screen: the login is modal over it.
+    QTimer::singleShot(0, this, [this] {
+        if (!runLogin()) {
+            close();
+            return;
+        }
+        afterLogin();
+    });
+}
+
+bool TForm1::runLogin()
+{
+    return m_login->exec() == QDialog::Accepted;
+}
+
+void TForm1::afterLogin()
+{
+    RefreshWorkCounters();
+    const QString folder = prepareDayBackupFolder(m_ctx.dataDir(), m_ctx.today());
+    m_ctx.setDayBackupFolder(folder);
+    if (folder.isEmpty())
+        m_ctx.ui().message(this, QStringLiteral("无法建立备份文件夹：%1")
+                                     .arg(QDir::toNativeSeparators(QDir(m_ctx.dataDir()).filePath(QStringLiteral("数据备份")))),
+                           QStringLiteral("信息"), MessageIcon::Warning);
+    statusBar()->showMessage(QStringLiteral("用户：%1    数据库：%2").arg(m_ctx.loginName(), m_ctx.db().spec().describe()));
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+}
+
+void TForm1::RefreshWorkCounters()
+{
+    m_wzz->clear();
+    m_wscp->clear();
+    m_wsk->clear();
+    WorkCounts counts;
+    bool ok = true;
+    try {
+        counts = countOpenWork(m_ctx.db());
+    } catch (const DbError &e) {
+        // A timer must not pile up message boxes; the status bar says what went wrong.
+        statusBar()->showMessage(QStringLiteral("无法读取待办数量：%1").arg(e.message()));
+        ok = false;
+    }
+    if (!ok)
+        return;
+    m_wzz->setText(QString::number(counts.notProduced));
+    m_wscp->setText(QString::number(counts.notDelivered));
+    m_wsk->setText(QString::number(counts.notPaid));
+}
+
+bool TForm1::isAvailable(Target target) const
+{
+    switch (target) {
+    case Target::Users:
+    case Target::Company:
+    case Target::Settings:
+    case Target::About:
+    case Target::Help:
+    case Target::HelpFromSystemMenu:
+    case Target::Calculator:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TForm1::openEntry(Target target, std::optional<Guarded> guard)
+{
+    if (guard && !m_ctx.allowed(*guard, this))
+        return;
+    open(target);
+}
+
+void TForm1::open(Target target)
+{
+    switch (target) {
+    case Target::Users:
+        m_users->exec();
+        break;
+    case Target::Company:
+        m_company->exec();
+        break;
+    case Target::Settings:
+        m_settings->exec();
+        break;
+    case Target::About: {
+        AboutDialog about(m_ctx.db().spec().describe(), this);
+        about.exec();
+        break;
+    }
+    case Target::Help:
+        openHelp(str(kHelpFile), str(kSystemHelpFile));
+        break;
+    case Target::HelpFromSystemMenu:
+        openHelp(str(kSystemHelpFile), str(kHelpFile));
+        break;
+    case Target::Calculator:
+        startCalculator();
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::openHelp(const QString &fileName, const QString &otherName)
+{
+    // The document lives beside the data or beside the program; both names have been used.
+    QString found;
+    for (const QString &dir : {m_ctx.dataDir(), m_ctx.programDir()}) {
+        for (const QString &name : {fileName, otherName}) {
+            const QString path = QDir(dir).filePath(name);
+            if (found.isEmpty() && QFileInfo(path).isFile())
+                found = path;
+        }
+    }
+    if (found.isEmpty()) {
+        m_ctx.ui().message(this, QStringLiteral("找不到帮助文档“%1”。\n请把它放在 %2 中。")
+                                     .arg(fileName, QDir::toNativeSeparators(m_ctx.programDir())),
+                           QStringLiteral("信息"), MessageIcon::Warning);
+        return;
+    }
+    if (!m_ctx.ui().openDocument(QUrl::fromLocalFile(found)))
+        m_ctx.ui().message(this, QStringLiteral("没有可以打开帮助文档的程序：\n%1").arg(QDir::toNativeSeparators(found)),
+                           QStringLiteral("信息"), MessageIcon::Warning);
+}
+
+void TForm1::startCalculator()
+{
+    QString program;
+#ifdef Q_OS_WIN
+    program = QStringLiteral("calc.exe");
+#else
+    for (const char *name : {"gnome-calculator", "kcalc", "mate-calc", "galculator", "qalculate-gtk", "xcalc"}) {
+        program = QStandardPaths::findExecutable(str(name));
+        if (!program.isEmpty())
+            break;
+    }
+#endif
+    if (program.isEmpty()) {
+        m_ctx.ui().message(this, QStringLiteral("没有找到计算器程序。"), QStringLiteral("信息"), MessageIcon::Warning);
+        return;
+    }
+    if (!m_ctx.ui().startProgram(program, {}))
+        m_ctx.ui().message(this, QStringLiteral("无法启动计算器：%1").arg(program), QStringLiteral("信息"),
+                           MessageIcon::Warning);
+}
+
+void TForm1::showStatisticsPopup()
+{
+    if (!m_ctx.allowed(Guarded::OpenStatisticsPopup, this))
+        return;
+    m_statisticsPopup->popup(m_statisticsButton->mapToGlobal(QPoint(0, m_statisticsButton->height())));
+}
+
+void TForm1::showSystemPopup()
+{
+    m_systemPopup->popup(m_systemButton->mapToGlobal(QPoint(0, m_systemButton->height())));
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "app/rights.h"
+
+#include <QMainWindow>
+
+#include <optional>
+
+class AppContext;
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QToolBox;
+class TepassForm;
+class TloginForm;
+class Txhdwform;
+class Txtset_Form;
+
+// The main window: menu, toolbar, group bar, the flow panel with the shop's work flow and the
+// three counters of open work. Every other window is opened modally from here.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Where an entry of the menu, toolbar, group bar, flow panel or pop-ups leads.
+    enum class Target
+    {
+        OrderIntake,
+        OrderRecords,
+        Receipts,
+        WriteOff,
+        MaterialMaster,
+        MaterialMasterWithDiscount,
+        Production,
+        ProductionRecords,
+        MaterialUsage,
+        Purchase,
+        PurchaseRecords,
+        FinishedGoods,
+        Expenses,
+        CustomerRegister,
+        MaterialStatistics,
+        Profit,
+        PurchaseStatement,
+        CustomerStatement,
+        ReceiptList,
+        ExpenseList,
+        PerformanceDetail,
+        PerformanceSummary,
+        HandlerList,
+        Company,
+        Staff,
+        Users,
+        Units,
+        BankAccounts,
+        Settings,
+        Backup,
+        Restore,
+        About,
+        Help,
+        HelpFromSystemMenu,
+        Calculator,
+    };
+
+    explicit TForm1(AppContext &ctx, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Shows the login window; false when the user chose to quit.
+    bool runLogin();
+    // What follows a successful login: counters, the day's backup folder.
+    void afterLogin();
+    // Whether showing the window starts the login (tests log in themselves).
+    void setLoginOnShow(bool on) { m_loginOnShow = on; }
+
+    void RefreshWorkCounters();
+    // Opens what an entry leads to, after the entry's own rights check.
+    void openEntry(Target target, std::optional<Guarded> guard = std::nullopt);
+    bool isAvailable(Target target) const;
+
+    QTimer *timer3() const { return m_timer3; }
+    QMenu *statisticsPopup() const { return m_statisticsPopup; }
+    QMenu *systemPopup() const { return m_systemPopup; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QAction *entry(const QString &text, Target target, std::optional<Guarded> guard = std::nullopt);
+    void buildMenu();
+    void buildToolbar();
+    QWidget *buildGroupBar();
+    QWidget *buildFlowPanel();
+    void open(Target target);
+    void openHelp(const QString &fileName, const QString &otherName);
+    void startCalculator();
+    void showStatisticsPopup();
+    void showSystemPopup();
+
+    AppContext &m_ctx;
+    TloginForm *m_login;
+    TepassForm *m_users;
+    Txhdwform *m_company;
+    Txtset_Form *m_settings;
+    QLabel *m_wzz;
+    QLabel *m_wscp;
+    QLabel *m_wsk;
+    QTimer *m_timer3;
+    QMenu *m_statisticsPopup = nullptr;
+    QMenu *m_systemPopup = nullptr;
+    QPushButton *m_statisticsButton = nullptr;
+    QPushButton *m_systemButton = nullptr;
+    bool m_loginOnShow = true;
+    bool m_started = false;
+};

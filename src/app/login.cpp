@@ -1,0 +1,181 @@
+#include "app/login.h"
+
+#include "app/appcontext.h"
+#include "app/userstore.h"
+#include "ui/uiservices.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TloginForm::TloginForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+{
+    setWindowTitle(QStringLiteral("登录"));
+    // No close box: the window is left through its buttons only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+
+    auto *brand = new QLabel(QStringLiteral("D2012"));
+    brand->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold; color: #1d4f91;"));
+    auto *edition = new QLabel(QStringLiteral("专业版"));
+    edition->setStyleSheet(QStringLiteral("font-size: 16px; color: #1d4f91;"));
+
+    m_uid = new QLineEdit;
+    m_uid->setObjectName(QStringLiteral("UID"));
+    m_suid = new QToolButton;
+    m_suid->setObjectName(QStringLiteral("SUID"));
+    m_suid->setArrowType(Qt::DownArrow);
+    m_suid->setAccessibleName(QStringLiteral("选择用户"));
+    m_suid->setFocusPolicy(Qt::NoFocus);
+    m_userMenu = new QMenu(m_suid);
+    m_suid->setMenu(m_userMenu);
+    m_suid->setPopupMode(QToolButton::InstantPopup);
+    m_suid->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+
+    m_upass = new QLineEdit;
+    m_upass->setObjectName(QStringLiteral("upass"));
+    m_upass->setEchoMode(QLineEdit::Password);
+
+    auto *uidLabel = new QLabel(QStringLiteral("用 户："));
+    uidLabel->setBuddy(m_uid);
+    auto *passLabel = new QLabel(QStringLiteral("密 码："));
+    passLabel->setBuddy(m_upass);
+
+    m_dlbtn = new QPushButton(QStringLiteral("&L 登录"));
+    m_dlbtn->setObjectName(QStringLiteral("dlbtn"));
+    m_quit = new QPushButton(QStringLiteral("&X 退出"));
+    m_quit->setObjectName(QStringLiteral("BitBtn2"));
+    // No default button: Enter in an edit moves on, Enter on a focused button presses it.
+    m_dlbtn->setAutoDefault(false);
+    m_quit->setAutoDefault(false);
+    m_dlbtn->installEventFilter(this);
+    m_quit->installEventFilter(this);
+
+    auto *nameRow = new QHBoxLayout;
+    nameRow->setSpacing(0);
+    nameRow->addWidget(m_uid);
+    nameRow->addWidget(m_suid);
+
+    auto *form = new QGridLayout;
+    form->addWidget(brand, 0, 0, 1, 2);
+    form->addWidget(edition, 0, 2, Qt::AlignRight | Qt::AlignBottom);
+    form->addWidget(uidLabel, 1, 0);
+    form->addLayout(nameRow, 1, 1, 1, 2);
+    form->addWidget(passLabel, 2, 0);
+    form->addWidget(m_upass, 2, 1, 1, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_dlbtn);
+    buttons->addWidget(m_quit);
+    form->addLayout(buttons, 3, 0, 1, 3);
+
+    auto *status = new QStatusBar;
+    status->setSizeGripEnabled(false);
+    status->showMessage(QStringLiteral("初始用户为 A 或者 B，也可选择输入，密码为空!"));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->addLayout(form);
+    outer->addWidget(status);
+    outer->setContentsMargins(16, 16, 16, 4);
+    setMinimumWidth(360);
+
+    connect(m_uid, &QLineEdit::returnPressed, m_upass, [this] { m_upass->setFocus(); });
+    connect(m_upass, &QLineEdit::returnPressed, m_dlbtn, [this] { m_dlbtn->setFocus(); });
+    connect(m_dlbtn, &QPushButton::clicked, this, &TloginForm::login);
+    connect(m_quit, &QPushButton::clicked, this, [this] {
+        m_quitting = true;
+        QDialog::reject();
+    });
+}
+
+void TloginForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    loadUsers();
+    m_uid->setFocus();
+}
+
+void TloginForm::keyPressEvent(QKeyEvent *event)
+{
+    // Escape would close the dialog; only the two buttons may.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    // Enter reaching the window itself (after an edit moved the focus on) presses nothing.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TloginForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (auto *button = qobject_cast<QPushButton *>(watched)) {
+                button->click();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TloginForm::reject()
+{
+    // The window has no close box; a reject from anywhere but "&X 退出" is ignored.
+    if (m_quitting)
+        QDialog::reject();
+}
+
+void TloginForm::loadUsers()
+{
+    m_userMenu->clear();
+    m_ctx.attempt(this, [&] {
+        for (const UserRecord &u : UserStore(m_ctx.db()).all()) {
+            const int id = u.id;
+            const QString name = u.name;
+            m_userMenu->addAction(name, this, [this, id, name] { choose(id, name); });
+        }
+    });
+}
+
+void TloginForm::choose(int userId, const QString &name)
+{
+    m_chosen = userId;
+    m_uid->setText(name);
+    m_upass->setFocus();
+}
+
+void TloginForm::login()
+{
+    LoginResult result{LoginOutcome::WrongPassword};
+    if (!m_ctx.attempt(this, [&] {
+            UserStore users(m_ctx.db());
+            result = checkLogin(users, m_chosen, m_uid->text(), m_upass->text());
+        }))
+        return;
+    switch (result.outcome) {
+    case LoginOutcome::NoName:
+        m_ctx.ui().message(this, QStringLiteral("请先选择或者输入用户ID!"), QStringLiteral("信息"), MessageIcon::Warning);
+        m_uid->setFocus();
+        return;
+    case LoginOutcome::WrongPassword:
+        m_upass->setFocus();
+        m_ctx.ui().message(this, QStringLiteral("密码不正确,请重新输入!"), QStringLiteral("信息"), MessageIcon::Warning);
+        return;
+    case LoginOutcome::Accepted:
+        m_ctx.setCurrentUser(result.userId, m_uid->text());
+        accept();
+        return;
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+
+#include <optional>
+
+class AppContext;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QMenu;
+
+// The login window. It is left only through its two buttons: "&L 登录" accepts once the name
+// and password match, "&X 退出" rejects, which ends the program.
+class TloginForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TloginForm(AppContext &ctx, QWidget *parent = nullptr);
+
+    // Runs the login check as the 登录 button does.
+    void login();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void loadUsers();
+    void choose(int userId, const QString &name);
+
+    AppContext &m_ctx;
+    QLineEdit *m_uid;
+    QToolButton *m_suid;
+    QMenu *m_userMenu;
+    QLineEdit *m_upass;
+    QPushButton *m_dlbtn;
+    QPushButton *m_quit;
+    std::optional<int> m_chosen;
+    bool m_quitting = false;
+};

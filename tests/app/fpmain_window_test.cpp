@@ -1,0 +1,260 @@
+#include "app/fpmain.h"
+#include "support/guitest.h"
+#include "support/modal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolBox>
+#include <QToolButton>
+
+namespace {
+
+class MainWindowTest : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        window = std::make_unique<TForm1>(*ctx);
+        window->setLoginOnShow(false);
+        window->show();
+    }
+
+    // Every action of the window with this text (menu, toolbar, group bar, flow panel, pop-ups).
+    QList<QAction *> actions(const QString &text)
+    {
+        QList<QAction *> found;
+        for (QAction *a : window->findChildren<QAction *>())
+            if (a->text() == text)
+                found << a;
+        return found;
+    }
+    QAction *menuEntry(const QString &menu, const QString &text)
+    {
+        for (QAction *top : window->menuBar()->actions())
+            if (top->text() == menu && top->menu())
+                for (QAction *a : top->menu()->actions())
+                    if (a->text() == text)
+                        return a;
+        return nullptr;
+    }
+    QString counter(const char *name) { return window->findChild<QLabel *>(QString::fromUtf8(name))->text(); }
+
+    std::unique_ptr<TForm1> window;
+};
+
+TEST_F(MainWindowTest, ShowsMenusGroupsAndFlowPanel)
+{
+    QStringList menus;
+    for (QAction *a : window->menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("&A.业务管理"), QStringLiteral("&B.应收应付"), QStringLiteral("&C.统计报表"),
+                                  QStringLiteral("&D.基础资料"), QStringLiteral("&E.系统"), QStringLiteral("&X.退出")}));
+    EXPECT_EQ(window->menuBar()->objectName(), QStringLiteral("mcd"));
+
+    auto *groups = window->findChild<QToolBox *>(QStringLiteral("RzGroupBar1"));
+    ASSERT_TRUE(groups);
+    QStringList titles;
+    for (int i = 0; i < groups->count(); ++i)
+        titles << groups->itemText(i);
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("业务接单"), QStringLiteral("业务制作"), QStringLiteral("应收应付"),
+                                   QStringLiteral("物料采购"), QStringLiteral("统计报表"), QStringLiteral("基础资料"),
+                                   QStringLiteral("系统设置")}));
+
+    auto *panel = window->findChild<QWidget *>(QStringLiteral("Panel2"));
+    ASSERT_TRUE(panel);
+    QStringList flow;
+    for (QToolButton *b : panel->findChildren<QToolButton *>())
+        flow << b->text();
+    for (const char *b : {"客户资料", "业务接单", "收款登记", "收款核销", "物料资料", "业务制作", "制作物料登记", "物料采购",
+                          "成品送货/退货", "支出登记"})
+        EXPECT_TRUE(flow.contains(QString::fromUtf8(b))) << b;
+    EXPECT_EQ(flow.size(), 10);
+
+    // Entries whose windows do not exist yet are visible but disabled; built ones work.
+    ASSERT_FALSE(actions(QStringLiteral(" 业务接单")).isEmpty());
+    EXPECT_FALSE(actions(QStringLiteral(" 业务接单")).first()->isEnabled());
+    EXPECT_TRUE(menuEntry(QStringLiteral("&D.基础资料"), QStringLiteral("用户管理"))->isEnabled());
+    EXPECT_TRUE(menuEntry(QStringLiteral("&D.基础资料"), QStringLiteral("公司资料"))->isEnabled());
+    EXPECT_TRUE(menuEntry(QStringLiteral("&E.系统"), QStringLiteral("系统设置"))->isEnabled());
+}
+
+TEST_F(MainWindowTest, CountersRefreshFromTheDatabase)
+{
+    EXPECT_EQ(window->timer3()->interval(), 60000);
+    EXPECT_TRUE(window->timer3()->isActive());
+    window->RefreshWorkCounters();
+    EXPECT_EQ(counter("wzz"), QStringLiteral("0"));
+    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 状态) VALUES ('1', '已打印')"));
+    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 订单制作, 状态) VALUES ('2', '已制作', '已收款')"));
+    db().exec(QStringLiteral("INSERT INTO cp (业务单号) VALUES ('2')"));
+    // The timer's own tick refreshes them.
+    window->timer3()->start(5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter("wzz") == QStringLiteral("1"); }, 2000));
+    EXPECT_EQ(counter("wscp"), QStringLiteral("1"));
+    EXPECT_EQ(counter("wsk"), QStringLiteral("1"));
+}
+
+TEST_F(MainWindowTest, AfterLoginPreparesTheDayBackupFolder)
+{
+    ctx->setClock([] { return QDateTime(QDate(2026, 12, 12), QTime(8, 0)); });
+    window->afterLogin();
+    const QString folder = QDir(m_dir.path()).filePath(QStringLiteral("数据备份/20261212"));
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_EQ(ctx->dayBackupFolder(), folder);
+}
+
+struct EntryCase
+{
+    const char *menu;
+    const char *entry;
+    const char *right;
+    const char *refusal; // nullptr when the window opens
+};
+
+class MainWindowRights : public MainWindowTest, public ::testing::WithParamInterface<EntryCase>
+{
+};
+
+TEST_P(MainWindowRights, ChecksRightAtTheEntry)
+{
+    const EntryCase c = GetParam();
+    loginAs(QStringLiteral("A"), QString::fromUtf8(c.right));
+    QAction *a = menuEntry(QString::fromUtf8(c.menu), QString::fromUtf8(c.entry));
+    ASSERT_TRUE(a) << c.entry;
+    bool opened = false;
+    if (!c.refusal)
+        onNextModal([&](QWidget *w) {
+            opened = true;
+            w->close();
+        });
+    a->trigger();
+    if (c.refusal) {
+        ASSERT_EQ(ui.messages.size(), 1);
+        EXPECT_EQ(ui.lastMessage().toStdString(), c.refusal);
+        EXPECT_EQ(ui.messages[0].caption, QStringLiteral("信息"));
+    } else {
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(ui.messages.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, MainWindowRights,
+    ::testing::Values(EntryCase{"&D.基础资料", "用户管理", "管理", nullptr},
+                      EntryCase{"&D.基础资料", "用户管理", "财务", "您没有权限打开用户资料！"},
+                      EntryCase{"&D.基础资料", "用户管理", "操作", "您没有权限打开用户资料！"},
+                      EntryCase{"&D.基础资料", "用户管理", "", "您没有权限打开用户资料！"},
+                      EntryCase{"&D.基础资料", "公司资料", "操作", nullptr},
+                      EntryCase{"&E.系统", "系统设置", "", nullptr},
+                      EntryCase{"&E.系统", "关于", "操作", nullptr}));
+
+TEST_F(MainWindowTest, RightIsReadAtTheMomentOfTheCheck)
+{
+    const int id = loginAs(QStringLiteral("A"), QStringLiteral("操作"));
+    menuEntry(QStringLiteral("&D.基础资料"), QStringLiteral("用户管理"))->trigger();
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("您没有权限打开用户资料！"));
+    db().exec(QStringLiteral("UPDATE usertable SET 权限 = '管理' WHERE rid = :id"), {{QStringLiteral("id"), id}});
+    bool opened = false;
+    onNextModal([&](QWidget *w) {
+        opened = true;
+        w->close();
+    });
+    menuEntry(QStringLiteral("&D.基础资料"), QStringLiteral("用户管理"))->trigger();
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(MainWindowTest, SystemPopupOpensUsersWithoutRight)
+{
+    loginAs(QStringLiteral("A"), QStringLiteral("操作"));
+    QAction *users = nullptr;
+    for (QAction *a : window->systemPopup()->actions())
+        if (a->text() == QStringLiteral("用户管理"))
+            users = a;
+    ASSERT_TRUE(users);
+    bool opened = false;
+    onNextModal([&](QWidget *w) {
+        opened = true;
+        w->close();
+    });
+    users->trigger();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(MainWindowTest, StatisticsPopupNeedsManagerOrFinance)
+{
+    auto *button = window->findChild<QPushButton *>(QStringLiteral("statisticsButton"));
+    ASSERT_TRUE(button);
+    for (const QString &right : {QStringLiteral("操作"), QString()}) {
+        ui.clear();
+        loginAs(QStringLiteral("A"), right);
+        button->click();
+        ASSERT_EQ(ui.messages.size(), 1);
+        EXPECT_EQ(ui.lastMessage(), QStringLiteral("您没有权限使用此功能！"));
+        EXPECT_EQ(ui.messages[0].icon, MessageIcon::Warning);
+        EXPECT_FALSE(window->statisticsPopup()->isVisible());
+    }
+    ui.clear();
+    loginAs(QStringLiteral("A"), QStringLiteral("财务"));
+    button->click();
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_TRUE(window->statisticsPopup()->isVisible());
+    window->statisticsPopup()->close();
+}
+
+TEST_F(MainWindowTest, ToolbarRestoreNeedsManager)
+{
+    // The restore window comes later; the toolbar's own check already holds.
+    loginAs(QStringLiteral("A"), QStringLiteral("操作"));
+    window->openEntry(TForm1::Target::Restore, Guarded::OpenRestoreFromToolbar);
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("您没有权限进行数据恢复！"));
+    EXPECT_EQ(ui.messages.last().icon, MessageIcon::None);
+    ui.clear();
+    window->openEntry(TForm1::Target::Restore);
+    EXPECT_TRUE(ui.messages.isEmpty()) << "the menu's 数据恢复 needs no right";
+}
+
+TEST_F(MainWindowTest, ExitAsksFirst)
+{
+    QAction *quit = window->findChild<QAction *>(QStringLiteral("quitMenu"));
+    ASSERT_TRUE(quit);
+    ui.answers.enqueue(false);
+    quit->trigger();
+    EXPECT_EQ(ui.questions, QStringList{QStringLiteral("您是否确定退出系统?")});
+    EXPECT_TRUE(window->isVisible());
+    ui.answers.enqueue(true);
+    quit->trigger();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, HelpOpensTheDocumentOrSaysItIsMissing)
+{
+    menuEntry(QStringLiteral("&E.系统"), QStringLiteral("帮助"))->trigger();
+    EXPECT_TRUE(ui.lastMessage().startsWith(QStringLiteral("找不到帮助文档")));
+    EXPECT_TRUE(ui.openedDocuments.isEmpty());
+
+    const QString doc = QDir(m_dir.path()).filePath(QStringLiteral("岚峤广告制作管理软件帮助.doc"));
+    QFile f(doc);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("doc");
+    f.close();
+    ui.clear();
+    menuEntry(QStringLiteral("&E.系统"), QStringLiteral("帮助"))->trigger();
+    ASSERT_EQ(ui.openedDocuments.size(), 1);
+    EXPECT_EQ(ui.openedDocuments.first().toLocalFile(), doc);
+    EXPECT_TRUE(ui.messages.isEmpty());
+
+    ui.clear();
+    ui.documentsOpen = false;
+    menuEntry(QStringLiteral("&E.系统"), QStringLiteral("帮助"))->trigger();
+    EXPECT_TRUE(ui.lastMessage().startsWith(QStringLiteral("没有可以打开帮助文档的程序")));
+}
+
+} // namespace

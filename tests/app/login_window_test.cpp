@@ -1,0 +1,116 @@
+#include "app/login.h"
+#include "app/passwords.h"
+#include "support/guitest.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class LoginWindowTest : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        ctx->setCurrentUser(0, QString());
+        form = std::make_unique<TloginForm>(*ctx);
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        uid = form->findChild<QLineEdit *>(QStringLiteral("UID"));
+        upass = form->findChild<QLineEdit *>(QStringLiteral("upass"));
+        dlbtn = form->findChild<QPushButton *>(QStringLiteral("dlbtn"));
+        ASSERT_TRUE(uid && upass && dlbtn);
+    }
+    void choose(const QString &name)
+    {
+        auto *suid = form->findChild<QToolButton *>(QStringLiteral("SUID"));
+        for (QAction *a : suid->menu()->actions())
+            if (a->text() == name)
+                a->trigger();
+    }
+    std::unique_ptr<TloginForm> form;
+    QLineEdit *uid = nullptr;
+    QLineEdit *upass = nullptr;
+    QPushButton *dlbtn = nullptr;
+};
+
+TEST_F(LoginWindowTest, ChoosingAWithEmptyPasswordLogsIn)
+{
+    auto *suid = form->findChild<QToolButton *>(QStringLiteral("SUID"));
+    QStringList names;
+    for (QAction *a : suid->menu()->actions())
+        names << a->text();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+
+    choose(QStringLiteral("B"));
+    EXPECT_EQ(uid->text(), QStringLiteral("B"));
+    dlbtn->click();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(ctx->loginName(), QStringLiteral("B"));
+    EXPECT_EQ(ctx->currentUserName(), QStringLiteral("B"));
+}
+
+TEST_F(LoginWindowTest, EmptyNameAndWrongPasswordAreRefused)
+{
+    dlbtn->click();
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].text, QStringLiteral("请先选择或者输入用户ID!"));
+    EXPECT_EQ(ui.messages[0].caption, QStringLiteral("信息"));
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Warning);
+    EXPECT_TRUE(uid->hasFocus());
+
+    db().exec(QStringLiteral("UPDATE usertable SET 密码 = :p WHERE 用户 = 'A'"), {{QStringLiteral("p"), hashPassword(QStringLiteral("Ab1"))}});
+    choose(QStringLiteral("A"));
+    upass->setText(QStringLiteral("ab1"));
+    dlbtn->click();
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("密码不正确,请重新输入!"));
+    EXPECT_TRUE(upass->hasFocus());
+    EXPECT_TRUE(form->isVisible()) << "the window stays open after a failed try";
+
+    upass->setText(QStringLiteral(" Ab1 "));
+    uid->setText(QStringLiteral("a "));
+    dlbtn->click();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(ctx->loginName(), QStringLiteral("a ")) << "the stamp is the name as typed";
+}
+
+TEST_F(LoginWindowTest, TypedNameMustMatchTheChosenAccount)
+{
+    choose(QStringLiteral("A"));
+    uid->setText(QStringLiteral("B"));
+    dlbtn->click();
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("密码不正确,请重新输入!"));
+    EXPECT_NE(form->result(), QDialog::Accepted);
+}
+
+TEST_F(LoginWindowTest, EnterMovesOnAndEscapeDoesNotClose)
+{
+    uid->setFocus();
+    QTest::keyClicks(uid, QStringLiteral("A"));
+    QTest::keyClick(uid, Qt::Key_Return);
+    EXPECT_TRUE(upass->hasFocus());
+    EXPECT_TRUE(ui.messages.isEmpty()) << "Enter in the name box must not press 登录";
+    QTest::keyClick(upass, Qt::Key_Return);
+    EXPECT_TRUE(dlbtn->hasFocus());
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible());
+    QTest::keyClick(dlbtn, Qt::Key_Return);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+}
+
+TEST_F(LoginWindowTest, QuitRejects)
+{
+    form->findChild<QPushButton *>(QStringLiteral("BitBtn2"))->click();
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_FALSE(form->isVisible());
+}
+
+} // namespace
