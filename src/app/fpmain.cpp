@@ -242,12 +242,13 @@ QWidget *TForm1::buildGroupBar()
         auto *layout = new QVBoxLayout(page);
         layout->setSpacing(2);
         for (QAction *a : items) {
-            auto *b = new QToolButton;
-            b->setDefaultAction(a);
-            b->setAutoRaise(true);
-            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            b->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding: 4px; }"));
+            // A flat push button shows its action's text left-aligned, like a list of links.
+            auto *b = new QPushButton(a->text());
+            b->setFlat(true);
+            b->setEnabled(a->isEnabled());
+            b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 8px; }"
+                                            "QPushButton:hover:enabled { background: #dce7f5; }"));
+            connect(b, &QPushButton::clicked, a, &QAction::trigger);
             layout->addWidget(b);
         }
         layout->addStretch();

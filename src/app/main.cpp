@@ -8,6 +8,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTranslator>
 
 #include <cstdio>
@@ -85,6 +86,8 @@ int main(int argc, char **argv)
     DialogUiServices ui;
     AppContext ctx(*db, ui, QCoreApplication::applicationDirPath(), options.dataDir);
     TForm1 window(ctx);
+    // Without a window manager "maximised" means nothing; fill the screen ourselves.
+    window.setGeometry(window.screen()->availableGeometry());
     window.showMaximized();
     return app.exec();
 }
