@@ -43,8 +43,14 @@ QString Dialect::foldedName(const QString &name) const
 
 QVariant Dialect::bindValue(const QVariant &value) const
 {
-    if (isPostgres() || value.isNull())
+    if (value.isNull())
         return value;
+    // The PostgreSQL driver sends date-times converted to UTC, which a TIMESTAMP column would
+    // keep shifted by the zone difference; as text they arrive as the wall-clock time meant.
+    if (isPostgres())
+        return value.typeId() == QMetaType::QDateTime
+                   ? QVariant(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                   : value;
     // SQLite keeps dates as text; one form keeps comparisons, sorting and date() consistent.
     switch (value.typeId()) {
     case QMetaType::QDateTime:

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QSqlDatabase>
 
+#include <ctime>
+
 namespace {
 
 class SchemaTest : public EngineTest
@@ -63,6 +65,10 @@ TEST_P(SchemaTest, OrderAndPurchaseNumbersAreUnique)
 
 TEST_P(SchemaTest, ValuesRoundTripAlikeOnBothEngines)
 {
+    // The shop's clock runs in its own zone, not the server's: a stored time is the wall-clock time.
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Asia/Shanghai");
+    tzset();
     const QDateTime when(QDate(2026, 3, 1), QTime(14, 5, 9));
     db().exec(QStringLiteral("INSERT INTO shd (送货单号, 日期2, 总金额, 选择, 备注) VALUES ('X1', :d, :m, :b, :t)"),
               {{QStringLiteral("d"), when},
@@ -77,6 +83,12 @@ TEST_P(SchemaTest, ValuesRoundTripAlikeOnBothEngines)
     EXPECT_TRUE(q.value(2).toBool());
     EXPECT_EQ(q.value(3).toString(), QStringLiteral("门头招牌 LED"));
     EXPECT_TRUE(q.value(4).isNull());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM shd WHERE 日期2 = '2026-03-01 14:05:09'")).toInt(), 1);
+    if (oldTz.isEmpty())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
 
     // A date range bound as days finds the row on both engines; ticks compare with a bound bool.
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM shd WHERE %1 >= :f AND %1 <= :t AND 选择 = :b")
