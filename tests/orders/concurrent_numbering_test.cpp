@@ -1,0 +1,42 @@
+#include "support/testdb.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+class ConcurrentNumbering : public EngineTest
+{
+};
+
+// Two workstations saving orders at the same moment never store one number twice and never
+// fail: each save waits for the other's transaction.
+TEST_P(ConcurrentNumbering, TwoProcessesSavingAtOnceGetDistinctNumbers)
+{
+    const ConnectionSpec &spec = m_test->spec();
+    const QStringList where = spec.engine == Engine::SQLite
+                                  ? QStringList{QStringLiteral("--data-dir"), QFileInfo(spec.sqliteFile).absolutePath()}
+                                  : QStringList{QStringLiteral("--database"), spec.describe()};
+    const int perProcess = 40;
+    QList<QProcess *> workers;
+    for (int i = 0; i < 3; ++i) {
+        auto *p = new QProcess;
+        p->start(QStringLiteral(NUMBERING_STRESS_BIN), where + QStringList{QString::number(perProcess)});
+        workers << p;
+    }
+    for (QProcess *p : workers) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        delete p;
+    }
+    const int total = 3 * perProcess;
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM shd")).toInt(), total);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(DISTINCT 送货单号) FROM shd")).toInt(), total);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM shdsp")).toInt(), total);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT MAX(送货单号) FROM shd")).toString(), QStringLiteral("2026120120"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 送货单号 FROM djno")).toInt(), total + 1);
+}
+
+INSTANTIATE_ENGINES(ConcurrentNumbering);
+
+} // namespace

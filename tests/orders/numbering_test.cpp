@@ -1,0 +1,148 @@
+#include "orders/numbering.h"
+#include "support/testdb.h"
+
+namespace {
+
+const QString kMonthly = QStringLiteral("每月从1开始");
+const QString kDaily = QStringLiteral("每天从1开始");
+
+class NumberingTest : public EngineTest
+{
+protected:
+    QDate today{2026, 12, 12};
+
+    std::unique_ptr<OrderNumbering> numbering(const QString &mode, const QString &custom = {})
+    {
+        return std::make_unique<OrderNumbering>(db(), NumberingSettings{mode, custom}, [this] { return today; });
+    }
+    // Saves an order the way the order window does: number, header and counter in one transaction.
+    QString save(OrderNumbering &n, const QString &displayed)
+    {
+        Transaction t(db());
+        const QString number = n.ConfirmOrderNumber(displayed);
+        db().exec(QStringLiteral("INSERT INTO shd (送货单号, 日期, 状态) VALUES (:n, :d, '未打印')"),
+                  {{QStringLiteral("n"), number}, {QStringLiteral("d"), orderDateText(today)}});
+        n.AdvanceOrderCounter();
+        t.commit();
+        return number;
+    }
+    QString counterPrefix() { return db().scalar(QStringLiteral("SELECT 送货单日期 FROM djno")).toString(); }
+};
+
+TEST_P(NumberingTest, MonthlyNumbersRestartWithTheMonth)
+{
+    auto n = numbering(kMonthly);
+    const QString first = n->ProposeOrderNumber();
+    EXPECT_EQ(first, QStringLiteral("2026120001"));
+    EXPECT_EQ(counterPrefix(), QStringLiteral("202612"));
+    EXPECT_EQ(save(*n, first), first);
+    EXPECT_EQ(n->ProposeOrderNumber(), QStringLiteral("2026120002"));
+    today = QDate(2026, 12, 31);
+    EXPECT_EQ(save(*n, n->ProposeOrderNumber()), QStringLiteral("2026120002"));
+    today = QDate(2027, 1, 1);
+    EXPECT_EQ(n->ProposeOrderNumber(), QStringLiteral("2027010001"));
+    EXPECT_EQ(counterPrefix(), QStringLiteral("202701"));
+}
+
+TEST_P(NumberingTest, DailyNumbersRestartEachDay)
+{
+    auto n = numbering(kDaily);
+    EXPECT_EQ(save(*n, n->ProposeOrderNumber()), QStringLiteral("202612120001"));
+    EXPECT_EQ(save(*n, n->ProposeOrderNumber()), QStringLiteral("202612120002"));
+    today = today.addDays(1);
+    EXPECT_EQ(save(*n, n->ProposeOrderNumber()), QStringLiteral("202612130001"));
+}
+
+TEST_P(NumberingTest, CustomPrefixNeverRestarts)
+{
+    for (const QString &prefix : {QStringLiteral("ZP"), QString()}) {
+        db().exec(QStringLiteral("DELETE FROM shd"));
+        db().exec(QStringLiteral("UPDATE djno SET 送货单日期 = '', 送货单号 = 1"));
+        auto n = numbering(QStringLiteral("自定格式"), prefix);
+        today = QDate(2026, 12, 31);
+        EXPECT_EQ(save(*n, n->ProposeOrderNumber()), prefix + QStringLiteral("0001"));
+        today = QDate(2027, 1, 1);
+        EXPECT_EQ(save(*n, n->ProposeOrderNumber()), prefix + QStringLiteral("0002"));
+        EXPECT_EQ(n->ProposeOrderNumber(), prefix + QStringLiteral("0003"));
+    }
+}
+
+TEST_P(NumberingTest, StaleProposalIsStoredUnderTheCountersNumber)
+{
+    auto here = numbering(kMonthly);
+    auto there = numbering(kMonthly);
+    const QString shown = here->ProposeOrderNumber();
+    EXPECT_EQ(save(*there, there->ProposeOrderNumber()), QStringLiteral("2026120001"));
+    EXPECT_EQ(save(*here, shown), QStringLiteral("2026120002"));
+    EXPECT_EQ(there->ProposeOrderNumber(), QStringLiteral("2026120003"));
+}
+
+TEST_P(NumberingTest, DeletedLastOrderOfTodayIsReused)
+{
+    auto n = numbering(kMonthly);
+    for (int i = 0; i < 3; ++i)
+        save(*n, n->ProposeOrderNumber());
+    db().exec(QStringLiteral("DELETE FROM shd WHERE 送货单号 = '2026120003'"));
+    EXPECT_EQ(n->ProposeOrderNumber(), QStringLiteral("2026120003"));
+    // Orders the counter missed (typed in elsewhere) move it forward.
+    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 日期) VALUES ('2026120007', :d)"),
+              {{QStringLiteral("d"), orderDateText(today)}});
+    EXPECT_EQ(n->ProposeOrderNumber(), QStringLiteral("2026120008"));
+}
+
+TEST_P(NumberingTest, WindowOpenOverMidnightSavesUnderTheShownPrefix)
+{
+    auto n = numbering(kDaily);
+    const QString shown = n->ProposeOrderNumber();
+    today = today.addDays(1);
+    EXPECT_EQ(save(*n, shown), QStringLiteral("202612120001"));
+    EXPECT_EQ(n->ProposeOrderNumber(), QStringLiteral("202612130001"));
+}
+
+TEST_P(NumberingTest, SequencePast9999StaysUnique)
+{
+    auto n = numbering(kMonthly);
+    n->ProposeOrderNumber();
+    db().exec(QStringLiteral("UPDATE djno SET 送货单号 = 9999"));
+    EXPECT_EQ(save(*n, n->ProposeOrderNumber()), QStringLiteral("2026129999"));
+    EXPECT_EQ(save(*n, n->ProposeOrderNumber()), QStringLiteral("20261210000"));
+    EXPECT_EQ(n->ProposeOrderNumber(), QStringLiteral("20261210001"));
+    // Today's repair reads the five-digit number as the highest, not "2026129999".
+    db().exec(QStringLiteral("UPDATE djno SET 送货单号 = 5"));
+    EXPECT_EQ(n->ProposeOrderNumber(), QStringLiteral("20261210001"));
+}
+
+TEST_P(NumberingTest, MissingCounterRowIsCreated)
+{
+    db().exec(QStringLiteral("DELETE FROM djno"));
+    auto n = numbering(kMonthly);
+    EXPECT_EQ(n->ProposeOrderNumber(), QStringLiteral("2026120001"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM djno")).toInt(), 1);
+}
+
+TEST_P(NumberingTest, PurchaseNumbersRunPerMonth)
+{
+    auto n = numbering(kDaily);
+    EXPECT_EQ(n->NextPurchaseNumber(), QStringLiteral("JH2026120001"));
+    EXPECT_EQ(n->NextPurchaseNumber(), QStringLiteral("JH2026120002")) << "starting a document consumes its number";
+    db().exec(QStringLiteral("INSERT INTO purM (单据编号, 日期) VALUES ('JH2026120005', :d)"), {{QStringLiteral("d"), today}});
+    EXPECT_EQ(n->NextPurchaseNumber(), QStringLiteral("JH2026120006"));
+    today = QDate(2027, 1, 3);
+    EXPECT_EQ(n->NextPurchaseNumber(), QStringLiteral("JH2027010001"));
+}
+
+INSTANTIATE_ENGINES(NumberingTest);
+
+TEST(NumberFormat, SequenceAndPrefixes)
+{
+    EXPECT_EQ(formatSequence(7), QStringLiteral("0007"));
+    EXPECT_EQ(formatSequence(1234), QStringLiteral("1234"));
+    EXPECT_EQ(formatSequence(12345), QStringLiteral("12345"));
+    const QDate d(2026, 3, 9);
+    EXPECT_EQ(orderPrefix({QStringLiteral("每月从1开始"), QStringLiteral("X")}, d), QStringLiteral("202603"));
+    EXPECT_EQ(orderPrefix({QStringLiteral("每天从1开始"), QStringLiteral("X")}, d), QStringLiteral("20260309"));
+    EXPECT_EQ(orderPrefix({QStringLiteral("随便"), QStringLiteral("X")}, d), QStringLiteral("X"));
+    EXPECT_EQ(orderDateText(d), QStringLiteral("2026年03月09日"));
+}
+
+} // namespace
