@@ -1,0 +1,142 @@
+#include "orders/numbering.h"
+#include "orders/ordersave.h"
+#include "support/testdb.h"
+
+namespace {
+
+class OrderSaveTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (!m_test)
+            return;
+        customer = db().scalar(QStringLiteral("INSERT INTO cust (fatherid, 客户名称, 送货地址, 联系电话, 联系人, 业务员, 开单人员, "
+                                              "发货方式, 付款方式, 备注) VALUES (0, '金鼎装饰', '城南路8号', '0571-8888', '王经理', "
+                                              "'张伟', '李娜', '送货上门', '月结', '老客户') RETURNING psid"))
+                       .toInt();
+        item("金鼎装饰", 1, 2.0, 150.0, 300.0, {}, {});
+        item("金鼎装饰", 2, {}, 20.0, 30.0, 3.0, 10.0);
+        item("金鼎装饰", 3, 0.0, 99.0, {}, {}, {});
+        item("城南烟酒店", 4, 5.0, 10.0, 50.0, {}, {});
+        numbering = std::make_unique<OrderNumbering>(db(), NumberingSettings{QStringLiteral("每月从1开始"), {}},
+                                                     [] { return QDate(2026, 12, 12); });
+        saver = std::make_unique<OrderSaver>(db(), *numbering);
+    }
+    void item(const char *who, int n, QVariant qty, QVariant price, QVariant amount, QVariant loose, QVariant loosePrice)
+    {
+        db().exec(QStringLiteral("INSERT INTO cust_sp (客户名称, 名称, 内容, 数量, 售价, 金额, 散数, 散数单价, 单位, 条码) "
+                                 "VALUES (:c, :m, '门头', :q, :p, :a, :l, :lp, '平方', 'X')"),
+                  {{QStringLiteral("c"), QString::fromUtf8(who)},
+                   {QStringLiteral("m"), QStringLiteral("项目%1").arg(n)},
+                   {QStringLiteral("q"), qty},
+                   {QStringLiteral("p"), price},
+                   {QStringLiteral("a"), amount},
+                   {QStringLiteral("l"), loose},
+                   {QStringLiteral("lp"), loosePrice}});
+    }
+    NewOrder order(bool printed = false)
+    {
+        NewOrder o;
+        o.customerId = customer;
+        o.customerName = QStringLiteral("金鼎装饰");
+        o.orderDate = QDate(2026, 12, 12);
+        o.orderDateText = orderDateText(o.orderDate);
+        o.deliveryDateText = QStringLiteral("2026/12/20");
+        o.enteredBy = QStringLiteral("A");
+        o.now = QDateTime(o.orderDate, QTime(9, 30));
+        o.printed = printed;
+        return o;
+    }
+    int count(const QString &sql) { return db().scalar(sql).toInt(); }
+
+    int customer = 0;
+    std::unique_ptr<OrderNumbering> numbering;
+    std::unique_ptr<OrderSaver> saver;
+};
+
+TEST_P(OrderSaveTest, RefusesIncompleteOrders)
+{
+    NewOrder o = order();
+    o.deliveryDateText = QStringLiteral("  ");
+    EXPECT_EQ(saver->check(o), OrderRefusal::NoDeliveryDate);
+    EXPECT_EQ(refusalMessage(OrderRefusal::NoDeliveryDate), QStringLiteral("交货日期不能为空!"));
+
+    db().exec(QStringLiteral("UPDATE cust SET 业务员 = '' WHERE psid = :id"), {{QStringLiteral("id"), customer}});
+    EXPECT_EQ(saver->check(order()), OrderRefusal::NoSalesman);
+    db().exec(QStringLiteral("UPDATE cust SET 业务员 = '张伟'"));
+
+    db().exec(QStringLiteral("UPDATE cust_sp SET 数量 = 0, 散数 = NULL WHERE 客户名称 = '金鼎装饰'"));
+    EXPECT_EQ(saver->check(order()), OrderRefusal::NoQuantity);
+    EXPECT_EQ(refusalMessage(OrderRefusal::NoQuantity), QStringLiteral("制作数量不能为零!"));
+}
+
+TEST_P(OrderSaveTest, WritesHeaderLinesCounterAndClearsTheList)
+{
+    ASSERT_EQ(saver->check(order(true)), OrderRefusal::None);
+    const QString shown = numbering->ProposeOrderNumber();
+    const SavedOrder saved = saver->save(order(true), shown);
+    EXPECT_EQ(saved.number, QStringLiteral("2026120001"));
+    EXPECT_DOUBLE_EQ(saved.total, 330.0);
+
+    SqlQuery h(db(), QStringLiteral("SELECT 客户名称, 送货地址, 联系电话, 联系人, 开单人员, 发货方式, 付款方式, 业务员, 备注, 录入人员, "
+                                    "日期, 日期2, 交货日期, 总金额, 大写金额, 状态, 送货车牌 FROM shd"));
+    h.exec();
+    ASSERT_TRUE(h.next());
+    const QStringList expected = {QStringLiteral("金鼎装饰"), QStringLiteral("城南路8号"), QStringLiteral("0571-8888"),
+                                  QStringLiteral("王经理"),   QStringLiteral("李娜"),     QStringLiteral("送货上门"),
+                                  QStringLiteral("月结"),     QStringLiteral("张伟"),     QStringLiteral("老客户"),
+                                  QStringLiteral("A"),        QStringLiteral("2026年12月12日")};
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(h.value(i).toString(), expected[i]) << i;
+    EXPECT_EQ(h.value(11).toDate(), QDate(2026, 12, 12));
+    EXPECT_EQ(h.value(12).toString(), QStringLiteral("2026/12/20"));
+    EXPECT_DOUBLE_EQ(h.value(13).toDouble(), 330.0);
+    EXPECT_EQ(h.value(14).toString(), QStringLiteral("人民币叁佰叁拾圆整"));
+    EXPECT_EQ(h.value(15).toString(), QStringLiteral("已打印"));
+    EXPECT_TRUE(h.value(16).isNull());
+
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shdsp WHERE 送货单号 = '2026120001'")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shdsp WHERE 条码 IS NOT NULL")), 0) << "条码 is not copied";
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 送货单号 FROM djno")).toInt(), 2);
+    // The list keeps its rows, without quantities or amounts; another customer's list is untouched.
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cust_sp WHERE 客户名称 = '金鼎装饰'")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cust_sp WHERE 客户名称 = '金鼎装饰' AND (数量 IS NOT NULL OR 金额 IS NOT NULL "
+                                   "OR 散数 IS NOT NULL)")),
+              0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cust_sp WHERE 客户名称 = '城南烟酒店' AND 数量 = 5")), 1);
+}
+
+TEST_P(OrderSaveTest, DeletesTheListWhenTheCompanySaysSo)
+{
+    NewOrder o = order();
+    o.deleteWorkingList = true;
+    saver->save(o, numbering->ProposeOrderNumber());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cust_sp WHERE 客户名称 = '金鼎装饰'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cust_sp")), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 状态 FROM shd")).toString(), QStringLiteral("未打印"));
+}
+
+TEST_P(OrderSaveTest, TwoSavesGetConsecutiveNumbers)
+{
+    saver->save(order(), numbering->ProposeOrderNumber());
+    db().exec(QStringLiteral("UPDATE cust_sp SET 数量 = 1, 金额 = 99 WHERE 名称 = '项目3'"));
+    EXPECT_EQ(saver->save(order(), numbering->ProposeOrderNumber()).number, QStringLiteral("2026120002"));
+    EXPECT_EQ(numbering->ProposeOrderNumber(), QStringLiteral("2026120003"));
+}
+
+TEST_P(OrderSaveTest, FailureBetweenHeaderAndLinesLeavesNothingHalfSaved)
+{
+    // The lines cannot be written: the header written just before must go too.
+    db().exec(QStringLiteral("ALTER TABLE shdsp RENAME TO shdsp_away"));
+    EXPECT_THROW(saver->save(order(), numbering->ProposeOrderNumber()), DbError);
+    db().exec(QStringLiteral("ALTER TABLE shdsp_away RENAME TO shdsp"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shd")), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 送货单号 FROM djno")).toInt(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cust_sp WHERE 数量 > 0 OR 散数 > 0")), 3);
+}
+
+INSTANTIATE_ENGINES(OrderSaveTest);
+
+} // namespace
