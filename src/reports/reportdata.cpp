@@ -1,0 +1,287 @@
+#include "reports/reportdata.h"
+
+#include "db/database.h"
+
+#include <QSqlRecord>
+
+#include <cfloat>
+#include <cmath>
+
+ReportDataset::ReportDataset(const QStringList &fields, const QList<QVariantList> &rows)
+    : m_fields(fields), m_rows(rows)
+{
+}
+
+ReportDataset ReportDataset::fromQuery(SqlQuery &query)
+{
+    ReportDataset set;
+    const QSqlRecord record = query.raw().record();
+    for (int i = 0; i < record.count(); ++i)
+        set.m_fields << record.fieldName(i);
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(record.count());
+        for (int i = 0; i < record.count(); ++i)
+            row << query.value(i);
+        set.m_rows << row;
+    }
+    return set;
+}
+
+ReportDataset ReportDataset::fromQuery(Database &db, const QString &sql, const QVariantMap &params)
+{
+    SqlQuery query(db, sql);
+    query.bind(params).exec();
+    return fromQuery(query);
+}
+
+ReportDataset ReportDataset::fromMaps(const QList<QVariantMap> &rows)
+{
+    ReportDataset set;
+    for (const QVariantMap &row : rows)
+        for (auto it = row.begin(); it != row.end(); ++it)
+            if (!set.m_fields.contains(it.key()))
+                set.m_fields << it.key();
+    for (const QVariantMap &row : rows) {
+        QVariantList values;
+        for (const QString &field : std::as_const(set.m_fields))
+            values << row.value(field);
+        set.m_rows << values;
+    }
+    return set;
+}
+
+int ReportDataset::fieldIndex(const QString &field) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant ReportDataset::value(int row, const QString &field) const
+{
+    const int column = fieldIndex(field);
+    if (column < 0 || row < 0 || row >= m_rows.size() || column >= m_rows[row].size())
+        return {};
+    return m_rows[row][column];
+}
+
+void ReportDataset::appendRow(const QVariantList &values)
+{
+    m_rows << values;
+}
+
+void ReportData::bindDataset(const QString &name, const ReportDataset &dataset)
+{
+    m_datasets.insert(name.toLower(), dataset);
+}
+
+void ReportData::setVariable(const QString &name, const QVariant &value)
+{
+    m_variables.insert(name.toLower(), value);
+}
+
+void ReportData::clear()
+{
+    m_datasets.clear();
+    m_variables.clear();
+}
+
+const ReportDataset *ReportData::dataset(const QString &name) const
+{
+    const auto it = m_datasets.constFind(name.toLower());
+    return it == m_datasets.constEnd() ? nullptr : &it.value();
+}
+
+QVariant ReportData::variable(const QString &name) const
+{
+    return m_variables.value(name.toLower());
+}
+
+QDateTime ReportData::now() const
+{
+    return m_now.isValid() ? m_now : QDateTime::currentDateTime();
+}
+
+namespace {
+
+bool isNumber(const QVariant &value, double *out)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        *out = value.toDouble();
+        return true;
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        // PostgreSQL hands NUMERIC over as text.
+        bool ok = false;
+        *out = value.toString().trimmed().toDouble(&ok);
+        return ok;
+    }
+    default:
+        return false;
+    }
+}
+
+QString plainNumber(double v)
+{
+    if (v == std::trunc(v) && std::fabs(v) < 1e15)
+        return QString::number(qint64(v));
+    return QString::number(v, 'g', 15);
+}
+
+QString groupThousands(const QString &digits)
+{
+    QString out;
+    for (int i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += QLatin1Char(',');
+        out += digits[i];
+    }
+    return out;
+}
+
+bool isDigitPlaceholder(QChar c)
+{
+    return c == QLatin1Char('0') || c == QLatin1Char('#');
+}
+
+// One section of a number format, e.g. "￥,#.00".
+QString formatNumberSection(double v, const QString &section, bool withSign)
+{
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        if (isDigitPlaceholder(section[i])) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return section; // a literal section such as an empty zero section
+    while (first > 0 && (section[first - 1] == QLatin1Char(',') || section[first - 1] == QLatin1Char('.')))
+        --first;
+    const QString prefix = section.left(first);
+    const QString pattern = section.mid(first, last - first + 1);
+    const QString suffix = section.mid(last + 1);
+
+    const qsizetype point = pattern.indexOf(QLatin1Char('.'));
+    const QString intPattern = point < 0 ? pattern : pattern.left(point);
+    const QString decPattern = point < 0 ? QString() : pattern.mid(point + 1);
+    const bool thousands = intPattern.contains(QLatin1Char(','));
+    const int minInt = int(intPattern.count(QLatin1Char('0')));
+    const int minDec = int(decPattern.count(QLatin1Char('0')));
+    const int maxDec = minDec + int(decPattern.count(QLatin1Char('#')));
+
+    // Half away from zero on the decimal value as written, not on its binary neighbour:
+    // 2.675 prints as 2.68.
+    const double scale = std::pow(10.0, maxDec);
+    const double scaled = std::fabs(v) * scale;
+    const double rounded = std::floor(scaled + 0.5 + scaled * 8 * DBL_EPSILON);
+    QString digits = QString::number(rounded, 'f', 0);
+    if (digits.size() <= maxDec)
+        digits = QString(maxDec - digits.size() + 1, QLatin1Char('0')) + digits;
+    QString intPart = digits.left(digits.size() - maxDec);
+    QString decPart = digits.right(maxDec);
+    while (decPart.size() > minDec && decPart.endsWith(QLatin1Char('0')))
+        decPart.chop(1);
+    if (intPart == QLatin1String("0") && minInt == 0)
+        intPart.clear();
+    while (intPart.size() < minInt)
+        intPart.prepend(QLatin1Char('0'));
+    if (thousands)
+        intPart = groupThousands(intPart);
+
+    QString out = prefix + intPart;
+    if (!decPart.isEmpty())
+        out += QLatin1Char('.') + decPart;
+    out += suffix;
+    if (withSign && v < 0 && rounded != 0)
+        out.prepend(QLatin1Char('-'));
+    return out;
+}
+
+QString formatNumber(double v, const QString &format)
+{
+    const QStringList sections = format.split(QLatin1Char(';'));
+    if (v < 0 && sections.size() > 1 && !sections[1].isEmpty())
+        return formatNumberSection(-v, sections[1], false);
+    if (sections.size() > 2) {
+        const QString zero = formatNumberSection(0, sections[0], false);
+        if (formatNumberSection(std::fabs(v), sections[0], false) == zero)
+            return sections[2].isEmpty() ? QString() : formatNumberSection(0, sections[2], false);
+    }
+    return formatNumberSection(v, sections[0], true);
+}
+
+bool isNumberFormat(const QString &format)
+{
+    return format.contains(QLatin1Char('0')) || format.contains(QLatin1Char('#'));
+}
+
+bool isDateFormat(const QString &format)
+{
+    if (isNumberFormat(format))
+        return false;
+    for (QChar c : format)
+        if (QStringLiteral("yMdhHms").contains(c))
+            return true;
+    return false;
+}
+
+QDateTime parseDateText(const QString &text)
+{
+    const QString t = text.trimmed();
+    for (const QString &f : {QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"), QStringLiteral("yyyy-MM-dd hh:mm:ss"),
+                             QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"), QStringLiteral("yyyy-MM-ddThh:mm:ss")}) {
+        const QDateTime dt = QDateTime::fromString(t, f);
+        if (dt.isValid())
+            return dt;
+    }
+    const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+}
+
+} // namespace
+
+QString formatReportValue(const QVariant &value, const QString &format)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    double number = 0;
+    const int type = value.typeId();
+    if (type == QMetaType::QDate || type == QMetaType::QDateTime || type == QMetaType::QTime) {
+        const QString f = isDateFormat(format) ? format : QString();
+        if (type == QMetaType::QDate)
+            return value.toDate().toString(f.isEmpty() ? QStringLiteral("yyyy-MM-dd") : f);
+        if (type == QMetaType::QTime)
+            return value.toTime().toString(f.isEmpty() ? QStringLiteral("hh:mm:ss") : f);
+        const QDateTime dt = value.toDateTime();
+        if (!f.isEmpty())
+            return dt.toString(f);
+        return dt.toString(dt.time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    if (type == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("是") : QStringLiteral("否");
+    if (isNumberFormat(format) && isNumber(value, &number))
+        return formatNumber(number, format);
+    if (isDateFormat(format) && type == QMetaType::QString) {
+        const QDateTime dt = parseDateText(value.toString());
+        if (dt.isValid())
+            return dt.toString(format);
+    }
+    if (type != QMetaType::QString && type != QMetaType::QByteArray && isNumber(value, &number))
+        return plainNumber(number);
+    return value.toString();
+}
