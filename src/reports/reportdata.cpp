@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 
+#include <QSqlField>
 #include <QSqlRecord>
 
 #include <cfloat>
@@ -21,8 +22,14 @@ ReportDataset ReportDataset::fromQuery(SqlQuery &query)
     while (query.next()) {
         QVariantList row;
         row.reserve(record.count());
-        for (int i = 0; i < record.count(); ++i)
-            row << query.value(i);
+        for (int i = 0; i < record.count(); ++i) {
+            QVariant value = query.value(i);
+            // PostgreSQL hands NUMERIC over as text; as a number it prints the same on both engines.
+            if (record.field(i).metaType().id() == QMetaType::Double && value.typeId() == QMetaType::QString &&
+                !value.isNull())
+                value = value.toDouble();
+            row << value;
+        }
         set.m_rows << row;
     }
     return set;

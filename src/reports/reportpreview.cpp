@@ -1,5 +1,6 @@
 #include "reports/reportpreview.h"
 
+#include "reports/pagesetupdialog.h"
 #include "reports/report.h"
 #include "ui/uiservices.h"
 
@@ -9,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -140,6 +140,8 @@ ReportPreview::ReportPreview(Report &report, UiServices &ui, QWidget *parent)
         resize(1000, 800);
     }
     rebuild();
+    // Page keys turn pages from the start, not the page box.
+    m_scroll->setFocus();
 }
 
 ReportPreview::~ReportPreview() = default;
@@ -248,14 +250,14 @@ QPrinter &ReportPreview::printer()
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         m_printer->setDocName(m_prepared.name);
     }
-    m_printer->setFullPage(true);
-    m_printer->setPageLayout(ReportRenderer::deviceLayout(m_prepared.page));
     return *m_printer;
 }
 
 void ReportPreview::printReport()
 {
     QPrinter &p = printer();
+    p.setPageLayout(ReportRenderer::deviceLayout(m_prepared.page));
+    p.setFullPage(true);
     QPrintDialog dialog(&p, this);
     dialog.setWindowTitle(QStringLiteral("打印"));
     dialog.setMinMax(1, pageCount());
@@ -269,13 +271,10 @@ void ReportPreview::printReport()
 
 void ReportPreview::pageSetup()
 {
-    QPrinter &p = printer();
-    p.setPageLayout(m_report.layout().page.pageLayout());
-    QPageSetupDialog dialog(&p, this);
-    dialog.setWindowTitle(QStringLiteral("页面设置"));
+    PageSetupDialog dialog(m_report.layout().page, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_report.layout().page.setPageLayout(p.pageLayout());
+    m_report.layout().page = dialog.setup();
     rebuild();
 }
 

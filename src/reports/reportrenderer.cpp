@@ -242,11 +242,13 @@ public:
         m_limit = paper.height() - m.bottom() - (m_pageFooter ? m_pageFooter->height : 0);
 
         startPage();
-        if (m_title)
+        if (m_title) {
             place(*m_title);
+            // The title does not come back, so a band that does not fit under it moves on.
+            m_pageHasContent = true;
+        }
         if (m_pageHeader)
             place(*m_pageHeader);
-        m_pageHasContent = false;
 
         for (const DataGroup &group : std::as_const(m_groups))
             buildGroup(group);
@@ -291,9 +293,10 @@ private:
             place(*m_pageHeader);
         if (repeatHeader)
             place(*repeatHeader);
-        m_pageHasContent = false;
     }
 
+    // A band that fits on no page still prints once on a page of its own, instead of pushing
+    // pages out for ever.
     bool fits(double height) const { return m_y + height <= m_limit + kEpsilon || !m_pageHasContent; }
 
     Context context() const
@@ -335,7 +338,6 @@ private:
             m_pages.last() << p;
         }
         m_y += height;
-        m_pageHasContent = true;
     }
 
     void placeFitting(const ReportBand &band)
@@ -343,6 +345,7 @@ private:
         if (!fits(heightOf(band, false)))
             newPage(nullptr);
         place(band);
+        m_pageHasContent = true;
     }
 
     void buildGroup(const DataGroup &group)
@@ -377,6 +380,7 @@ private:
             if (!fits(heightOf(data, blank)))
                 newPage(group.header);
             place(data, blank);
+            m_pageHasContent = true;
             if (!blank)
                 m_rowsOnPage.last()[key] << row;
         }
@@ -570,7 +574,9 @@ QImage ReportRenderer::pageImage(const PreparedReport &report, int pageIndex, do
 QPageLayout ReportRenderer::deviceLayout(const ReportPageSetup &page)
 {
     const QPageSize size(page.paperSize, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    return QPageLayout(size, page.orientation, QMarginsF(), QPageLayout::Millimeter, QMarginsF());
+    QPageLayout layout(size, page.orientation, QMarginsF(), QPageLayout::Millimeter, QMarginsF());
+    layout.setMode(QPageLayout::FullPageMode);
+    return layout;
 }
 
 bool ReportRenderer::writePdf(const PreparedReport &report, const QString &path, QString *error)
@@ -597,8 +603,8 @@ bool ReportRenderer::writePdf(const PreparedReport &report, const QString &path,
 bool ReportRenderer::print(const PreparedReport &report, QPrinter &printer, int currentPage, QString *error)
 {
     // Positions are measured from the paper's edge: pre-printed forms need exactly that.
-    printer.setFullPage(true);
     printer.setPageLayout(deviceLayout(report.page));
+    printer.setFullPage(true);
     int first = 0;
     int last = int(report.pages.size()) - 1;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
