@@ -60,12 +60,35 @@ bool paintBarcode(QPainter &painter, const QRectF &target, BarcodeSymbology symb
     if (symbology == BarcodeSymbology::QrCode && !isAscii(data))
         symbol->eci = 26;
     const QByteArray bytes = data.toUtf8();
-    const int result = ZBarcode_Encode_and_Buffer_Vector(
-        symbol.get(), reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size()), 0);
-    if (result >= ZINT_ERROR || !symbol->vector || symbol->vector->width <= 0 || symbol->vector->height <= 0) {
+    auto encode = [&] {
+        const int result = ZBarcode_Encode_and_Buffer_Vector(
+            symbol.get(), reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size()), 0);
+        return result < ZINT_ERROR && symbol->vector && symbol->vector->width > 0 && symbol->vector->height > 0;
+    };
+    if (!encode()) {
         if (error)
             *error = QString::fromUtf8(symbol->errtxt);
         return false;
+    }
+    // Linear codes: bars as tall as the box allows at its width, so the digits under them keep
+    // their proportions instead of being squeezed into a flat box.
+    if (symbology != BarcodeSymbology::QrCode && symbol->height > 0) {
+        float bars = 0;
+        for (const zint_vector_rect *r = symbol->vector->rectangles; r; r = r->next)
+            bars = std::max(bars, r->y + r->height);
+        const double unitsPerModule = bars / symbol->height;
+        const double wanted = target.height() * symbol->vector->width / target.width();
+        const double barUnits = wanted - (symbol->vector->height - bars);
+        const float height = float(std::max(5.0, barUnits / unitsPerModule));
+        if (bars > 0 && std::fabs(height - symbol->height) > 0.5f) {
+            ZBarcode_Clear(symbol.get());
+            symbol->height = height;
+            if (!encode()) {
+                if (error)
+                    *error = QString::fromUtf8(symbol->errtxt);
+                return false;
+            }
+        }
     }
 
     const zint_vector &vector = *symbol->vector;

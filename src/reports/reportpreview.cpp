@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -51,24 +52,30 @@ ReportPreview::ReportPreview(Report &report, UiServices &ui, QWidget *parent)
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("previewToolBar"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto addAction = [&](const QString &text, const char *name, QStyle::StandardPixmap icon, QKeySequence key,
-                         auto slot) {
-        QAction *action = bar->addAction(style()->standardIcon(icon), text);
+    // Navigation and zoom show icons only, so the whole bar fits a small screen; their names
+    // stay as tooltips and accessible names.
+    auto addAction = [&](const QString &text, const char *name, const char *theme, QStyle::StandardPixmap icon,
+                         QKeySequence key, bool withText, auto slot) {
+        QAction *action = bar->addAction(QIcon::fromTheme(QString::fromLatin1(theme), style()->standardIcon(icon)), text);
         action->setObjectName(QString::fromLatin1(name));
         if (!key.isEmpty())
             action->setShortcut(key);
         connect(action, &QAction::triggered, this, slot);
+        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(action))) {
+            button->setToolButtonStyle(withText ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+            button->setAccessibleName(action->toolTip());
+        }
         return action;
     };
-    addAction(QStringLiteral("打印(&P)"), "printAction", QStyle::SP_DialogOkButton, QKeySequence::Print,
-              &ReportPreview::printReport);
-    addAction(QStringLiteral("页面设置(&U)"), "pageSetupAction", QStyle::SP_FileDialogDetailedView, QKeySequence(),
-              &ReportPreview::pageSetup);
-    addAction(QStringLiteral("保存为 PDF(&S)"), "savePdfAction", QStyle::SP_DialogSaveButton, QKeySequence::Save,
-              &ReportPreview::savePdf);
+    addAction(QStringLiteral("打印(&P)"), "printAction", "document-print", QStyle::SP_DialogOkButton,
+              QKeySequence::Print, true, &ReportPreview::printReport);
+    addAction(QStringLiteral("页面设置(&U)"), "pageSetupAction", "document-page-setup",
+              QStyle::SP_FileDialogDetailedView, QKeySequence(), true, &ReportPreview::pageSetup);
+    addAction(QStringLiteral("保存为 PDF(&S)"), "savePdfAction", "document-save-as", QStyle::SP_DialogSaveButton,
+              QKeySequence::Save, true, &ReportPreview::savePdf);
     bar->addSeparator();
 
-    addAction(QStringLiteral("缩小"), "zoomOutAction", QStyle::SP_ArrowDown, QKeySequence::ZoomOut,
+    addAction(QStringLiteral("缩小"), "zoomOutAction", "zoom-out", QStyle::SP_ArrowDown, QKeySequence::ZoomOut, false,
               [this] { setZoom(m_zoom / 1.25); });
     m_zoomBox = new QComboBox(bar);
     m_zoomBox->setObjectName(QStringLiteral("zoomBox"));
@@ -77,14 +84,14 @@ ReportPreview::ReportPreview(Report &report, UiServices &ui, QWidget *parent)
         m_zoomBox->addItem(QString::fromUtf8(choice.text), choice.factor);
     bar->addWidget(m_zoomBox);
     connect(m_zoomBox, &QComboBox::activated, this, &ReportPreview::zoomChosen);
-    addAction(QStringLiteral("放大"), "zoomInAction", QStyle::SP_ArrowUp, QKeySequence::ZoomIn,
+    addAction(QStringLiteral("放大"), "zoomInAction", "zoom-in", QStyle::SP_ArrowUp, QKeySequence::ZoomIn, false,
               [this] { setZoom(m_zoom * 1.25); });
     bar->addSeparator();
 
-    addAction(QStringLiteral("首页"), "firstPageAction", QStyle::SP_MediaSkipBackward, QKeySequence(Qt::CTRL | Qt::Key_Home),
-              [this] { showPage(0); });
-    addAction(QStringLiteral("上一页"), "previousPageAction", QStyle::SP_MediaSeekBackward, QKeySequence(Qt::Key_PageUp),
-              [this] { showPage(m_page - 1); });
+    addAction(QStringLiteral("首页"), "firstPageAction", "go-first", QStyle::SP_MediaSkipBackward,
+              QKeySequence(Qt::CTRL | Qt::Key_Home), false, [this] { showPage(0); });
+    addAction(QStringLiteral("上一页"), "previousPageAction", "go-previous", QStyle::SP_MediaSeekBackward,
+              QKeySequence(Qt::Key_PageUp), false, [this] { showPage(m_page - 1); });
     auto *pageLabel = new QLabel(QStringLiteral(" 第 "), bar);
     bar->addWidget(pageLabel);
     m_pageBox = new QSpinBox(bar);
@@ -96,10 +103,10 @@ ReportPreview::ReportPreview(Report &report, UiServices &ui, QWidget *parent)
     m_pageCount->setObjectName(QStringLiteral("pageCount"));
     bar->addWidget(m_pageCount);
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int value) { showPage(value - 1); });
-    addAction(QStringLiteral("下一页"), "nextPageAction", QStyle::SP_MediaSeekForward, QKeySequence(Qt::Key_PageDown),
-              [this] { showPage(m_page + 1); });
-    addAction(QStringLiteral("末页"), "lastPageAction", QStyle::SP_MediaSkipForward, QKeySequence(Qt::CTRL | Qt::Key_End),
-              [this] { showPage(pageCount() - 1); });
+    addAction(QStringLiteral("下一页"), "nextPageAction", "go-next", QStyle::SP_MediaSeekForward,
+              QKeySequence(Qt::Key_PageDown), false, [this] { showPage(m_page + 1); });
+    addAction(QStringLiteral("末页"), "lastPageAction", "go-last", QStyle::SP_MediaSkipForward,
+              QKeySequence(Qt::CTRL | Qt::Key_End), false, [this] { showPage(pageCount() - 1); });
     bar->addSeparator();
 
     auto *findLabel = new QLabel(QStringLiteral("查找(&F)："), bar);
@@ -115,7 +122,8 @@ ReportPreview::ReportPreview(Report &report, UiServices &ui, QWidget *parent)
                          MessageIcon::Information);
     });
     bar->addSeparator();
-    addAction(QStringLiteral("关闭(&X)"), "closeAction", QStyle::SP_DialogCloseButton, QKeySequence(), &QDialog::reject);
+    addAction(QStringLiteral("关闭(&X)"), "closeAction", "window-close", QStyle::SP_DialogCloseButton, QKeySequence(),
+              true, &QDialog::reject);
 
     m_pageView = new QLabel;
     m_pageView->setObjectName(QStringLiteral("pageView"));
@@ -323,15 +331,11 @@ bool ReportPreview::findNext(const QString &text)
     return false;
 }
 
-void ReportPreview::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    if (m_zoomMode != ZoomMode::Factor)
-        applyZoomMode();
-}
-
 bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
 {
+    // The viewport has its final size only after the dialog's layout ran.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_zoomMode != ZoomMode::Factor)
+        applyZoomMode();
     if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {

@@ -42,7 +42,6 @@ public:
     bool findNext(const QString &text);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
