@@ -63,7 +63,8 @@ bool paintBarcode(QPainter &painter, const QRectF &target, BarcodeSymbology symb
     auto encode = [&] {
         const int result = ZBarcode_Encode_and_Buffer_Vector(
             symbol.get(), reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size()), 0);
-        return result < ZINT_ERROR && symbol->vector && symbol->vector->width > 0 && symbol->vector->height > 0;
+        return result < ZINT_ERROR && symbol->vector && symbol->vector->width > 0 &&
+               symbol->vector->height > 0;
     };
     if (!encode()) {
         if (error)
@@ -97,7 +98,8 @@ bool paintBarcode(QPainter &painter, const QRectF &target, BarcodeSymbology symb
     QPointF origin = target.topLeft();
     if (symbology == BarcodeSymbology::QrCode) {
         sx = sy = std::min(sx, sy);
-        origin += QPointF((target.width() - vector.width * sx) / 2, (target.height() - vector.height * sy) / 2);
+        origin +=
+            QPointF((target.width() - vector.width * sx) / 2, (target.height() - vector.height * sy) / 2);
     }
     auto map = [&](double x, double y) { return QPointF(origin.x() + x * sx, origin.y() + y * sy); };
 

@@ -25,8 +25,8 @@ ReportDataset ReportDataset::fromQuery(SqlQuery &query)
         for (int i = 0; i < record.count(); ++i) {
             QVariant value = query.value(i);
             // PostgreSQL hands NUMERIC over as text; as a number it prints the same on both engines.
-            if (record.field(i).metaType().id() == QMetaType::Double && value.typeId() == QMetaType::QString &&
-                !value.isNull())
+            if (record.field(i).metaType().id() == QMetaType::Double &&
+                value.typeId() == QMetaType::QString && !value.isNull())
                 value = value.toDouble();
             row << value;
         }
@@ -250,8 +250,9 @@ bool isDateFormat(const QString &format)
 QDateTime parseDateText(const QString &text)
 {
     const QString t = text.trimmed();
-    for (const QString &f : {QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"), QStringLiteral("yyyy-MM-dd hh:mm:ss"),
-                             QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"), QStringLiteral("yyyy-MM-ddThh:mm:ss")}) {
+    for (const QString &f :
+         {QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"), QStringLiteral("yyyy-MM-dd hh:mm:ss"),
+          QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"), QStringLiteral("yyyy-MM-ddThh:mm:ss")}) {
         const QDateTime dt = QDateTime::fromString(t, f);
         if (dt.isValid())
             return dt;
@@ -277,7 +278,8 @@ QString formatReportValue(const QVariant &value, const QString &format)
         const QDateTime dt = value.toDateTime();
         if (!f.isEmpty())
             return dt.toString(f);
-        return dt.toString(dt.time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return dt.toString(dt.time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd")
+                                                    : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     }
     if (type == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("是") : QStringLiteral("否");

@@ -42,7 +42,8 @@ const Named kHAlign[] = {
 
 const Named kVAlign[] = {{"top", Qt::AlignTop}, {"center", Qt::AlignVCenter}, {"bottom", Qt::AlignBottom}};
 
-const Named kSides[] = {{"left", FrameLeft}, {"top", FrameTop}, {"right", FrameRight}, {"bottom", FrameBottom}};
+const Named kSides[] = {
+    {"left", FrameLeft}, {"top", FrameTop}, {"right", FrameRight}, {"bottom", FrameBottom}};
 
 template <size_t N> QString nameOf(const Named (&table)[N], int value)
 {
@@ -104,9 +105,15 @@ public:
     }
 
 private:
-    void attr(const char *name, const QString &value) { m_xml.writeAttribute(QString::fromLatin1(name), value); }
+    void attr(const char *name, const QString &value)
+    {
+        m_xml.writeAttribute(QString::fromLatin1(name), value);
+    }
     void num(const char *name, double value) { attr(name, number(value)); }
-    void flag(const char *name, bool value) { attr(name, value ? QStringLiteral("true") : QStringLiteral("false")); }
+    void flag(const char *name, bool value)
+    {
+        attr(name, value ? QStringLiteral("true") : QStringLiteral("false"));
+    }
 
     void writePage(const ReportPageSetup &page)
     {
@@ -248,7 +255,10 @@ private:
     void fail(const QString &message)
     {
         if (m_error.isEmpty())
-            m_error = QStringLiteral("第 %1 行第 %2 列：%3").arg(m_xml.lineNumber()).arg(m_xml.columnNumber()).arg(message);
+            m_error = QStringLiteral("第 %1 行第 %2 列：%3")
+                          .arg(m_xml.lineNumber())
+                          .arg(m_xml.columnNumber())
+                          .arg(message);
     }
 
     bool finish()
@@ -333,7 +343,8 @@ private:
             page->orientation = QPageLayout::Portrait;
         else
             fail(QStringLiteral("属性 orientation 应为 portrait 或 landscape"));
-        page->margins = QMarginsF(num(a, "left", 10), num(a, "top", 10), num(a, "right", 10), num(a, "bottom", 10));
+        page->margins =
+            QMarginsF(num(a, "left", 10), num(a, "top", 10), num(a, "right", 10), num(a, "bottom", 10));
         if (page->paperSize.width() <= 0 || page->paperSize.height() <= 0)
             fail(QStringLiteral("纸张尺寸必须大于零"));
         if (ok() && m_xml.readNextStartElement())
@@ -370,10 +381,11 @@ private:
     {
         const ReportObject d;
         const QXmlStreamAttributes a = m_xml.attributes();
-        checkAttributes(a, {"name",  "x",           "y",          "width",    "height",    "font",     "size",
-                            "bold",  "italic",      "underline",  "align",    "valign",    "wordWrap", "format",
-                            "charSpacing", "padding", "type",     "showText", "keepAspect", "frame",   "lineWidth",
-                            "color", "fill",        "expressions", "visible"});
+        checkAttributes(a, {"name",      "x",      "y",        "width",       "height",
+                            "font",      "size",   "bold",     "italic",      "underline",
+                            "align",     "valign", "wordWrap", "format",      "charSpacing",
+                            "padding",   "type",   "showText", "keepAspect",  "frame",
+                            "lineWidth", "color",  "fill",     "expressions", "visible"});
         o->name = a.value(QLatin1String("name")).toString();
         o->rect = QRectF(num(a, "x", 0), num(a, "y", 0), num(a, "width", 0), num(a, "height", 0));
         o->font.family = a.value(QLatin1String("font")).toString();

@@ -45,8 +45,9 @@ ReportPreview::ReportPreview(Report &report, UiServices &ui, QWidget *parent)
     : QDialog(parent), m_report(report), m_ui(ui)
 {
     setObjectName(QStringLiteral("ReportPreview"));
-    setWindowTitle(report.layout().name.isEmpty() ? QStringLiteral("打印预览")
-                                                  : QStringLiteral("打印预览 - %1").arg(report.layout().name));
+    setWindowTitle(report.layout().name.isEmpty()
+                       ? QStringLiteral("打印预览")
+                       : QStringLiteral("打印预览 - %1").arg(report.layout().name));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
 
     auto *bar = new QToolBar(this);
@@ -54,9 +55,10 @@ ReportPreview::ReportPreview(Report &report, UiServices &ui, QWidget *parent)
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // Navigation and zoom show icons only, so the whole bar fits a small screen; their names
     // stay as tooltips and accessible names.
-    auto addAction = [&](const QString &text, const char *name, const char *theme, QStyle::StandardPixmap icon,
-                         QKeySequence key, bool withText, auto slot) {
-        QAction *action = bar->addAction(QIcon::fromTheme(QString::fromLatin1(theme), style()->standardIcon(icon)), text);
+    auto addAction = [&](const QString &text, const char *name, const char *theme,
+                         QStyle::StandardPixmap icon, QKeySequence key, bool withText, auto slot) {
+        QAction *action =
+            bar->addAction(QIcon::fromTheme(QString::fromLatin1(theme), style()->standardIcon(icon)), text);
         action->setObjectName(QString::fromLatin1(name));
         if (!key.isEmpty())
             action->setShortcut(key);
@@ -71,12 +73,12 @@ ReportPreview::ReportPreview(Report &report, UiServices &ui, QWidget *parent)
               QKeySequence::Print, true, &ReportPreview::printReport);
     addAction(QStringLiteral("页面设置(&U)"), "pageSetupAction", "document-page-setup",
               QStyle::SP_FileDialogDetailedView, QKeySequence(), true, &ReportPreview::pageSetup);
-    addAction(QStringLiteral("保存为 PDF(&S)"), "savePdfAction", "document-save-as", QStyle::SP_DialogSaveButton,
-              QKeySequence::Save, true, &ReportPreview::savePdf);
+    addAction(QStringLiteral("保存为 PDF(&S)"), "savePdfAction", "document-save-as",
+              QStyle::SP_DialogSaveButton, QKeySequence::Save, true, &ReportPreview::savePdf);
     bar->addSeparator();
 
-    addAction(QStringLiteral("缩小"), "zoomOutAction", "zoom-out", QStyle::SP_ArrowDown, QKeySequence::ZoomOut, false,
-              [this] { setZoom(m_zoom / 1.25); });
+    addAction(QStringLiteral("缩小"), "zoomOutAction", "zoom-out", QStyle::SP_ArrowDown,
+              QKeySequence::ZoomOut, false, [this] { setZoom(m_zoom / 1.25); });
     m_zoomBox = new QComboBox(bar);
     m_zoomBox->setObjectName(QStringLiteral("zoomBox"));
     m_zoomBox->setAccessibleName(QStringLiteral("显示比例"));
@@ -84,8 +86,8 @@ ReportPreview::ReportPreview(Report &report, UiServices &ui, QWidget *parent)
         m_zoomBox->addItem(QString::fromUtf8(choice.text), choice.factor);
     bar->addWidget(m_zoomBox);
     connect(m_zoomBox, &QComboBox::activated, this, &ReportPreview::zoomChosen);
-    addAction(QStringLiteral("放大"), "zoomInAction", "zoom-in", QStyle::SP_ArrowUp, QKeySequence::ZoomIn, false,
-              [this] { setZoom(m_zoom * 1.25); });
+    addAction(QStringLiteral("放大"), "zoomInAction", "zoom-in", QStyle::SP_ArrowUp, QKeySequence::ZoomIn,
+              false, [this] { setZoom(m_zoom * 1.25); });
     bar->addSeparator();
 
     addAction(QStringLiteral("首页"), "firstPageAction", "go-first", QStyle::SP_MediaSkipBackward,
@@ -122,8 +124,8 @@ ReportPreview::ReportPreview(Report &report, UiServices &ui, QWidget *parent)
                          MessageIcon::Information);
     });
     bar->addSeparator();
-    addAction(QStringLiteral("关闭(&X)"), "closeAction", "window-close", QStyle::SP_DialogCloseButton, QKeySequence(),
-              true, &QDialog::reject);
+    addAction(QStringLiteral("关闭(&X)"), "closeAction", "window-close", QStyle::SP_DialogCloseButton,
+              QKeySequence(), true, &QDialog::reject);
 
     m_pageView = new QLabel;
     m_pageView->setObjectName(QStringLiteral("pageView"));

@@ -41,7 +41,8 @@ QFont makeFont(const ReportFont &f)
 {
     QFont font;
     const QString fallback = ReportLayout::defaultFontFamily();
-    font.setFamilies(f.family.isEmpty() || f.family == fallback ? QStringList{fallback} : QStringList{f.family, fallback});
+    font.setFamilies(f.family.isEmpty() || f.family == fallback ? QStringList{fallback}
+                                                                : QStringList{f.family, fallback});
     font.setPointSizeF(f.sizePt);
     font.setBold(f.bold);
     font.setItalic(f.italic);
@@ -124,7 +125,8 @@ private:
             const ReportDataset *set = m_data.dataset(ref->dataset);
             if (!set)
                 return {};
-            return formatReportValue(set->value(ctx.rows.value(ref->dataset.toLower(), 0), ref->field), format);
+            return formatReportValue(set->value(ctx.rows.value(ref->dataset.toLower(), 0), ref->field),
+                                     format);
         }
         const QVariant variable = m_data.variable(expr);
         if (variable.isValid())
@@ -132,7 +134,8 @@ private:
         if (expr.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0)
             return formatReportValue(m_data.now().date(), format);
         if (expr.compare(QLatin1String("Time"), Qt::CaseInsensitive) == 0)
-            return formatReportValue(m_data.now().time(), format.isEmpty() ? QStringLiteral("hh:mm") : format);
+            return formatReportValue(m_data.now().time(),
+                                     format.isEmpty() ? QStringLiteral("hh:mm") : format);
         return {};
     }
 
@@ -188,9 +191,11 @@ public:
     double textHeight(const ReportObject &o, const QString &text) const
     {
         const double pxPerMm = m_device.logicalDpiY() / kMmPerInch;
-        const double width = std::max(0.0, o.rect.width() - 2 * o.padding) * m_device.logicalDpiX() / kMmPerInch;
+        const double width =
+            std::max(0.0, o.rect.width() - 2 * o.padding) * m_device.logicalDpiX() / kMmPerInch;
         const QFontMetricsF metrics(makeFont(o.font), &m_device);
-        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e7), textFlags(o) & ~Qt::AlignVertical_Mask, text);
+        const QRectF bounds =
+            metrics.boundingRect(QRectF(0, 0, width, 1e7), textFlags(o) & ~Qt::AlignVertical_Mask, text);
         return bounds.height() / pxPerMm + 2 * o.padding;
     }
 
@@ -204,7 +209,6 @@ class Builder
 public:
     Builder(const ReportLayout &layout, const ReportData &data) : m_layout(layout), m_data(data)
     {
-        QList<DataGroup> groups;
         const ReportBand *pendingHeader = nullptr;
         for (const ReportBand &band : layout.bands) {
             switch (band.kind) {
@@ -299,10 +303,7 @@ private:
     // pages out for ever.
     bool fits(double height) const { return m_y + height <= m_limit + kEpsilon || !m_pageHasContent; }
 
-    Context context() const
-    {
-        return Context{m_current, m_line, int(m_pages.size()) - 1};
-    }
+    Context context() const { return Context{m_current, m_line, int(m_pages.size()) - 1}; }
 
     // The height of one printing of the band: its own, or more when word-wrapped text needs it.
     double heightOf(const ReportBand &band, bool blank) const
@@ -320,9 +321,10 @@ private:
         return height;
     }
 
-    void place(const ReportBand &band, bool blank = false)
+    void place(const ReportBand &band, bool blank = false, double height = -1)
     {
-        const double height = heightOf(band, blank);
+        if (height < 0)
+            height = heightOf(band, blank);
         const double grow = height - band.height;
         const double left = m_layout.page.margins.left();
         for (const ReportObject &o : band.objects) {
@@ -342,9 +344,10 @@ private:
 
     void placeFitting(const ReportBand &band)
     {
-        if (!fits(heightOf(band, false)))
+        const double height = heightOf(band, false);
+        if (!fits(height))
             newPage(nullptr);
-        place(band);
+        place(band, false, height);
         m_pageHasContent = true;
     }
 
@@ -377,9 +380,10 @@ private:
                 m_current.insert(key, row);
                 m_line = row + 1;
             }
-            if (!fits(heightOf(data, blank)))
+            const double height = heightOf(data, blank);
+            if (!fits(height))
                 newPage(group.header);
-            place(data, blank);
+            place(data, blank, height);
             m_pageHasContent = true;
             if (!blank)
                 m_rowsOnPage.last()[key] << row;
@@ -410,7 +414,10 @@ struct Scale
 {
     double x;
     double y;
-    QRectF rect(const QRectF &mm) const { return QRectF(mm.x() * x, mm.y() * y, mm.width() * x, mm.height() * y); }
+    QRectF rect(const QRectF &mm) const
+    {
+        return QRectF(mm.x() * x, mm.y() * y, mm.width() * x, mm.height() * y);
+    }
     QPointF point(const QPointF &mm) const { return QPointF(mm.x() * x, mm.y() * y); }
 };
 
@@ -550,7 +557,8 @@ void ReportRenderer::paintPage(QPainter &painter, const PreparedPage &page)
         return;
     const Scale scale{device->logicalDpiX() / kMmPerInch, device->logicalDpiY() / kMmPerInch};
     painter.save();
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
     for (const ReportObject &item : page.items)
         paintItem(painter, item, scale);
     painter.restore();
@@ -559,7 +567,8 @@ void ReportRenderer::paintPage(QPainter &painter, const PreparedPage &page)
 QImage ReportRenderer::pageImage(const PreparedReport &report, int pageIndex, double dpi)
 {
     const QSizeF mm = report.page.pageSize();
-    QImage image(QSize(int(std::lround(mm.width() * dpi / kMmPerInch)), int(std::lround(mm.height() * dpi / kMmPerInch))),
+    QImage image(QSize(int(std::lround(mm.width() * dpi / kMmPerInch)),
+                       int(std::lround(mm.height() * dpi / kMmPerInch))),
                  QImage::Format_RGB32);
     image.setDotsPerMeterX(int(std::lround(dpi / kMmPerInch * 1000)));
     image.setDotsPerMeterY(int(std::lround(dpi / kMmPerInch * 1000)));

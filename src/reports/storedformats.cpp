@@ -29,8 +29,9 @@ bool LoadStoredFormat(Database &db, Report &report, const QString &name)
     }
     if (!id.isValid())
         return false;
-    const QByteArray layout = db.scalar(QStringLiteral("SELECT bc FROM bbmc WHERE 编号 = :id"), {{QStringLiteral("id"), id}})
-                                  .toByteArray();
+    const QByteArray layout =
+        db.scalar(QStringLiteral("SELECT bc FROM bbmc WHERE 编号 = :id"), {{QStringLiteral("id"), id}})
+            .toByteArray();
     if (layout.trimmed().isEmpty())
         return false;
     report.clear();
@@ -42,8 +43,9 @@ void fillCompanyObjects(Report &report, const CompanyRecord &company)
 {
     report.setText(QStringLiteral("gsmc"), company.text(QStringLiteral("中文名称")));
     report.setText(QStringLiteral("gsdz"), company.text(QStringLiteral("公司地址")));
-    report.setText(QStringLiteral("dhcz"), QStringLiteral("电话: ") + company.text(QStringLiteral("公司电话")) +
-                                               QStringLiteral(" 传真: ") + company.text(QStringLiteral("公司传真")));
+    report.setText(QStringLiteral("dhcz"),
+                   QStringLiteral("电话: ") + company.text(QStringLiteral("公司电话")) +
+                       QStringLiteral(" 传真: ") + company.text(QStringLiteral("公司传真")));
     report.setPicture(QStringLiteral("gsbz"), company.logo);
 }
 

@@ -1,7 +1,7 @@
 #include "app/capitals.h"
 #include "app/companystore.h"
-#include "reports/storedformats.h"
 #include "reports/reporttesting.h"
+#include "reports/storedformats.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -117,12 +117,13 @@ ReportDataset lines()
     return ReportDataset(
         fields,
         {
-            {QStringLiteral("不锈钢钛金字"), QStringLiteral("公司名称招牌字，高 30cm，共 12 个字，背面加固定脚，现场安装"),
+            {QStringLiteral("不锈钢钛金字"),
+             QStringLiteral("公司名称招牌字，高 30cm，共 12 个字，背面加固定脚，现场安装"),
              QStringLiteral("30cm"), QStringLiteral("个"), 12, 85.0, 1020.0, QString()},
             {QStringLiteral("亚克力发光字"), QStringLiteral("门头招牌，LED 白光"), QStringLiteral("60x60cm"),
              QStringLiteral("套"), 1, 1500.0, 1500.0, QStringLiteral("加急")},
-            {QStringLiteral("写真喷绘"), QStringLiteral("室内海报"), QStringLiteral("A1"), QStringLiteral("张"), 10,
-             12.5, 125.0, QString()},
+            {QStringLiteral("写真喷绘"), QStringLiteral("室内海报"), QStringLiteral("A1"),
+             QStringLiteral("张"), 10, 12.5, 125.0, QString()},
         });
 }
 
@@ -132,11 +133,13 @@ protected:
     void SetUp() override
     {
         report = loadReport(QString::fromUtf8(kContract));
-        report.bindDataset(QStringLiteral("xhbdbst"),
-                           ReportDataset::fromMaps({{{QStringLiteral("客户名称"), QStringLiteral("广州市天河装饰工程有限公司")},
-                                                     {QStringLiteral("联系人"), QStringLiteral("陈先生")},
-                                                     {QStringLiteral("联系电话"), QStringLiteral("020-87654321")},
-                                                     {QStringLiteral("送货地址"), QStringLiteral("广州市天河区中山大道西 123 号")}}}));
+        report.bindDataset(
+            QStringLiteral("xhbdbst"),
+            ReportDataset::fromMaps(
+                {{{QStringLiteral("客户名称"), QStringLiteral("广州市天河装饰工程有限公司")},
+                  {QStringLiteral("联系人"), QStringLiteral("陈先生")},
+                  {QStringLiteral("联系电话"), QStringLiteral("020-87654321")},
+                  {QStringLiteral("送货地址"), QStringLiteral("广州市天河区中山大道西 123 号")}}}));
         report.bindDataset(QStringLiteral("sdbst"), lines());
         fillCompanyObjects(report, company());
         report.setText(QStringLiteral("shrq"), QStringLiteral("2024年03月15日"));
@@ -158,11 +161,13 @@ TEST_F(ContractPdfTest, PdfCarriesTheChineseTextOfEveryPart)
     ASSERT_TRUE(report.exportPdf(pdfPath())) << report.errorString().toStdString();
     const QString text = pdfText(pdfPath());
     const QString flat = squeezed(text);
-    for (const char *expected : {"明辉广告标识制作有限公司", "广州市白云区广园中路 88 号", "电话: 020-86001234 传真: 020-86001235",
-                                 "制 作 合 同", "广州市天河装饰工程有限公司", "HT20240315001", "2024年03月22日", "不锈钢钛金字",
-                                 "亚克力发光字", "2,645.00", "人民币贰仟陆佰肆拾伍圆整", "1,500.00", "12.50", "开单人：",
-                                 "张三", "第 1 页  共 1 页"}) {
-        EXPECT_TRUE(flat.contains(squeezed(QString::fromUtf8(expected)))) << expected << "\n" << text.toStdString();
+    for (const char *expected :
+         {"明辉广告标识制作有限公司", "广州市白云区广园中路 88 号", "电话: 020-86001234 传真: 020-86001235",
+          "制 作 合 同", "广州市天河装饰工程有限公司", "HT20240315001", "2024年03月22日", "不锈钢钛金字",
+          "亚克力发光字", "2,645.00", "人民币贰仟陆佰肆拾伍圆整", "1,500.00", "12.50", "开单人：", "张三",
+          "第 1 页  共 1 页"}) {
+        EXPECT_TRUE(flat.contains(squeezed(QString::fromUtf8(expected)))) << expected << "\n"
+                                                                          << text.toStdString();
     }
     // The sum of the quantities: 12 + 1 + 10.
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("合\\s+计\\s+23\\b")))) << text.toStdString();

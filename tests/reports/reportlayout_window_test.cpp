@@ -27,8 +27,9 @@ ReportLayout fullLayout()
     layout.page.orientation = QPageLayout::Landscape;
     layout.page.margins = QMarginsF(12.5, 8, 6.35, 0);
 
-    const BandKind kinds[] = {BandKind::ReportTitle, BandKind::PageHeader, BandKind::DataHeader, BandKind::Data,
-                              BandKind::DataFooter,  BandKind::PageFooter, BandKind::Summary};
+    const BandKind kinds[] = {BandKind::ReportTitle, BandKind::PageHeader, BandKind::DataHeader,
+                              BandKind::Data,        BandKind::DataFooter, BandKind::PageFooter,
+                              BandKind::Summary};
     for (BandKind kind : kinds) {
         ReportBand band;
         band.kind = kind;
@@ -175,18 +176,26 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedLayout,
     ::testing::Values(
         Damaged{"empty", ""}, Damaged{"not xml", "PK\x03\x04 binary"},
-        Damaged{"cut off", "<report><page width=\"210\" height=\"297\"/><band kind=\"data\" height=\"7\"><text x=\"1\""},
+        Damaged{"cut off",
+                "<report><page width=\"210\" height=\"297\"/><band kind=\"data\" height=\"7\"><text x=\"1\""},
         Damaged{"other root", "<TfrxReport Version=\"4.0\"/>"},
-        Damaged{"unknown element", "<report><band kind=\"data\" height=\"7\"><memo x=\"1\"/></band></report>"},
-        Damaged{"unknown attribute", "<report><band kind=\"data\" height=\"7\"><text x=\"1\" colour=\"red\"/></band></report>"},
+        Damaged{"unknown element",
+                "<report><band kind=\"data\" height=\"7\"><memo x=\"1\"/></band></report>"},
+        Damaged{"unknown attribute",
+                "<report><band kind=\"data\" height=\"7\"><text x=\"1\" colour=\"red\"/></band></report>"},
         Damaged{"bad number", "<report><band kind=\"data\" height=\"7mm\"/></report>"},
         Damaged{"bad band kind", "<report><band kind=\"detail\" height=\"7\"/></report>"},
         Damaged{"band without kind", "<report><band height=\"7\"/></report>"},
-        Damaged{"bad alignment", "<report><band kind=\"data\" height=\"7\"><text align=\"middle\"/></band></report>"},
-        Damaged{"bad frame", "<report><band kind=\"data\" height=\"7\"><text frame=\"left centre\"/></band></report>"},
-        Damaged{"bad barcode type", "<report><band kind=\"data\" height=\"7\"><barcode type=\"pdf417\"/></band></report>"},
-        Damaged{"element inside text", "<report><band kind=\"data\" height=\"7\"><text><b>x</b></text></band></report>"},
-        Damaged{"zero font size", "<report><band kind=\"data\" height=\"7\"><text size=\"0\"/></band></report>"},
+        Damaged{"bad alignment",
+                "<report><band kind=\"data\" height=\"7\"><text align=\"middle\"/></band></report>"},
+        Damaged{"bad frame",
+                "<report><band kind=\"data\" height=\"7\"><text frame=\"left centre\"/></band></report>"},
+        Damaged{"bad barcode type",
+                "<report><band kind=\"data\" height=\"7\"><barcode type=\"pdf417\"/></band></report>"},
+        Damaged{"element inside text",
+                "<report><band kind=\"data\" height=\"7\"><text><b>x</b></text></band></report>"},
+        Damaged{"zero font size",
+                "<report><band kind=\"data\" height=\"7\"><text size=\"0\"/></band></report>"},
         Damaged{"negative padTo", "<report><band kind=\"data\" height=\"7\" padTo=\"-5\"/></report>"}),
     [](const ::testing::TestParamInfo<Damaged> &info) {
         std::string name = info.param.what;
@@ -217,20 +226,24 @@ TEST_P(ReportValueFormat, PrintsAsTheLayoutAsks)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportValueFormat,
     ::testing::Values(
-        Formatted{1234.5, "0.00", "1234.50"}, Formatted{1234.5, ",#.00", "1,234.50"}, Formatted{0.5, ",#.00", ".50"},
-        Formatted{1234567.891, "###,###,###.##", "1,234,567.89"}, Formatted{1234.5, "###,###,###.##", "1,234.5"},
-        Formatted{1000000, "#,##0.00", "1,000,000.00"}, Formatted{2.675, "0.00", "2.68"},
-        Formatted{-1234.5, ",#.00", "-1,234.50"}, Formatted{-0.001, "0.00", "0.00"},
-        Formatted{12345.678, "0", "12346"}, Formatted{7, "000", "007"}, Formatted{123.45, "￥,#.00", "￥123.45"},
-        Formatted{12.5, "0.00元", "12.50元"}, Formatted{0, "0.00;-0.00;", ""}, Formatted{-3, "0.00;(0.00)", "(3.00)"},
-        Formatted{QStringLiteral("1234.5"), ",#.00", "1,234.50"}, Formatted{QStringLiteral("020-8765"), "0.00", "020-8765"},
-        Formatted{12.5, "", "12.5"}, Formatted{3.0, "", "3"}, Formatted{qlonglong(42), "", "42"},
-        Formatted{QDate(2024, 3, 5), "yyyy-MM-dd", "2024-03-05"}, Formatted{QDate(2024, 3, 5), "", "2024-03-05"},
+        Formatted{1234.5, "0.00", "1234.50"}, Formatted{1234.5, ",#.00", "1,234.50"},
+        Formatted{0.5, ",#.00", ".50"}, Formatted{1234567.891, "###,###,###.##", "1,234,567.89"},
+        Formatted{1234.5, "###,###,###.##", "1,234.5"}, Formatted{1000000, "#,##0.00", "1,000,000.00"},
+        Formatted{2.675, "0.00", "2.68"}, Formatted{-1234.5, ",#.00", "-1,234.50"},
+        Formatted{-0.001, "0.00", "0.00"}, Formatted{12345.678, "0", "12346"}, Formatted{7, "000", "007"},
+        Formatted{123.45, "￥,#.00", "￥123.45"}, Formatted{12.5, "0.00元", "12.50元"},
+        Formatted{0, "0.00;-0.00;", ""}, Formatted{-3, "0.00;(0.00)", "(3.00)"},
+        Formatted{QStringLiteral("1234.5"), ",#.00", "1,234.50"},
+        Formatted{QStringLiteral("020-8765"), "0.00", "020-8765"}, Formatted{12.5, "", "12.5"},
+        Formatted{3.0, "", "3"}, Formatted{qlonglong(42), "", "42"},
+        Formatted{QDate(2024, 3, 5), "yyyy-MM-dd", "2024-03-05"},
+        Formatted{QDate(2024, 3, 5), "", "2024-03-05"},
         Formatted{QDate(2024, 3, 5), "yyyy年MM月dd日", "2024年03月05日"},
         Formatted{QDateTime(QDate(2024, 3, 5), QTime(14, 30)), "yyyy-MM-dd hh:mm", "2024-03-05 14:30"},
         Formatted{QStringLiteral("2024-03-05"), "yyyy年M月d日", "2024年3月5日"},
         Formatted{QStringLiteral("2024-03-05 08:09:10"), "MM/dd hh:mm", "03/05 08:09"},
-        Formatted{QStringLiteral("2024年03月05日"), "yyyy-MM-dd", "2024年03月05日"}, Formatted{QVariant(), "0.00", ""},
-        Formatted{QVariant(QMetaType(QMetaType::Double)), "0.00", ""}, Formatted{QStringLiteral("文字"), "", "文字"}));
+        Formatted{QStringLiteral("2024年03月05日"), "yyyy-MM-dd", "2024年03月05日"},
+        Formatted{QVariant(), "0.00", ""}, Formatted{QVariant(QMetaType(QMetaType::Double)), "0.00", ""},
+        Formatted{QStringLiteral("文字"), "", "文字"}));
 
 } // namespace

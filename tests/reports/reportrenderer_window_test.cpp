@@ -50,8 +50,8 @@ TEST_P(PadToMultiple, AddsBlankFramedRowsUpToAMultiple)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PadToMultiple,
-                         ::testing::Values(Padding{7, 5, 10}, Padding{5, 5, 5}, Padding{1, 5, 5}, Padding{11, 5, 15},
-                                           Padding{3, 0, 3}, Padding{0, 5, 0}));
+                         ::testing::Values(Padding{7, 5, 10}, Padding{5, 5, 5}, Padding{1, 5, 5},
+                                           Padding{11, 5, 15}, Padding{3, 0, 3}, Padding{0, 5, 0}));
 
 // Rows of dark pixels crossing a vertical line of the image: each rule counts once.
 QList<int> horizontalRules(const QImage &image, int x)
@@ -191,7 +191,8 @@ TEST(ReportPageBreaks, BandTallerThanThePagePrintsOnceInsteadOfLooping)
     for (int p = 1; p <= 3; ++p) {
         EXPECT_EQ(placed(prepared.pages[p], QStringLiteral("dh")).size(), 1);
         ASSERT_EQ(placed(prepared.pages[p], QStringLiteral("row")).size(), 1);
-        EXPECT_EQ(placed(prepared.pages[p], QStringLiteral("row"))[0].text, QStringLiteral("%1 项目%1").arg(p));
+        EXPECT_EQ(placed(prepared.pages[p], QStringLiteral("row"))[0].text,
+                  QStringLiteral("%1 项目%1").arg(p));
     }
     EXPECT_EQ(placed(prepared.pages[4], QStringLiteral("total")).size(), 1);
 }
@@ -231,7 +232,9 @@ TEST(ReportExpressions, FieldsVariablesSumsAndFormats)
         {QStringLiteral("￥[je]"), QStringLiteral(",#.00")},
         {QStringLiteral("[SUM(<rows.\"金额\">)] / [sum(<ROWS.\"数量\">)]"), QStringLiteral("0.00")},
         {QStringLiteral("[SUM(rows.\"金额\")]"), {}},
-        {QStringLiteral("[nosuch] [nosuch.field] [rows.\"nosuch\"] [SUM(<rows.\"nosuch\">)] [SUM(<x.y>, Week)]|"), {}},
+        {QStringLiteral(
+             "[nosuch] [nosuch.field] [rows.\"nosuch\"] [SUM(<rows.\"nosuch\">)] [SUM(<x.y>, Week)]|"),
+         {}},
         {QStringLiteral("[Date] [Time]"), {}},
         {QStringLiteral("[Date]"), QStringLiteral("yyyy年MM月dd日")},
         {QStringLiteral("a [b"), {}},
@@ -239,16 +242,11 @@ TEST(ReportExpressions, FieldsVariablesSumsAndFormats)
     };
     const PreparedPage page = expressions(cases, data);
     const QStringList expected = {
-        QStringLiteral("客户：天河装饰"),
-        QStringLiteral("K001/项目1"),
-        QStringLiteral("张三"),
-        QStringLiteral("￥1,234.50"),
-        QStringLiteral("63.00 / 6.00"),
-        QStringLiteral("63"),
-        QStringLiteral("    |"),
-        QStringLiteral("2024-03-05 09:07"),
-        QStringLiteral("2024年03月05日"),
-        QStringLiteral("a [b"),
+        QStringLiteral("客户：天河装饰"), QStringLiteral("K001/项目1"),
+        QStringLiteral("张三"),           QStringLiteral("￥1,234.50"),
+        QStringLiteral("63.00 / 6.00"),   QStringLiteral("63"),
+        QStringLiteral("    |"),          QStringLiteral("2024-03-05 09:07"),
+        QStringLiteral("2024年03月05日"), QStringLiteral("a [b"),
         QStringLiteral("1/1 |"),
     };
     ASSERT_EQ(page.items.size(), expected.size());
@@ -337,11 +335,12 @@ TEST_P(CharacterSpacing, PutsEachCharacterInTheCentreOfItsBox)
 {
     // A 60 mm box from x = 10 mm, boxes of 7 mm: left starts at 10, right ends at 70,
     // centre starts at 40 - 17.5.
-    const QString xml = QStringLiteral(R"(<report><page width="80" height="20" left="10" top="5" right="10" bottom="5"/>
+    const QString xml =
+        QStringLiteral(R"(<report><page width="80" height="20" left="10" top="5" right="10" bottom="5"/>
         <band kind="reportTitle" height="10">
           <text name="jexx" x="0" y="0" width="60" height="10" size="12" charSpacing="7" align="%1">8888</text>
         </band></report>)")
-                            .arg(QString::fromLatin1(GetParam().align));
+            .arg(QString::fromLatin1(GetParam().align));
     Report report = loadReport(xml);
     const QList<QImage> pages = report.renderToImages(254); // 10 px per mm
     ASSERT_EQ(pages.size(), 1);
@@ -352,7 +351,8 @@ TEST_P(CharacterSpacing, PutsEachCharacterInTheCentreOfItsBox)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CharacterSpacing,
-                         ::testing::Values(Spacing{"left", 13.5}, Spacing{"right", 45.5}, Spacing{"center", 29.5}));
+                         ::testing::Values(Spacing{"left", 13.5}, Spacing{"right", 45.5},
+                                           Spacing{"center", 29.5}));
 
 struct Symbol
 {
@@ -374,7 +374,8 @@ TEST_P(BarcodePainting, DrawsInsideItsBoxOrRefuses)
     bool painted = false;
     {
         QPainter painter(&image);
-        painted = paintBarcode(painter, box, GetParam().symbology, QString::fromUtf8(GetParam().data), true, &error);
+        painted = paintBarcode(painter, box, GetParam().symbology, QString::fromUtf8(GetParam().data), true,
+                               &error);
     }
     ASSERT_EQ(painted, GetParam().valid) << error.toStdString();
     int inside = 0;
@@ -399,19 +400,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, BarcodePainting,
                                            Symbol{BarcodeSymbology::Ean13, "ABC123", false},
                                            Symbol{BarcodeSymbology::Code128, "SP-00123", true},
                                            Symbol{BarcodeSymbology::Code128, "", false},
-                                           Symbol{BarcodeSymbology::QrCode, "https://example.com/单号/123", true}));
+                                           Symbol{BarcodeSymbology::QrCode, "https://example.com/单号/123",
+                                                  true}));
 
 TEST(BarcodeObjects, PrintFromDataAndFallBackToTextForRefusedData)
 {
-    const QString xml = QStringLiteral(R"(<report><page width="100" height="60" left="5" top="5" right="5" bottom="5"/>
+    const QString xml =
+        QStringLiteral(R"(<report><page width="100" height="60" left="5" top="5" right="5" bottom="5"/>
         <band kind="data" dataset="sp" height="25">
           <barcode name="ean" x="0" y="0" width="40" height="20" type="ean13">[sp."条码"]</barcode>
           <barcode name="qr" x="45" y="0" width="20" height="20" type="qr">[sp."商品编号"]</barcode>
         </band></report>)");
     Report report = loadReport(xml);
-    report.bindDataset(QStringLiteral("sp"), ReportDataset({QStringLiteral("条码"), QStringLiteral("商品编号")},
-                                                           {{QStringLiteral("6901234567892"), QStringLiteral("SP001")},
-                                                            {QStringLiteral("69012345X"), QStringLiteral("SP002")}}));
+    report.bindDataset(QStringLiteral("sp"),
+                       ReportDataset({QStringLiteral("条码"), QStringLiteral("商品编号")},
+                                     {{QStringLiteral("6901234567892"), QStringLiteral("SP001")},
+                                      {QStringLiteral("69012345X"), QStringLiteral("SP002")}}));
     const PreparedReport prepared = report.prepare();
     ASSERT_EQ(placed(prepared.pages[0], QStringLiteral("ean")).size(), 2);
     EXPECT_EQ(placed(prepared.pages[0], QStringLiteral("ean"))[1].text, QStringLiteral("69012345X"));
@@ -420,8 +424,10 @@ TEST(BarcodeObjects, PrintFromDataAndFallBackToTextForRefusedData)
     const QString path = dir.filePath(QStringLiteral("barcodes.pdf"));
     ASSERT_TRUE(report.exportPdf(path));
     const QString text = squeezed(pdfText(path));
-    EXPECT_TRUE(text.contains(QStringLiteral("69012345X"))) << "refused data prints as text: " << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("901234"))) << "the EAN's digits print under it: " << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("69012345X")))
+        << "refused data prints as text: " << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("901234")))
+        << "the EAN's digits print under it: " << text.toStdString();
 }
 
 TEST(ReportDatasets, FromQueryReadsEveryRowAndFieldsIgnoreCase)

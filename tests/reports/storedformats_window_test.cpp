@@ -71,7 +71,8 @@ TEST_P(StoredFormats, FindsTheFirstFormatOfTheNameIgnoringLetterCase)
         const bool found = LoadStoredFormat(db(), report, c.asked);
         EXPECT_EQ(found, !c.loaded.isEmpty()) << c.asked.toStdString();
         // Without a format the report stays as it was; with one it holds only the new layout.
-        EXPECT_EQ(report.layout().name, c.loaded.isEmpty() ? QStringLiteral("原来的") : c.loaded) << c.asked.toStdString();
+        EXPECT_EQ(report.layout().name, c.loaded.isEmpty() ? QStringLiteral("原来的") : c.loaded)
+            << c.asked.toStdString();
         EXPECT_NE(report.data().dataset(QStringLiteral("sdbst")), nullptr) << "bound datasets stay";
     }
 }
@@ -82,7 +83,8 @@ TEST_P(StoredFormats, DamagedLayoutIsAFormatWhosePreviewShowsTheError)
     ScriptedUi ui;
     ASSERT_TRUE(LoadStoredFormat(db(), report, QStringLiteral("对账单")));
     EXPECT_TRUE(report.isEmpty());
-    EXPECT_TRUE(report.errorString().startsWith(QStringLiteral("报表格式已损坏"))) << report.errorString().toStdString();
+    EXPECT_TRUE(report.errorString().startsWith(QStringLiteral("报表格式已损坏")))
+        << report.errorString().toStdString();
     ShowReport(report, nullptr, ui);
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].text, report.errorString());
@@ -108,7 +110,8 @@ class CompanyObjects : public GuiTest
 
 TEST_F(CompanyObjects, AreFilledFromTheCompanyRecordOfTheDatabase)
 {
-    db().exec(QStringLiteral("UPDATE 销货单位 SET 中文名称 = :n, 公司地址 = :a, 公司电话 = :t, 公司传真 = :f, 公司图标 = :logo"),
+    db().exec(QStringLiteral("UPDATE 销货单位 SET 中文名称 = :n, 公司地址 = :a, 公司电话 = :t, 公司传真 = "
+                             ":f, 公司图标 = :logo"),
               {{QStringLiteral("n"), QStringLiteral("明辉广告")},
                {QStringLiteral("a"), QStringLiteral("广州市白云区")},
                {QStringLiteral("t"), QStringLiteral("020-1111")},
@@ -116,7 +119,8 @@ TEST_F(CompanyObjects, AreFilledFromTheCompanyRecordOfTheDatabase)
                {QStringLiteral("logo"), pngOf(QSize(7, 5))}});
     db().exec(QStringLiteral("DELETE FROM bbmc"));
     db().exec(QStringLiteral("INSERT INTO bbmc (报表名称, bc) VALUES (:n, :bc)"),
-              {{QStringLiteral("n"), QStringLiteral("送货单")}, {QStringLiteral("bc"), layoutNamed(QStringLiteral("送货"))}});
+              {{QStringLiteral("n"), QStringLiteral("送货单")},
+               {QStringLiteral("bc"), layoutNamed(QStringLiteral("送货"))}});
     ctx->reloadCompany();
 
     Report report;
@@ -125,7 +129,8 @@ TEST_F(CompanyObjects, AreFilledFromTheCompanyRecordOfTheDatabase)
     const ReportLayout &layout = report.layout();
     EXPECT_EQ(layout.findObject(QStringLiteral("gsmc"))->text, QStringLiteral("明辉广告"));
     EXPECT_EQ(layout.findObject(QStringLiteral("gsdz"))->text, QStringLiteral("广州市白云区"));
-    EXPECT_EQ(layout.findObject(QStringLiteral("dhcz"))->text, QStringLiteral("电话: 020-1111 传真: 020-2222"));
+    EXPECT_EQ(layout.findObject(QStringLiteral("dhcz"))->text,
+              QStringLiteral("电话: 020-1111 传真: 020-2222"));
     EXPECT_EQ(QImage::fromData(layout.findObject(QStringLiteral("gsbz"))->picture).size(), QSize(7, 5));
 }
 
