@@ -10,6 +10,14 @@ class Report;
 class UiServices;
 struct CompanyRecord;
 
+// A printing window, in short:
+//   report.bindDataset(QStringLiteral("sdbst"), ReportDataset::fromQuery(db, sql, params));
+//   if (!LoadStoredFormat(db, report, QStringLiteral("制作合同")))
+//       return;
+//   fillCompanyObjects(report, ctx.company());
+//   report.setText(QStringLiteral("shdno"), number);
+//   ShowReport(report, this, ctx.ui());
+
 // Loads the stored format (table bbmc) whose 报表名称 equals `name`, ignoring letter case; the
 // first by 编号 when several do. Returns false, leaving the report as it was, when there is no
 // such format or its layout bc is empty: the caller then stops printing without a message.

@@ -12,6 +12,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -164,6 +165,29 @@ TEST_F(PreviewTest, PageSetupChangesThePaperAndLaysTheReportOutAgain)
     onNextModal([](QWidget *w) { w->close(); });
     action("pageSetupAction")->trigger();
     EXPECT_EQ(preview->pageCount(), 2) << "a cancelled page setup changes nothing";
+}
+
+TEST_F(PreviewTest, PrintOffersEveryPageOnTheReportsPaper)
+{
+    int minPage = 0;
+    int maxPage = 0;
+    QSizeF paper;
+    onNextModal([&](QWidget *w) {
+        if (auto *dialog = qobject_cast<QPrintDialog *>(w)) {
+            minPage = dialog->minPage();
+            maxPage = dialog->maxPage();
+            paper = dialog->printer()->pageLayout().fullRect(QPageLayout::Millimeter).size();
+            dialog->reject();
+        } else {
+            w->close();
+        }
+    });
+    action("printAction")->trigger();
+    EXPECT_EQ(minPage, 1);
+    EXPECT_EQ(maxPage, 3);
+    EXPECT_NEAR(paper.width(), 148, 0.5);
+    EXPECT_NEAR(paper.height(), 105, 0.5);
+    EXPECT_TRUE(ui.messages.isEmpty());
 }
 
 TEST(PageSetup, OffersContinuousFormsAndKeepsCustomSizes)
