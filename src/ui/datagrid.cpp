@@ -1,0 +1,612 @@
+#include "ui/datagrid.h"
+
+#include "db/database.h"
+#include "ui/gridfooter.h"
+#include "ui/gridmodel.h"
+#include "ui/gridview.h"
+#include "ui/querysource.h"
+#include "ui/tablesource.h"
+#include "ui/uiservices.h"
+
+#include <QFrame>
+#include <QHeaderView>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// Columns sized to their content stay readable without one long text taking the screen.
+constexpr int kMinAutoWidth = 40;
+constexpr int kMaxAutoWidth = 300;
+constexpr int kSizingRows = 40;
+// Room for the grid line and a little air around the text.
+constexpr int kCellPadding = 8;
+
+} // namespace
+
+DataGrid::DataGrid(UiServices &ui, QWidget *parent)
+    : QWidget(parent), m_ui(ui), m_model(new GridModel(this)), m_view(new GridView),
+      m_hbar(new QScrollBar(Qt::Horizontal))
+{
+    m_view->setModel(m_model);
+    m_view->setFrameShape(QFrame::NoFrame);
+    // The footer sits between the rows and the horizontal scroll bar, so the view's own bar
+    // is replaced by one under the footer.
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_footer = new GridFooter(m_view, m_model);
+
+    auto *frame = new QFrame(this);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Sunken);
+    auto *inner = new QVBoxLayout(frame);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(0);
+    inner->addWidget(m_view, 1);
+    inner->addWidget(m_footer);
+    inner->addWidget(m_hbar);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    setFocusProxy(m_view);
+
+    QScrollBar *own = m_view->horizontalScrollBar();
+    connect(own, &QScrollBar::rangeChanged, this, &DataGrid::syncScrollBar);
+    connect(own, &QScrollBar::valueChanged, m_hbar, &QScrollBar::setValue);
+    connect(m_hbar, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
+    m_hbar->hide();
+
+    m_view->setRowGuard([this](int row) { return leaveRow(row); });
+    m_view->setEscapeHandler([this] { return revertCurrentRow(); });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &DataGrid::onCurrentChanged);
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::sortByColumn);
+    // Shown once the view has finished drawing or committing: a dialog in the middle of
+    // either would re-enter it.
+    connect(m_model, &GridModel::loadFailed, this, [this](const QString &message) {
+        if (m_loadErrorQueued)
+            return;
+        m_loadErrorQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, message] {
+                m_loadErrorQueued = false;
+                showError(message);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(m_model, &GridModel::inputRejected, this, [this](const QString &message) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, message] { m_ui.message(this, message, QStringLiteral("信息"), MessageIcon::Warning); },
+            Qt::QueuedConnection);
+    });
+    updateEditMode();
+    applyColumnLayout(false);
+}
+
+DataGrid::~DataGrid() = default;
+
+QTableView *DataGrid::view() const
+{
+    return m_view;
+}
+
+bool DataGrid::editable() const
+{
+    return m_model->isEditableSource();
+}
+
+void DataGrid::showError(const QString &message)
+{
+    m_ui.message(this, message, QStringLiteral("信息"), MessageIcon::Critical);
+}
+
+// ---- columns
+
+void DataGrid::setColumns(const QList<GridColumn> &columns)
+{
+    const int row = currentRow();
+    {
+        QScopedValueRollback quiet(m_quiet, true);
+        m_model->setColumns(columns);
+    }
+    m_sizedFields.clear();
+    m_sortColumn = -1;
+    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    placeCursor(row, -1);
+}
+
+QList<GridColumn> DataGrid::columns() const
+{
+    return m_model->columns();
+}
+
+void DataGrid::setColumnVisible(const QString &field, bool visible)
+{
+    const int column = m_model->columnOf(field);
+    if (column < 0)
+        return;
+    m_model->setColumnVisible(column, visible);
+    m_view->setColumnHidden(column, !visible);
+}
+
+void DataGrid::setPickList(const QString &field, const QStringList &values)
+{
+    const int column = m_model->columnOf(field);
+    if (column >= 0)
+        m_model->setPickList(column, values);
+}
+
+QStringList DataGrid::visibleFields() const
+{
+    QStringList fields;
+    const QHeaderView *header = m_view->horizontalHeader();
+    const QList<GridColumn> &columns = m_model->columns();
+    for (int v = 0; v < header->count(); ++v) {
+        const int logical = header->logicalIndex(v);
+        if (!header->isSectionHidden(logical) && logical < columns.size())
+            fields << columns.at(logical).field;
+    }
+    return fields;
+}
+
+QString DataGrid::title(const QString &field) const
+{
+    const int column = m_model->columnOf(field);
+    return column < 0 ? QString() : m_model->headerData(column, Qt::Horizontal).toString();
+}
+
+void DataGrid::applyColumnLayout(bool sizes)
+{
+    const QList<GridColumn> &columns = m_model->columns();
+    bool footer = false;
+    for (int c = 0; c < columns.size(); ++c) {
+        // Hidden columns too: a window may show them later.
+        if (sizes)
+            m_view->setColumnWidth(c, columns.at(c).width > 0 ? columns.at(c).width : contentWidth(c));
+        m_view->setColumnHidden(c, !columns.at(c).visible);
+        footer = footer || columns.at(c).footer != GridColumn::Footer::None;
+    }
+    m_footer->setVisible(footer);
+}
+
+int DataGrid::contentWidth(int column) const
+{
+    // The title, the footer and the first rows only: sizing must not read a long list.
+    int width = qMax(m_view->horizontalHeader()->sectionSizeHint(column),
+                     m_footer->fontMetrics().horizontalAdvance(m_footer->cellText(column)) + kCellPadding);
+    const int rows = qMin(rowCount(), kSizingRows);
+    for (int row = 0; row < rows; ++row)
+        width = qMax(width, m_view->sizeHintForIndex(m_model->index(row, column)).width() + kCellPadding);
+    return qBound(kMinAutoWidth, width, kMaxAutoWidth);
+}
+
+int DataGrid::firstColumn() const
+{
+    const QHeaderView *header = m_view->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v)
+        if (!header->isSectionHidden(header->logicalIndex(v)))
+            return header->logicalIndex(v);
+    return -1;
+}
+
+// ---- sources
+
+void DataGrid::placeCursor(int row, int column)
+{
+    // Columns are fitted to their content once, when they first show data; after that the
+    // user's widths stay.
+    QStringList fields;
+    for (const GridColumn &c : m_model->columns())
+        fields << c.field;
+    const bool fit = (m_model->querySource() || m_model->tableSource()) && fields != m_sizedFields;
+    applyColumnLayout(fit);
+    if (fit)
+        m_sizedFields = fields;
+    updateEditMode();
+    {
+        QScopedValueRollback quiet(m_quiet, true);
+        row = qMin(row, rowCount() - 1);
+        if (column < 0 || column >= m_model->columnCount() || m_view->isColumnHidden(column))
+            column = firstColumn();
+        m_view->setCurrentIndex(row >= 0 && column >= 0 ? m_model->index(row, column) : QModelIndex());
+    }
+    m_footer->update();
+    emit currentRowChanged(currentRow());
+}
+
+bool DataGrid::setQuery(Database &db, const QString &select, const QVariantMap &params,
+                        const QString &orderBy, const QString &keyField)
+{
+    if (!writePending())
+        return false;
+    m_sortColumn = -1;
+    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    bool ok = true;
+    {
+        QScopedValueRollback quiet(m_quiet, true);
+        try {
+            m_model->setQuerySource(std::make_unique<QuerySource>(db, select, params, orderBy, keyField));
+        } catch (const DbError &e) {
+            showError(e.message());
+            ok = false;
+        }
+    }
+    placeCursor(0, -1);
+    return ok;
+}
+
+bool DataGrid::setTable(Database &db, const QString &table, const QString &where, const QVariantMap &params,
+                        const QString &orderBy)
+{
+    if (!writePending())
+        return false;
+    m_sortColumn = -1;
+    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    bool ok = true;
+    {
+        QScopedValueRollback quiet(m_quiet, true);
+        try {
+            m_model->setTableSource(std::make_unique<TableSource>(db, table, where, params, orderBy));
+        } catch (const DbError &e) {
+            showError(e.message());
+            ok = false;
+        }
+    }
+    placeCursor(0, -1);
+    return ok;
+}
+
+bool DataGrid::refresh()
+{
+    if (!m_model->querySource() && !m_model->tableSource())
+        return true;
+    if (!writePending())
+        return false;
+    const int row = currentRow();
+    const int column = m_view->currentIndex().column();
+    const QVariant key = m_model->key(row);
+    bool ok = true;
+    int target = row;
+    {
+        QScopedValueRollback quiet(m_quiet, true);
+        try {
+            m_model->reload();
+            if (!key.isNull()) {
+                const int found = m_model->rowOfKey(key);
+                if (found >= 0)
+                    target = found;
+            }
+        } catch (const DbError &e) {
+            showError(e.message());
+            ok = false;
+        }
+    }
+    placeCursor(target, column);
+    return ok;
+}
+
+void DataGrid::sortByColumn(int column)
+{
+    QHeaderView *header = m_view->horizontalHeader();
+    auto showOrder = [&] { header->setSortIndicator(m_sortColumn, m_sortOrder); };
+    if (!m_model->isSortable(column) || !writePending()) {
+        showOrder();
+        return;
+    }
+    const Qt::SortOrder order = column == m_sortColumn && m_sortOrder == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
+    const int row = currentRow();
+    const int current = m_view->currentIndex().column();
+    const QVariant key = m_model->key(row);
+    int target = 0;
+    {
+        QScopedValueRollback quiet(m_quiet, true);
+        try {
+            m_model->sortBy(column, order);
+            m_sortColumn = column;
+            m_sortOrder = order;
+            if (!key.isNull())
+                target = qMax(0, m_model->rowOfKey(key));
+        } catch (const DbError &e) {
+            showError(e.message());
+        }
+    }
+    showOrder();
+    placeCursor(target, current);
+}
+
+// ---- look and keys
+
+void DataGrid::setReadOnly(bool readOnly)
+{
+    if (readOnly)
+        m_view->commitEditor(true);
+    m_model->setReadOnly(readOnly);
+    updateEditMode();
+}
+
+bool DataGrid::isReadOnly() const
+{
+    return m_model->isReadOnly();
+}
+
+void DataGrid::updateEditMode()
+{
+    const bool edit = editable() && !m_model->isReadOnly();
+    m_view->setEditTriggers(edit ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                       QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+                                 : QAbstractItemView::NoEditTriggers);
+    m_view->setSelectionBehavior(edit ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+}
+
+void DataGrid::setRowColor(std::function<std::optional<QColor>(const QSqlRecord &)> rule)
+{
+    m_model->setRowColorRule(std::move(rule));
+}
+
+void DataGrid::setAlternateRowColor(const QColor &color)
+{
+    m_model->setAlternateRowColor(color);
+}
+
+void DataGrid::setEnterMovesToNextRow(bool on)
+{
+    m_view->setEnterMovesToNextRow(on);
+}
+
+void DataGrid::syncScrollBar()
+{
+    const QScrollBar *own = m_view->horizontalScrollBar();
+    m_hbar->setRange(own->minimum(), own->maximum());
+    m_hbar->setPageStep(own->pageStep());
+    m_hbar->setSingleStep(own->singleStep());
+    m_hbar->setValue(own->value());
+    m_hbar->setVisible(own->maximum() > own->minimum());
+    m_footer->update();
+}
+
+// ---- rows
+
+int DataGrid::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+int DataGrid::loadedRowCount() const
+{
+    return m_model->loadedRowCount();
+}
+
+int DataGrid::currentRow() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+bool DataGrid::setCurrentRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return false;
+    const int current = currentRow();
+    if (row == current)
+        return true;
+    if (current >= 0 && !leaveRow(current))
+        return false;
+    placeCursor(row, m_view->currentIndex().column());
+    return true;
+}
+
+QVariant DataGrid::value(int row, const QString &field) const
+{
+    return m_model->fieldValue(row, field);
+}
+
+QSqlRecord DataGrid::record(int row) const
+{
+    return m_model->record(row);
+}
+
+QSqlRecord DataGrid::currentRecord() const
+{
+    return m_model->record(currentRow());
+}
+
+QVariant DataGrid::footerValue(const QString &field) const
+{
+    return m_model->footerValue(m_model->columnOf(field));
+}
+
+bool DataGrid::forEachRow(const std::function<bool(const QSqlRecord &)> &visit)
+{
+    if (QuerySource *query = m_model->querySource()) {
+        try {
+            query->forEachRow(visit);
+        } catch (const DbError &e) {
+            showError(e.message());
+            return false;
+        }
+        return true;
+    }
+    for (int row = 0; row < rowCount(); ++row)
+        if (!visit(m_model->record(row)))
+            break;
+    return true;
+}
+
+void DataGrid::onCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (m_quiet)
+        return;
+    // The user's moves were guarded already; this catches the rest (keyboard search, a
+    // click on the row header, a window setting the view's index).
+    if (editable() && previous.isValid() && previous.row() != current.row()) {
+        QScopedValueRollback quiet(m_quiet, true);
+        if (!leaveRow(previous.row())) {
+            m_view->setCurrentIndex(previous);
+            return;
+        }
+    }
+    emit currentRowChanged(currentRow());
+}
+
+// ---- editing
+
+bool DataGrid::leaveRow(int row)
+{
+    if (!editable() || row < 0 || row >= rowCount())
+        return true;
+    m_view->commitEditor(true);
+    if (m_model->isNew(row) && !m_model->isPending(row)) {
+        // Appended and left untouched: nothing to keep.
+        QScopedValueRollback quiet(m_quiet, true);
+        m_model->revertRow(row);
+        return true;
+    }
+    if (!m_model->isPending(row))
+        return true;
+    try {
+        m_model->writeRows({row}, nullptr);
+    } catch (const DbError &e) {
+        showError(e.message());
+        return false;
+    }
+    emit rowWritten(row);
+    return true;
+}
+
+void DataGrid::dropBlankNewRows()
+{
+    const int before = currentRow();
+    {
+        QScopedValueRollback quiet(m_quiet, true);
+        for (int row = rowCount() - 1; row >= 0; --row)
+            if (m_model->isNew(row) && !m_model->isPending(row))
+                m_model->revertRow(row);
+    }
+    if (currentRow() != before)
+        emit currentRowChanged(currentRow());
+}
+
+bool DataGrid::writePending()
+{
+    if (!editable())
+        return true;
+    m_view->commitEditor(true);
+    dropBlankNewRows();
+    const QList<int> rows = m_model->pendingRows();
+    if (rows.isEmpty())
+        return true;
+    int failed = -1;
+    try {
+        m_model->writeRows(rows, &failed);
+    } catch (const DbError &e) {
+        showError(e.message());
+        if (failed >= 0 && failed != currentRow())
+            placeCursor(failed, m_view->currentIndex().column());
+        return false;
+    }
+    for (int row : rows)
+        emit rowWritten(row);
+    return true;
+}
+
+bool DataGrid::save()
+{
+    return writePending();
+}
+
+bool DataGrid::hasPendingEdits()
+{
+    if (!editable())
+        return false;
+    m_view->commitEditor(false);
+    return !m_model->pendingRows().isEmpty();
+}
+
+void DataGrid::discardEdits()
+{
+    if (!editable())
+        return;
+    m_view->dropEditor();
+    const int before = currentRow();
+    {
+        QScopedValueRollback quiet(m_quiet, true);
+        for (int row = rowCount() - 1; row >= 0; --row)
+            if (m_model->isNew(row) || m_model->isPending(row))
+                m_model->revertRow(row);
+    }
+    if (currentRow() != before)
+        placeCursor(qMin(before, rowCount() - 1), m_view->currentIndex().column());
+}
+
+bool DataGrid::revertCurrentRow()
+{
+    const int row = currentRow();
+    if (!editable() || row < 0 || !(m_model->isNew(row) || m_model->isPending(row)))
+        return false;
+    const bool removed = m_model->isNew(row);
+    {
+        QScopedValueRollback quiet(m_quiet, true);
+        m_model->revertRow(row);
+    }
+    if (removed)
+        placeCursor(qMin(row, rowCount() - 1), m_view->currentIndex().column());
+    return true;
+}
+
+bool DataGrid::setValue(int row, const QString &field, const QVariant &value)
+{
+    return editable() && m_model->setFieldValue(row, field, value);
+}
+
+int DataGrid::appendRow(const QVariantMap &values)
+{
+    if (!editable())
+        return -1;
+    const int current = currentRow();
+    if (current >= 0 && m_model->isNew(current) && !m_model->isPending(current) && values.isEmpty()) {
+        m_view->setFocus();
+        return current;
+    }
+    if (current >= 0 && !leaveRow(current))
+        return -1;
+    int row;
+    {
+        QScopedValueRollback quiet(m_quiet, true);
+        row = m_model->appendRow(values);
+    }
+    int column = -1;
+    const QHeaderView *header = m_view->horizontalHeader();
+    for (int v = 0; v < header->count() && column < 0; ++v) {
+        const int logical = header->logicalIndex(v);
+        if (!header->isSectionHidden(logical) &&
+            (m_model->flags(m_model->index(row, logical)) & Qt::ItemIsEditable))
+            column = logical;
+    }
+    placeCursor(row, column);
+    m_view->setFocus();
+    return row;
+}
+
+bool DataGrid::deleteCurrentRow()
+{
+    const int row = currentRow();
+    if (!editable() || row < 0)
+        return false;
+    const int column = m_view->currentIndex().column();
+    m_view->dropEditor();
+    {
+        QScopedValueRollback quiet(m_quiet, true);
+        try {
+            m_model->deleteRow(row);
+        } catch (const DbError &e) {
+            showError(e.message());
+            return false;
+        }
+    }
+    placeCursor(row, column);
+    return true;
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "ui/gridcolumn.h"
+
+#include <QSqlRecord>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class Database;
+class GridFooter;
+class GridModel;
+class GridView;
+class QScrollBar;
+class QTableView;
+class UiServices;
+
+// A list window's grid: a table with a footer row under it (sums or texts, aligned with the
+// columns), over one of two sources:
+//
+// - setQuery(): the rows of a SELECT, read-only, fetched a page at a time as the user scrolls.
+//   The row count and the footer sums are asked of the database over the same filter, and a
+//   click on a column title sorts by running the query again with ORDER BY (first click
+//   ascending, the next descending).
+// - setTable(): the rows of one table (those a condition selects), edited in place. A row's
+//   edits are written when the cursor leaves the row or on save(): UPDATE of the changed
+//   columns or INSERT, by the table's key. A write that fails shows the database's message
+//   and the cursor stays on the row with its edits. Footer sums follow every edit.
+//
+// Every failure is shown through UiServices (caption "信息"); the calls return false then.
+// Enter moves to the next editable column, from the last one back to the first of the same
+// row (or of the next row, see setEnterMovesToNextRow()). Escape outside an editor drops the
+// current row's edits.
+class DataGrid : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DataGrid(UiServices &ui, QWidget *parent = nullptr);
+    ~DataGrid() override;
+
+    // "Money green", the shop's colour for every second row of a list.
+    static QColor moneyGreen() { return QColor(192, 220, 192); }
+
+    // Columns, in the order shown; without any the grid shows every field of its source.
+    void setColumns(const QList<GridColumn> &columns);
+    QList<GridColumn> columns() const;
+    void setColumnVisible(const QString &field, bool visible);
+    void setPickList(const QString &field, const QStringList &values);
+    // The shown columns' fields in the order the user sees them, and a column's title: what
+    // an export writes.
+    QStringList visibleFields() const;
+    QString title(const QString &field) const;
+
+    // A read-only list. `select` is a whole SELECT without ORDER BY, with named parameters in
+    // `params`; `orderBy` lists result column names ("日期 DESC, 送货单号 DESC"). `keyField`,
+    // a result column unique per row, lets refresh() and sorting keep the current row. The
+    // list starts in `orderBy`'s order with the cursor on the first row. Parameter names
+    // beginning with "grid_" are the grid's own. Pending edits of an editable list are
+    // written first; when that fails nothing changes.
+    bool setQuery(Database &db, const QString &select, const QVariantMap &params = {},
+                  const QString &orderBy = {}, const QString &keyField = {});
+    // An editable list of `table`'s rows that match `where` (named parameters in `params`;
+    // empty for all rows), ordered by `orderBy`. Picture columns are left out.
+    bool setTable(Database &db, const QString &table, const QString &where = {},
+                  const QVariantMap &params = {}, const QString &orderBy = {});
+    // Reads the source again and keeps the current row (by key where there is one).
+    bool refresh();
+
+    // No editing in the cells (ticks included). The editing calls below still work.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const;
+    // The background of a whole row, e.g. by its state; nullopt leaves the row as it is.
+    // Row colours win over column colours, which win over the alternate row colour.
+    void setRowColor(std::function<std::optional<QColor>(const QSqlRecord &row)> rule);
+    // Background of every second row (the second, fourth, ...).
+    void setAlternateRowColor(const QColor &color);
+    void setEnterMovesToNextRow(bool on);
+
+    // Rows in the list (the count of the whole result for a query).
+    int rowCount() const;
+    // Rows held in memory: a query's pages read so far.
+    int loadedRowCount() const;
+    int currentRow() const;
+    // Moves the cursor; false when the row left could not be written.
+    bool setCurrentRow(int row);
+    QVariant value(int row, const QString &field) const;
+    QSqlRecord record(int row) const;
+    QSqlRecord currentRecord() const;
+    // A column's footer: its sum or its text.
+    QVariant footerValue(const QString &field) const;
+
+    // Every row of the source in the grid's order, handed to `visit` until it returns false,
+    // without going through the view: a query is run once more reading forward only (so
+    // `visit` must not run statements); an editable list hands its rows as shown, edits
+    // included. The records hold every field of the source, shown or not.
+    bool forEachRow(const std::function<bool(const QSqlRecord &row)> &visit);
+
+    // Editing; only an editable list (setTable). setValue() converts to the column's type and
+    // fails on a value that is none (as does typing it, with a message).
+    bool setValue(int row, const QString &field, const QVariant &value);
+    // Appends a row that is written once something is typed into it (with `values` as its
+    // starting values), makes it current and puts the focus in the grid. Returns its row, or
+    // -1 when the current row could not be written.
+    int appendRow(const QVariantMap &values = {});
+    // Deletes the current row from the table at once; its edits are dropped.
+    bool deleteCurrentRow();
+    // Writes every row with edits, in one transaction. A new row nothing was typed into is
+    // dropped.
+    bool save();
+    bool hasPendingEdits();
+    void discardEdits();
+
+    QTableView *view() const;
+    // The footer row, for tests.
+    GridFooter *footer() const { return m_footer; }
+
+signals:
+    // The cursor is on another row, or the list was read again (-1: no row).
+    void currentRowChanged(int row);
+    // A row's edits were written.
+    void rowWritten(int row);
+
+private:
+    // Puts the cursor on the row (clamped; -1 for none) after the rows changed, and says so.
+    void placeCursor(int row, int column);
+    void applyColumnLayout(bool sizes);
+    void showError(const QString &message);
+    bool leaveRow(int row);
+    bool writePending();
+    void dropBlankNewRows();
+    void sortByColumn(int column);
+    void onCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+    // Drops the current row's edits; false when it has none.
+    bool revertCurrentRow();
+    void updateEditMode();
+    void syncScrollBar();
+    int firstColumn() const;
+    int contentWidth(int column) const;
+    bool editable() const;
+
+    UiServices &m_ui;
+    GridModel *m_model;
+    GridView *m_view;
+    GridFooter *m_footer;
+    QScrollBar *m_hbar;
+    bool m_quiet = false;
+    bool m_loadErrorQueued = false;
+    QStringList m_sizedFields;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};

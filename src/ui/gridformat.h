@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class QDate;
+
+namespace GridFormat {
+
+// A number written with a pattern in the style of the shop's old reports: '0' a digit always
+// shown, '#' a digit shown only when significant, ',' in the integer part groups thousands,
+// '.' the decimal point. Text before and after the digits is kept. "###,###,###.##" shows
+// nothing for zero.
+QString number(double value, const QString &pattern);
+
+// The text a grid shows for a stored value: dates in the locale's short form (with the time
+// when there is one), numbers with the pattern (or as they are without one).
+QString display(const QVariant &value, const QString &pattern = {});
+
+bool isNumber(const QVariant &value);
+
+// A date typed by the user: the locale's short date form or yyyy-MM-dd.
+std::optional<QDate> parseDate(const QString &text);
+
+// A text in the canonical form that dates are stored in (yyyy-MM-dd, optionally with
+// HH:mm:ss) becomes a date or date-time, so lists show and hand out dates alike whatever the
+// engine returned. Anything else is returned unchanged.
+QVariant fromStorage(const QVariant &value);
+
+} // namespace GridFormat

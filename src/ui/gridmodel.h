@@ -1,0 +1,121 @@
+#pragma once
+
+#include "ui/gridcolumn.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QSqlRecord>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QuerySource;
+class TableSource;
+
+// The model behind a DataGrid: the columns it was given over the rows of a source, either a
+// query read a page at a time (read-only) or the rows of one table edited in place. The
+// display role holds the formatted text, the edit and user roles the stored value. The model
+// shows no messages: failures are thrown (DbError) from the calls the grid makes, or reported
+// through loadFailed() and inputRejected() when they happen while the view reads or edits.
+class GridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    // What a column holds, which decides its editor and alignment.
+    enum class Kind
+    {
+        Text,
+        Number,
+        Date,
+        DateTime,
+        Bool,
+        Other,
+    };
+
+    explicit GridModel(QObject *parent = nullptr);
+    ~GridModel() override;
+
+    // Each replaces the source and opens it (throws DbError; the model is then empty).
+    void setQuerySource(std::unique_ptr<QuerySource> source);
+    void setTableSource(std::unique_ptr<TableSource> source);
+    QuerySource *querySource() const { return m_query.get(); }
+    TableSource *tableSource() const { return m_table.get(); }
+    // Reads the source again (throws DbError).
+    void reload();
+    // Orders by one column, or by the source's first order when column < 0 (throws DbError).
+    void sortBy(int column, Qt::SortOrder order);
+    // A column of the source that holds no pictures.
+    bool isSortable(int column) const;
+
+    // Columns by field name; an empty list shows every field of the source.
+    void setColumns(const QList<GridColumn> &columns);
+    const QList<GridColumn> &columns() const { return m_columns; }
+    int columnOf(const QString &field) const;
+    void setColumnVisible(int column, bool visible);
+    void setPickList(int column, const QStringList &values);
+    Kind kind(int column) const;
+    // Longest text the column's table column takes; 0 when unlimited.
+    int maxLength(int column) const;
+
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
+    bool isEditableSource() const { return m_table != nullptr; }
+    void setRowColorRule(std::function<std::optional<QColor>(const QSqlRecord &)> rule);
+    void setAlternateRowColor(const QColor &color);
+
+    QVariant fieldValue(int row, const QString &field) const;
+    QSqlRecord record(int row) const;
+    QVariant key(int row) const;
+    // The row that holds the key now, or -1 (throws DbError for a query).
+    int rowOfKey(const QVariant &key) const;
+    // The column's footer: its sum, its text or nothing.
+    QVariant footerValue(int column) const;
+    int loadedRowCount() const;
+
+    // Editing; only for a table source.
+    bool setFieldValue(int row, const QString &field, const QVariant &value);
+    bool isPending(int row) const;
+    bool isNew(int row) const;
+    QList<int> pendingRows() const;
+    int appendRow(const QVariantMap &initial);
+    void writeRows(const QList<int> &rows, int *failedRow); // throws DbError
+    void deleteRow(int row);                                // throws DbError
+    // Back to what is stored; a row that is not stored yet goes.
+    void revertRow(int row);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+signals:
+    // A page of rows could not be read while the view was drawing.
+    void loadFailed(const QString &message);
+    // Typed text that is no value of the column's type.
+    void inputRejected(const QString &message);
+    void footerChanged();
+
+private:
+    void resetColumns();
+    void computeSums();
+    void rowChanged(int row);
+    QVariant rawValue(int row, int column) const;
+    QColor background(int row, int column) const;
+    bool storeValue(int row, int column, const QVariant &value);
+
+    std::unique_ptr<QuerySource> m_query;
+    std::unique_ptr<TableSource> m_table;
+    QString m_firstOrder;
+    QList<GridColumn> m_given;
+    QList<GridColumn> m_columns;
+    QList<int> m_fieldOf;
+    QHash<int, QVariant> m_sums;
+    bool m_readOnly = false;
+    std::function<std::optional<QColor>(const QSqlRecord &)> m_rowColor;
+    QColor m_alternate;
+    mutable QHash<int, QColor> m_rowColors;
+};

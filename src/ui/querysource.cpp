@@ -1,0 +1,155 @@
+#include "ui/querysource.h"
+
+#include "db/database.h"
+#include "ui/gridformat.h"
+
+namespace {
+
+// Enough pages to cover what a user scrolls back and forth over, without holding a long
+// list in memory.
+constexpr int kCachedPages = 64;
+
+QVariantMap with(QVariantMap params, const QString &name, const QVariant &value)
+{
+    params.insert(name, value);
+    return params;
+}
+
+} // namespace
+
+QuerySource::QuerySource(Database &db, const QString &select, const QVariantMap &params,
+                         const QString &orderBy, const QString &keyField)
+    : m_db(db), m_select(select), m_params(params), m_orderBy(orderBy.trimmed()), m_keyField(keyField),
+      m_pages(kCachedPages)
+{
+}
+
+QString QuerySource::from() const
+{
+    return QStringLiteral(" FROM (%1) AS t").arg(m_select);
+}
+
+QString QuerySource::orderClause() const
+{
+    QStringList parts;
+    if (!m_orderBy.isEmpty())
+        parts << m_orderBy;
+    // Rows that tie on the order would come back in any order, and a page boundary through
+    // them could show one row twice and lose another.
+    if (m_keyIndex >= 0) {
+        parts << QStringLiteral("t.") + m_keyField;
+    } else {
+        for (int i = 1; i <= m_fields.count(); ++i)
+            parts << QString::number(i);
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
+}
+
+void QuerySource::open()
+{
+    m_pages.clear();
+    m_rowCount = 0;
+    SqlQuery probe(m_db, QStringLiteral("SELECT *") + from() + m_db.dialect().limit(0));
+    probe.bind(m_params).exec();
+    m_fields = probe.raw().record();
+    m_fields.clearValues();
+    m_keyIndex = m_keyField.isEmpty() ? -1 : m_fields.indexOf(m_keyField);
+    m_rowCount = m_db.scalar(QStringLiteral("SELECT COUNT(*)") + from(), m_params).toInt();
+}
+
+void QuerySource::setOrder(const QString &orderBy)
+{
+    m_orderBy = orderBy.trimmed();
+    m_pages.clear();
+}
+
+const QVariantList *QuerySource::rowAt(int row)
+{
+    if (row < 0 || row >= m_rowCount)
+        return nullptr;
+    const int index = row / kPageSize;
+    if (Page *page = m_pages.object(index))
+        return row % kPageSize < page->rows.size() ? &page->rows.at(row % kPageSize) : nullptr;
+
+    // Stored before the query runs so that a failing page is not asked for again on every paint.
+    auto *page = new Page;
+    m_pages.insert(index, page);
+    SqlQuery q(m_db, QStringLiteral("SELECT *") + from() + orderClause() + m_db.dialect().limit(kPageSize) +
+                         QStringLiteral(" OFFSET :grid_offset"));
+    q.bind(with(m_params, QStringLiteral("grid_offset"), index * kPageSize)).exec();
+    const int columns = m_fields.count();
+    while (q.next()) {
+        QVariantList values;
+        values.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            values << GridFormat::fromStorage(q.value(c));
+        page->rows << values;
+    }
+    return row % kPageSize < page->rows.size() ? &page->rows.at(row % kPageSize) : nullptr;
+}
+
+QVariant QuerySource::value(int row, int field)
+{
+    const QVariantList *values = rowAt(row);
+    return values && field >= 0 && field < values->size() ? values->at(field) : QVariant();
+}
+
+QSqlRecord QuerySource::record(int row)
+{
+    QSqlRecord record = m_fields;
+    if (const QVariantList *values = rowAt(row))
+        for (int c = 0; c < values->size(); ++c)
+            record.setValue(c, values->at(c));
+    return record;
+}
+
+int QuerySource::loadedRowCount() const
+{
+    int rows = 0;
+    const QList<int> keys = m_pages.keys();
+    for (int key : keys)
+        rows += m_pages.object(key)->rows.size();
+    return rows;
+}
+
+QVariantList QuerySource::sums(const QList<int> &fieldIndexes)
+{
+    if (fieldIndexes.isEmpty())
+        return {};
+    QStringList terms;
+    for (int field : fieldIndexes)
+        terms << QStringLiteral("SUM(t.%1)").arg(m_fields.fieldName(field));
+    SqlQuery q(m_db, QStringLiteral("SELECT ") + terms.join(QStringLiteral(", ")) + from());
+    q.bind(m_params).exec();
+    QVariantList result;
+    const bool found = q.next();
+    for (int i = 0; i < fieldIndexes.size(); ++i)
+        result << (found ? q.value(i) : QVariant());
+    return result;
+}
+
+int QuerySource::positionOf(const QVariant &key)
+{
+    if (m_keyIndex < 0 || key.isNull())
+        return -1;
+    const QVariant n = m_db.scalar(
+        QStringLiteral(
+            "SELECT r.grid_n FROM (SELECT t.%1 AS grid_k, ROW_NUMBER() OVER (%2) AS grid_n%3) AS r "
+            "WHERE r.grid_k = :grid_key")
+            .arg(m_keyField, orderClause().trimmed(), from()),
+        with(m_params, QStringLiteral("grid_key"), key));
+    return n.isNull() ? -1 : n.toInt() - 1;
+}
+
+void QuerySource::forEachRow(const std::function<bool(const QSqlRecord &)> &visit)
+{
+    SqlQuery q(m_db, QStringLiteral("SELECT *") + from() + orderClause());
+    q.bind(m_params).exec();
+    QSqlRecord record = m_fields;
+    while (q.next()) {
+        for (int c = 0; c < record.count(); ++c)
+            record.setValue(c, GridFormat::fromStorage(q.value(c)));
+        if (!visit(record))
+            return;
+    }
+}

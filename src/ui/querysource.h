@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QCache>
+#include <QList>
+#include <QSqlRecord>
+#include <QVariantMap>
+
+#include <functional>
+
+class Database;
+
+// The rows of one SELECT, read a page at a time when they are looked at. The number of rows,
+// footer sums and the position of a row are asked of the database over the same statement, so
+// a list of any length opens at once and nothing ever holds every row. Failures throw DbError.
+//
+// Parameter names beginning with "grid_" are reserved for the statements made here.
+class QuerySource
+{
+public:
+    static constexpr int kPageSize = 256;
+
+    // `select` is a whole SELECT without ORDER BY, with named parameters; `orderBy` is an
+    // ORDER BY list over the names of its result columns. `keyField`, a result column unique
+    // per row, lets a row be found again after sorting; it also completes the order so that
+    // pages never overlap (without it every column does).
+    QuerySource(Database &db, const QString &select, const QVariantMap &params, const QString &orderBy,
+                const QString &keyField);
+
+    // Reads the result's columns and the number of rows, and forgets loaded pages.
+    void open();
+
+    const QSqlRecord &fields() const { return m_fields; }
+    int rowCount() const { return m_rowCount; }
+    // Index of the key field among fields(), or -1.
+    int keyIndex() const { return m_keyIndex; }
+
+    // Loads the row's page when needed. A page that failed to load stays empty (and throws
+    // only the first time) until open() or setOrder().
+    QVariant value(int row, int field);
+    QSqlRecord record(int row);
+    int loadedRowCount() const;
+
+    // SUM of each field over the whole result.
+    QVariantList sums(const QList<int> &fieldIndexes);
+
+    // A new ORDER BY list (result column names); loaded pages are forgotten.
+    void setOrder(const QString &orderBy);
+    const QString &order() const { return m_orderBy; }
+    // Row number of the row whose key field holds `key` in the current order, or -1.
+    int positionOf(const QVariant &key);
+
+    // Runs the statement once more, reading forward only, and hands every row in the current
+    // order to `visit` until it returns false. `visit` must not run statements itself.
+    void forEachRow(const std::function<bool(const QSqlRecord &)> &visit);
+
+private:
+    struct Page
+    {
+        QList<QVariantList> rows;
+    };
+    const QVariantList *rowAt(int row);
+    QString from() const;
+    QString orderClause() const;
+
+    Database &m_db;
+    QString m_select;
+    QVariantMap m_params;
+    QString m_orderBy;
+    QString m_keyField;
+    QSqlRecord m_fields;
+    int m_keyIndex = -1;
+    int m_rowCount = 0;
+    QCache<int, Page> m_pages;
+};

@@ -1,0 +1,331 @@
+#include "ui/tablesource.h"
+
+#include "db/database.h"
+#include "ui/gridformat.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QSqlField>
+
+namespace {
+
+QMetaType metaTypeOf(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Integer:
+    case ColumnType::AutoNumber:
+        return QMetaType::fromType<int>();
+    case ColumnType::Double:
+    case ColumnType::Money:
+        return QMetaType::fromType<double>();
+    case ColumnType::Date:
+        return QMetaType::fromType<QDate>();
+    case ColumnType::DateTime:
+        return QMetaType::fromType<QDateTime>();
+    case ColumnType::Bool:
+        return QMetaType::fromType<bool>();
+    case ColumnType::Blob:
+        return QMetaType::fromType<QByteArray>();
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        break;
+    }
+    return QMetaType::fromType<QString>();
+}
+
+bool isEmptyText(const QVariant &v)
+{
+    return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+}
+
+std::optional<double> toNumber(const QVariant &v)
+{
+    bool ok = false;
+    double d;
+    if (v.typeId() == QMetaType::QString) {
+        const QString text = v.toString().trimmed();
+        d = QLocale().toDouble(text, &ok);
+        if (!ok)
+            d = text.toDouble(&ok);
+    } else {
+        d = v.toDouble(&ok);
+    }
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+QVariantMap with(QVariantMap params, const QString &name, const QVariant &value)
+{
+    params.insert(name, value);
+    return params;
+}
+
+} // namespace
+
+TableSource::TableSource(Database &db, const QString &table, const QString &where, const QVariantMap &params,
+                         const QString &orderBy)
+    : m_db(db), m_table(Schema::table(table)), m_where(where.trimmed()), m_params(params),
+      m_orderBy(orderBy.trimmed())
+{
+    if (!m_table)
+        throw DbError(QStringLiteral("没有数据表 %1。").arg(table));
+    for (const ColumnDef &c : m_table->columns) {
+        if (c.type == ColumnType::Blob)
+            continue;
+        if (c.name.compare(m_table->key, Qt::CaseInsensitive) == 0)
+            m_keyIndex = int(m_columns.size());
+        m_columns << &c;
+        m_fields.append(QSqlField(c.name, metaTypeOf(c.type), m_table->name));
+    }
+}
+
+std::optional<QVariant> TableSource::convert(ColumnType type, const QVariant &value)
+{
+    switch (type) {
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        return value.isNull() ? QVariant() : QVariant(value.toString());
+    case ColumnType::Integer:
+    case ColumnType::AutoNumber: {
+        if (isEmptyText(value))
+            return QVariant();
+        const std::optional<double> d = toNumber(value);
+        if (!d || *d != double(qint64(*d)) || qAbs(*d) > 2147483647.0)
+            return std::nullopt;
+        return QVariant(int(*d));
+    }
+    case ColumnType::Double:
+    case ColumnType::Money: {
+        if (isEmptyText(value))
+            return QVariant();
+        const std::optional<double> d = toNumber(value);
+        return d ? std::optional<QVariant>(QVariant(*d)) : std::nullopt;
+    }
+    case ColumnType::Date:
+    case ColumnType::DateTime: {
+        if (isEmptyText(value))
+            return QVariant();
+        QVariant v = GridFormat::fromStorage(value);
+        if (v.typeId() == QMetaType::QString) {
+            const std::optional<QDate> d = GridFormat::parseDate(v.toString());
+            if (!d)
+                return std::nullopt;
+            v = *d;
+        }
+        if (v.typeId() == QMetaType::QDate)
+            return type == ColumnType::Date ? v : QVariant(QDateTime(v.toDate(), QTime(0, 0)));
+        if (v.typeId() == QMetaType::QDateTime)
+            return type == ColumnType::DateTime ? v : QVariant(v.toDateTime().date());
+        return std::nullopt;
+    }
+    case ColumnType::Bool:
+        if (value.isNull())
+            return QVariant(false);
+        return QVariant(value.typeId() == QMetaType::QString
+                            ? (value.toString() == QLatin1String("1") ||
+                               value.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+                            : value.toBool());
+    case ColumnType::Blob:
+        return value;
+    }
+    return value;
+}
+
+bool TableSource::same(const QVariant &a, const QVariant &b)
+{
+    // A cleared text and no value at all are the same to the user.
+    auto empty = [](const QVariant &v) {
+        return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    };
+    if (empty(a) || empty(b))
+        return empty(a) && empty(b);
+    if (GridFormat::isNumber(a) && GridFormat::isNumber(b))
+        return a.toDouble() == b.toDouble();
+    return a == b;
+}
+
+void TableSource::updatePending(Row &row) const
+{
+    row.pending = false;
+    for (int i = 0; i < row.values.size() && !row.pending; ++i)
+        row.pending = !same(row.values.at(i), row.stored.at(i));
+}
+
+QString TableSource::columnList() const
+{
+    QStringList names;
+    for (const ColumnDef *c : m_columns)
+        names << c->name;
+    return names.join(QStringLiteral(", "));
+}
+
+QVariantList TableSource::readRow(SqlQuery &q) const
+{
+    QVariantList values;
+    values.reserve(m_columns.size());
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const QVariant raw = q.value(i);
+        values << convert(m_columns.at(i)->type, raw).value_or(raw);
+    }
+    return values;
+}
+
+void TableSource::load()
+{
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columnList(), m_table->name);
+    if (!m_where.isEmpty())
+        sql += QStringLiteral(" WHERE (%1)").arg(m_where);
+    sql += QStringLiteral(" ORDER BY ");
+    if (!m_orderBy.isEmpty())
+        sql += m_orderBy + QStringLiteral(", ");
+    sql += m_table->key;
+    SqlQuery q(m_db, sql);
+    q.bind(m_params).exec();
+    QList<Row> rows;
+    while (q.next()) {
+        Row row;
+        row.values = row.stored = readRow(q);
+        rows << row;
+    }
+    m_rows = rows;
+}
+
+QSqlRecord TableSource::record(int row) const
+{
+    QSqlRecord record = m_fields;
+    const QVariantList &values = m_rows.at(row).values;
+    for (int i = 0; i < values.size(); ++i)
+        record.setValue(i, values.at(i));
+    return record;
+}
+
+int TableSource::find(const QVariant &key) const
+{
+    if (key.isNull())
+        return -1;
+    for (int row = 0; row < m_rows.size(); ++row)
+        if (same(m_rows.at(row).values.at(m_keyIndex), key))
+            return row;
+    return -1;
+}
+
+bool TableSource::setValue(int row, int field, const QVariant &value, bool *changed)
+{
+    const std::optional<QVariant> converted = convert(m_columns.at(field)->type, value);
+    if (!converted)
+        return false;
+    Row &r = m_rows[row];
+    const bool differs = !same(r.values.at(field), *converted);
+    if (differs) {
+        r.values[field] = *converted;
+        updatePending(r);
+    }
+    if (changed)
+        *changed = differs;
+    return true;
+}
+
+QList<int> TableSource::pendingRows() const
+{
+    QList<int> rows;
+    for (int row = 0; row < m_rows.size(); ++row)
+        if (m_rows.at(row).pending)
+            rows << row;
+    return rows;
+}
+
+int TableSource::append(const QVariantMap &initial)
+{
+    Row row;
+    row.isNew = true;
+    for (const ColumnDef *c : m_columns)
+        row.values << convert(c->type, QVariant()).value_or(QVariant());
+    for (auto it = initial.cbegin(); it != initial.cend(); ++it) {
+        const int field = m_fields.indexOf(it.key());
+        if (field >= 0 && field != m_keyIndex)
+            row.values[field] = convert(m_columns.at(field)->type, it.value()).value_or(it.value());
+    }
+    row.stored = row.values;
+    m_rows << row;
+    return int(m_rows.size()) - 1;
+}
+
+void TableSource::revert(int row)
+{
+    Row &r = m_rows[row];
+    r.values = r.stored;
+    r.pending = false;
+}
+
+void TableSource::forget(int row)
+{
+    m_rows.removeAt(row);
+}
+
+QVariantList TableSource::reread(const QVariant &key)
+{
+    SqlQuery q(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :grid_key")
+                         .arg(columnList(), m_table->name, m_table->key));
+    q.bind(QStringLiteral("grid_key"), key).exec();
+    if (!q.next())
+        throw DbError(QStringLiteral("这笔记录已被删除，不能保存。"));
+    return readRow(q);
+}
+
+void TableSource::write(const QList<int> &rows, int *failedRow)
+{
+    QList<QPair<int, QVariantList>> written;
+    Transaction transaction(m_db);
+    for (int row : rows) {
+        if (failedRow)
+            *failedRow = row;
+        const Row &r = m_rows.at(row);
+        QStringList names, placeholders, assignments;
+        QVariantMap params;
+        for (int i = 0; i < m_columns.size(); ++i) {
+            if (i == m_keyIndex)
+                continue;
+            const QVariant &value = r.values.at(i);
+            if (r.isNew ? value.isNull() : same(value, r.stored.at(i)))
+                continue;
+            const QString name = m_columns.at(i)->name;
+            const QString param = QStringLiteral("v%1").arg(i);
+            names << name;
+            placeholders << QLatin1Char(':') + param;
+            assignments << name + QStringLiteral(" = :") + param;
+            params.insert(param, value);
+        }
+        QVariant key = r.values.at(m_keyIndex);
+        if (r.isNew) {
+            const QString values = names.isEmpty() ? QStringLiteral("DEFAULT VALUES")
+                                                   : QStringLiteral("(%1) VALUES (%2)")
+                                                         .arg(names.join(QStringLiteral(", ")),
+                                                              placeholders.join(QStringLiteral(", ")));
+            key = m_db.scalar(
+                QStringLiteral("INSERT INTO %1 %2 RETURNING %3").arg(m_table->name, values, m_table->key),
+                params);
+        } else if (!assignments.isEmpty()) {
+            const int count =
+                m_db.execCount(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :grid_key")
+                                   .arg(m_table->name, assignments.join(QStringLiteral(", ")), m_table->key),
+                               with(params, QStringLiteral("grid_key"), key));
+            if (count == 0)
+                throw DbError(QStringLiteral("这笔记录已被删除，不能保存。"));
+        }
+        written.append({row, reread(key)});
+    }
+    transaction.commit();
+    for (const auto &[row, values] : written) {
+        Row &r = m_rows[row];
+        r.values = r.stored = values;
+        r.isNew = false;
+        r.pending = false;
+    }
+}
+
+void TableSource::deleteStored(int row)
+{
+    if (!m_rows.at(row).isNew)
+        m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :grid_key").arg(m_table->name, m_table->key),
+                  {{QStringLiteral("grid_key"), key(row)}});
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "db/schema.h"
+
+#include <QList>
+#include <QSqlRecord>
+#include <QVariantMap>
+
+#include <optional>
+
+class Database;
+class SqlQuery;
+
+// The rows of one table (those a condition selects), held in memory and edited in place. Each
+// row remembers what is stored, so a write touches only the columns that changed and finds its
+// row by the table's key. Values are kept in one form on both engines: yes/no as bool, dates
+// as QDate and QDateTime, numbers as numbers. Picture columns are left out. Failures throw
+// DbError.
+//
+// Parameter names beginning with "grid_" are reserved for the statements made here.
+class TableSource
+{
+public:
+    // `where` is a condition with named parameters (empty for every row); `orderBy` an ORDER BY
+    // list of the table's columns. The key completes the order.
+    TableSource(Database &db, const QString &table, const QString &where, const QVariantMap &params,
+                const QString &orderBy);
+
+    void load();
+
+    const TableDef &table() const { return *m_table; }
+    const QSqlRecord &fields() const { return m_fields; }
+    const ColumnDef &column(int field) const { return *m_columns.at(field); }
+    int keyIndex() const { return m_keyIndex; }
+    int rowCount() const { return int(m_rows.size()); }
+
+    QVariant value(int row, int field) const { return m_rows.at(row).values.at(field); }
+    QSqlRecord record(int row) const;
+    QVariant key(int row) const { return value(row, m_keyIndex); }
+    int find(const QVariant &key) const;
+
+    // Converts `value` to the column's type; false when it is no value of that type. `changed`
+    // tells whether the row's value is now different.
+    bool setValue(int row, int field, const QVariant &value, bool *changed = nullptr);
+    // A row whose values differ from what is stored (for a new row: from its starting values).
+    bool isPending(int row) const { return m_rows.at(row).pending; }
+    // A row not yet in the table.
+    bool isNew(int row) const { return m_rows.at(row).isNew; }
+    QList<int> pendingRows() const;
+
+    // Appends a row that is not stored yet; `initial` are its starting values by field name.
+    int append(const QVariantMap &initial);
+    // Back to what is stored. A new row keeps its starting values.
+    void revert(int row);
+    // Forgets a row without touching the table.
+    void forget(int row);
+
+    // Writes the rows in one transaction: UPDATE of the changed columns by key, or INSERT with
+    // the key read back. Each written row is read again, so it holds what the table holds.
+    // When one fails nothing is written, every row keeps its edits and `failedRow` names it.
+    void write(const QList<int> &rows, int *failedRow = nullptr);
+    // DELETE of a stored row by key; the row stays in the list until forget().
+    void deleteStored(int row);
+
+    void setOrder(const QString &orderBy) { m_orderBy = orderBy.trimmed(); }
+    const QString &order() const { return m_orderBy; }
+
+    // A value in the column's type, or an invalid QVariant when it cannot be one. Empty texts
+    // count as no value except in text columns.
+    static std::optional<QVariant> convert(ColumnType type, const QVariant &value);
+
+private:
+    struct Row
+    {
+        QVariantList values;
+        QVariantList stored;
+        bool isNew = false;
+        bool pending = false;
+    };
+    QString columnList() const;
+    QVariantList readRow(SqlQuery &q) const;
+    QVariantList reread(const QVariant &key);
+    static bool same(const QVariant &a, const QVariant &b);
+    void updatePending(Row &row) const;
+
+    Database &m_db;
+    const TableDef *m_table;
+    QString m_where;
+    QVariantMap m_params;
+    QString m_orderBy;
+    QList<const ColumnDef *> m_columns;
+    QSqlRecord m_fields;
+    int m_keyIndex = -1;
+    QList<Row> m_rows;
+};

@@ -1,0 +1,209 @@
+#include "ui/datagrid.h"
+
+#include "support/scriptedui.h"
+#include "support/testdb.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QSet>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+GridColumn column(const char *field, GridColumn::Footer footer = GridColumn::Footer::None)
+{
+    GridColumn c;
+    c.field = QString::fromUtf8(field);
+    c.footer = footer;
+    return c;
+}
+
+// What differs between the engines: folded table names, booleans, keys read back, the
+// database's own refusals, and the types values come back in.
+class DataGridEngineTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        grid = std::make_unique<DataGrid>(ui);
+        grid->resize(900, 300);
+        grid->show();
+        grid->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    }
+
+    QModelIndex cell(int row, const QString &field)
+    {
+        return grid->view()->model()->index(row, int(grid->visibleFields().indexOf(field)));
+    }
+
+    void typeIntoCell(int row, const QString &field, const QString &text)
+    {
+        QTableView *view = grid->view();
+        view->setCurrentIndex(cell(row, field));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view->edit(cell(row, field));
+        QLineEdit *edit = nullptr;
+        for (QLineEdit *e : view->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+            if (e->isVisible())
+                edit = e;
+        ASSERT_TRUE(edit);
+        edit->selectAll();
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(edit, &commit);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    ScriptedUi ui;
+    std::unique_ptr<DataGrid> grid;
+};
+
+TEST_P(DataGridEngineTest, EditsOfAMixedCaseTableAreWrittenByKey)
+{
+    for (const char *item : {"铝板", "灯箱布"})
+        db().exec(QStringLiteral("INSERT INTO purD (单据编号, 名称, 数量) VALUES ('J1', :n, 1)"),
+                  {{QStringLiteral("n"), QString::fromUtf8(item)}});
+    db().exec(QStringLiteral("INSERT INTO purD (单据编号, 名称, 数量) VALUES ('J2', '其它', 1)"));
+    grid->setColumns({column("名称"), column("单位"), column("数量", GridColumn::Footer::Sum)});
+    ASSERT_TRUE(grid->setTable(db(), QStringLiteral("purD"), QStringLiteral("单据编号 = :no"),
+                               {{QStringLiteral("no"), QStringLiteral("J1")}}, QStringLiteral("ID")));
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->value(0, QStringLiteral("名称")), QVariant(QStringLiteral("铝板")));
+    EXPECT_EQ(grid->value(0, QStringLiteral("ID")).typeId(), QMetaType::Int);
+
+    typeIntoCell(0, QStringLiteral("数量"), QStringLiteral("2.5"));
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("数量")).toDouble(), 3.5);
+    QTest::keyClick(grid->view(), Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT 数量 FROM purD WHERE 名称 = '铝板'")).toDouble(),
+                     2.5);
+
+    const int row = grid->appendRow({{QStringLiteral("单据编号"), QStringLiteral("J1")}});
+    typeIntoCell(row, QStringLiteral("名称"), QStringLiteral("螺丝"));
+    ASSERT_TRUE(grid->save());
+    const QVariant key = grid->value(row, QStringLiteral("ID"));
+    ASSERT_FALSE(key.isNull());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM purD WHERE ID = :id AND 单据编号 = 'J1'"),
+                          {{QStringLiteral("id"), key}}),
+              QVariant(QStringLiteral("螺丝")));
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
+}
+
+TEST_P(DataGridEngineTest, TickIsStoredAsABoolean)
+{
+    db().exec(QStringLiteral("INSERT INTO ywsk (客户名称, 金额, 选择) VALUES ('东方', 1, :f)"),
+              {{QStringLiteral("f"), false}});
+    GridColumn tick = column("选择");
+    tick.checkBox = true;
+    grid->setColumns({tick, column("客户名称")});
+    ASSERT_TRUE(grid->setTable(db(), QStringLiteral("ywsk")));
+    EXPECT_EQ(grid->value(0, QStringLiteral("选择")), QVariant(false));
+    QTableView *view = grid->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(cell(0, QStringLiteral("选择"))).center());
+    ASSERT_TRUE(grid->save()) << ui.lastMessage().toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ywsk WHERE 选择 = :t"),
+                          {{QStringLiteral("t"), true}})
+                  .toInt(),
+              1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(cell(0, QStringLiteral("选择"))).center());
+    ASSERT_TRUE(grid->save());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ywsk WHERE 选择 = :t"),
+                          {{QStringLiteral("t"), true}})
+                  .toInt(),
+              0);
+}
+
+TEST_P(DataGridEngineTest, RefusedWriteShowsTheDatabasesReasonAndKeepsTheEdit)
+{
+    for (const char *no : {"A001", "A002"})
+        db().exec(QStringLiteral("INSERT INTO shd (送货单号) VALUES (:n)"),
+                  {{QStringLiteral("n"), QString::fromUtf8(no)}});
+    grid->setColumns({column("送货单号"), column("客户名称")});
+    ASSERT_TRUE(grid->setTable(db(), QStringLiteral("shd"), {}, {}, QStringLiteral("送货单号")));
+    typeIntoCell(1, QStringLiteral("送货单号"), QStringLiteral("A001"));
+    QTest::keyClick(grid->view(), Qt::Key_Up);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages.last().caption, QStringLiteral("信息"));
+    EXPECT_TRUE(ui.lastMessage().contains(QStringLiteral("unique"), Qt::CaseInsensitive))
+        << ui.lastMessage().toStdString();
+    EXPECT_EQ(grid->currentRow(), 1);
+    EXPECT_TRUE(grid->hasPendingEdits());
+
+    // The editor holds no more than the column takes.
+    grid->discardEdits();
+    typeIntoCell(1, QStringLiteral("送货单号"), QString(60, QLatin1Char('9')));
+    EXPECT_EQ(grid->value(1, QStringLiteral("送货单号")).toString().size(), 50);
+    grid->discardEdits();
+
+    if (GetParam() == Engine::PostgreSQL) {
+        ASSERT_TRUE(grid->setValue(0, QStringLiteral("送货单号"), QString(60, QLatin1Char('9'))));
+        EXPECT_FALSE(grid->save());
+        EXPECT_TRUE(ui.lastMessage().contains(QStringLiteral("too long"))) << ui.lastMessage().toStdString();
+        EXPECT_EQ(grid->currentRow(), 0) << "the cursor goes to the row that failed";
+        EXPECT_TRUE(grid->hasPendingEdits());
+    }
+}
+
+TEST_P(DataGridEngineTest, QueryListsGiveDatesAndSortAlike)
+{
+    const QList<QPair<const char *, int>> rows = {{"乙", 3}, {"甲", 1}, {"丙", 2}};
+    for (const auto &[name, day] : rows)
+        db().exec(QStringLiteral("INSERT INTO ywsk (日期, 客户名称, 金额) VALUES (:d, :c, :a)"),
+                  {{QStringLiteral("d"), QDateTime(QDate(2026, 1, day), QTime(10, 0))},
+                   {QStringLiteral("c"), QString::fromUtf8(name)},
+                   {QStringLiteral("a"), day * 10.0}});
+    grid->setColumns({column("日期"), column("客户名称"), column("金额", GridColumn::Footer::Sum)});
+    ASSERT_TRUE(
+        grid->setQuery(db(), QStringLiteral("SELECT 编号, 日期, 客户名称, 金额 FROM ywsk WHERE 金额 > :min"),
+                       {{QStringLiteral("min"), 5}}, QStringLiteral("客户名称"), QStringLiteral("编号")));
+    EXPECT_EQ(grid->value(0, QStringLiteral("日期")), QVariant(QDateTime(QDate(2026, 1, 2), QTime(10, 0))));
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("金额")).toDouble(), 60);
+    grid->setCurrentRow(2);
+    QHeaderView *header = grid->view()->horizontalHeader();
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 5, 5));
+        EXPECT_EQ(header->sortIndicatorOrder(), order);
+        QStringList days;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            days << QString::number(grid->value(r, QStringLiteral("日期")).toDateTime().date().day());
+        EXPECT_EQ(days.join(QString()),
+                  order == Qt::AscendingOrder ? QStringLiteral("123") : QStringLiteral("321"));
+        EXPECT_EQ(grid->currentRecord().value(QStringLiteral("金额")).toDouble(), 10)
+            << "the current row is kept";
+    }
+}
+
+TEST_P(DataGridEngineTest, PagesThroughTiedRowsNeitherRepeatNorLoseARow)
+{
+    // Every row ties on the order: only the completion of the order keeps pages apart.
+    db().exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 900) "
+                       "INSERT INTO ywsk (客户名称, 金额, 备注) SELECT '同一客户', i % 7, 'r' || i FROM n"));
+    for (const QString &key : {QStringLiteral("编号"), QString()}) {
+        ASSERT_TRUE(grid->setQuery(db(), QStringLiteral("SELECT 编号, 客户名称, 金额, 备注 FROM ywsk"), {},
+                                   QStringLiteral("客户名称, 金额"), key));
+        ASSERT_EQ(grid->rowCount(), 900);
+        QSet<QString> seen;
+        double previous = -1;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            seen.insert(grid->value(r, QStringLiteral("备注")).toString());
+            const double amount = grid->value(r, QStringLiteral("金额")).toDouble();
+            EXPECT_GE(amount, previous);
+            previous = amount;
+        }
+        EXPECT_EQ(seen.size(), 900) << (key.isEmpty() ? "without a key" : "with a key");
+    }
+}
+
+INSTANTIATE_ENGINES(DataGridEngineTest);
+
+} // namespace
