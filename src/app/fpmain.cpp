@@ -7,6 +7,9 @@
 #include "app/xhdw.h"
 #include "app/xtset.h"
 #include "db/database.h"
+#include "money/yxzl.h"
+#include "production/cldw.h"
+#include "production/ygzl.h"
 #include "ui/uiservices.h"
 
 #include <QAction>
@@ -93,6 +96,9 @@ TForm1::TForm1(AppContext &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(ct
     m_users = new TepassForm(ctx, this);
     m_company = new Txhdwform(ctx, this);
     m_settings = new Txtset_Form(ctx, this);
+    m_banks = new TyxzlForm(ctx, this);
+    m_staff = new TygzlForm(ctx, this);
+    m_units = new TcldwForm(ctx, this);
 
     buildMenu();
     buildToolbar();
@@ -436,6 +442,9 @@ bool TForm1::isAvailable(Target target) const
     case Target::Users:
     case Target::Company:
     case Target::Settings:
+    case Target::BankAccounts:
+    case Target::Staff:
+    case Target::Units:
     case Target::About:
     case Target::Help:
     case Target::HelpFromSystemMenu:
@@ -465,6 +474,15 @@ void TForm1::open(Target target)
     case Target::Settings:
         m_settings->exec();
         break;
+    case Target::BankAccounts:
+        showListWindow(m_banks);
+        break;
+    case Target::Staff:
+        showListWindow(m_staff);
+        break;
+    case Target::Units:
+        showListWindow(m_units);
+        break;
     case Target::About: {
         AboutDialog about(m_ctx.db().spec().describe(), this);
         about.exec();
@@ -482,6 +500,13 @@ void TForm1::open(Target target)
     default:
         break;
     }
+}
+
+void TForm1::showListWindow(QDialog *window)
+{
+    // List windows open maximised, over the whole main window.
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    window->exec();
 }
 
 void TForm1::openHelp(const QString &fileName, const QString &otherName)

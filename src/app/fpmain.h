@@ -8,6 +8,7 @@
 
 class AppContext;
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -17,6 +18,9 @@ class TepassForm;
 class TloginForm;
 class Txhdwform;
 class Txtset_Form;
+class TyxzlForm;
+class TygzlForm;
+class TcldwForm;
 
 // The main window: menu, toolbar, group bar, the flow panel with the shop's work flow and the
 // three counters of open work. Every other window is opened modally from here.
@@ -94,6 +98,7 @@ private:
     QWidget *buildGroupBar();
     QWidget *buildFlowPanel();
     void open(Target target);
+    void showListWindow(QDialog *window);
     void openHelp(const QString &fileName, const QString &otherName);
     void startCalculator();
     void showStatisticsPopup();
@@ -104,6 +109,9 @@ private:
     TepassForm *m_users;
     Txhdwform *m_company;
     Txtset_Form *m_settings;
+    TyxzlForm *m_banks;
+    TygzlForm *m_staff;
+    TcldwForm *m_units;
     QLabel *m_wzz;
     QLabel *m_wscp;
     QLabel *m_wsk;

@@ -153,7 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"&D.基础资料", "用户管理", "", "您没有权限打开用户资料！"},
                       EntryCase{"&D.基础资料", "公司资料", "操作", nullptr},
                       EntryCase{"&E.系统", "系统设置", "", nullptr},
-                      EntryCase{"&E.系统", "关于", "操作", nullptr}));
+                      EntryCase{"&E.系统", "关于", "操作", nullptr},
+                      EntryCase{"&D.基础资料", "银行账户", "操作", "您没有权限打开账户资料！"},
+                      EntryCase{"&D.基础资料", "银行账户", "财务", nullptr},
+                      EntryCase{"&D.基础资料", "员工资料", "", nullptr},
+                      EntryCase{"&D.基础资料", "物料单位", "操作", nullptr}));
 
 TEST_F(MainWindowTest, RightIsReadAtTheMomentOfTheCheck)
 {

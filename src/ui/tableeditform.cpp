@@ -1,0 +1,125 @@
+#include "ui/tableeditform.h"
+
+#include "app/appcontext.h"
+#include "export/exportgrid.h"
+#include "ui/datagrid.h"
+#include "ui/datagridexport.h"
+#include "ui/uiservices.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TableEditForm::TableEditForm(AppContext &ctx, Setup setup, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_setup(std::move(setup))
+{
+    setWindowTitle(m_setup.caption);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    resize(900, 560);
+
+    m_grid = new DataGrid(ctx.ui());
+    m_grid->setObjectName(m_setup.gridName);
+    m_grid->view()->setAccessibleName(m_setup.caption);
+    m_grid->setColumns(m_setup.columns);
+
+    auto *buttons = new QHBoxLayout;
+    auto button = [&](const QString &text, const char *name, void (TableEditForm::*slot)()) {
+        auto *b = new QPushButton(text);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, slot);
+        buttons->addWidget(b);
+        return b;
+    };
+    button(QStringLiteral("增加 &A"), "addBtn", &TableEditForm::add);
+    button(QStringLiteral("修改 &E"), "editBtn", &TableEditForm::edit);
+    button(QStringLiteral("删除 &D"), "delBtn", &TableEditForm::remove);
+    auto *save = new QPushButton(QStringLiteral("保存 &S"));
+    save->setObjectName(QStringLiteral("saveBtn"));
+    save->setAutoDefault(false);
+    connect(save, &QPushButton::clicked, this, [this] { saveAll(); });
+    buttons->addWidget(save);
+    if (!m_setup.exportCaption.isEmpty())
+        button(m_setup.exportCaption, "exportBtn", &TableEditForm::exportList);
+    buttons->addStretch();
+    auto *close = new QPushButton(QStringLiteral("关闭 &X"));
+    close->setObjectName(QStringLiteral("closeBtn"));
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &TableEditForm::reject);
+    buttons->addWidget(close);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(m_grid, 1);
+}
+
+void TableEditForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    reload();
+    m_grid->view()->setFocus();
+}
+
+void TableEditForm::reload()
+{
+    m_grid->setTable(m_ctx.db(), m_setup.table, {}, {}, m_setup.orderBy);
+}
+
+void TableEditForm::add()
+{
+    m_grid->appendRow();
+}
+
+void TableEditForm::edit()
+{
+    QTableView *view = m_grid->view();
+    view->setFocus();
+    if (m_grid->currentRow() < 0)
+        return;
+    QModelIndex index = view->currentIndex();
+    if (!index.isValid())
+        index = view->model()->index(m_grid->currentRow(), 0);
+    view->edit(index);
+}
+
+void TableEditForm::remove()
+{
+    if (m_grid->currentRow() < 0)
+        return;
+    if (!m_ctx.ui().ask(this, m_setup.deleteQuestion, QStringLiteral("提示")))
+        return;
+    m_grid->deleteCurrentRow();
+}
+
+bool TableEditForm::saveAll()
+{
+    if (!m_grid->save())
+        return false;
+    m_ctx.ui().message(this, QStringLiteral("资料已保存！"), QStringLiteral("信息"));
+    return true;
+}
+
+void TableEditForm::exportList()
+{
+    // What is typed but not yet written goes into the workbook too: the export reads the rows
+    // as shown.
+    DataGridExportSource source(*m_grid);
+    ExportGridToExcel(source, m_setup.exportTitle, m_ctx.ui(), this);
+}
+
+bool TableEditForm::settlePendingEdits()
+{
+    if (!m_grid->hasPendingEdits())
+        return true;
+    if (m_ctx.ui().ask(this, QStringLiteral("您修改了这笔记录,要保存吗?"), QStringLiteral("信息")))
+        return m_grid->save();
+    m_grid->discardEdits();
+    return true;
+}
+
+void TableEditForm::reject()
+{
+    if (settlePendingEdits())
+        QDialog::reject();
+}

@@ -1,0 +1,147 @@
+#include "money/yxzl.h"
+#include "production/cldw.h"
+#include "production/ygzl.h"
+#include "support/guitest.h"
+#include "ui/datagrid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+struct ListCase
+{
+    const char *caption;
+    const char *table;
+    const char *gridName;
+    const char *field;  // a column the test types into
+    const char *deleteQuestion;
+};
+
+class ListWindowTest : public GuiTest, public ::testing::WithParamInterface<ListCase>
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        const QString table = QString::fromUtf8(GetParam().table);
+        if (table == QStringLiteral("yxzl"))
+            form = std::make_unique<TyxzlForm>(*ctx);
+        else if (table == QStringLiteral("ygzl"))
+            form = std::make_unique<TygzlForm>(*ctx);
+        else
+            form = std::make_unique<TcldwForm>(*ctx);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void click(const char *name) { form->findChild<QPushButton *>(QString::fromLatin1(name))->click(); }
+    int rows()
+    {
+        return db().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromUtf8(GetParam().table))).toInt();
+    }
+    std::unique_ptr<TableEditForm> form;
+};
+
+TEST_P(ListWindowTest, AddSaveDeleteAndClose)
+{
+    const ListCase c = GetParam();
+    const QString field = QString::fromUtf8(c.field);
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8(c.caption));
+    DataGrid *grid = form->findChild<DataGrid *>(QString::fromUtf8(c.gridName));
+    ASSERT_TRUE(grid);
+
+    click("addBtn");
+    ASSERT_EQ(grid->rowCount(), 1);
+    ASSERT_TRUE(grid->setValue(0, field, QStringLiteral("第一行")));
+    click("saveBtn");
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("资料已保存！"));
+    EXPECT_EQ(ui.messages.last().caption, QStringLiteral("信息"));
+    EXPECT_EQ(rows(), 1);
+
+    // A row is also written when the cursor leaves it.
+    click("addBtn");
+    grid->setValue(1, field, QStringLiteral("第二行"));
+    grid->setCurrentRow(0);
+    EXPECT_EQ(rows(), 2);
+
+    ui.answers.enqueue(false);
+    click("delBtn");
+    EXPECT_EQ(ui.questions.last(), QString::fromUtf8(c.deleteQuestion));
+    EXPECT_EQ(rows(), 2);
+    ui.answers.enqueue(true);
+    click("delBtn");
+    EXPECT_EQ(rows(), 1);
+
+    // Closing with an unsaved row asks; No drops it, Yes writes it.
+    click("addBtn");
+    grid->setValue(grid->rowCount() - 1, field, QStringLiteral("未保存"));
+    ui.answers.enqueue(false);
+    click("closeBtn");
+    EXPECT_EQ(ui.questions.last(), QStringLiteral("您修改了这笔记录,要保存吗?"));
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(rows(), 1);
+
+    form->show();
+    EXPECT_EQ(grid->rowCount(), 1) << "showing the window reads the table again";
+    click("addBtn");
+    grid->setValue(grid->rowCount() - 1, field, QStringLiteral("要保存"));
+    ui.answers.enqueue(true);
+    click("closeBtn");
+    EXPECT_EQ(rows(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ListWindowTest,
+    ::testing::Values(ListCase{"账户资料", "yxzl", "zhGrid", "开户银行", "是否删除账户资料？"},
+                      ListCase{"员工资料", "ygzl", "ygzlgrid", "员工姓名", "是否删除员工资料？"},
+                      ListCase{"单位资料", "cldw", "cldwgrid", "单位", "是否删除物料单位资料？"}));
+
+TEST_F(GuiTest, BankAccountsSumDepositsAndWrapEnter)
+{
+    db().exec(QStringLiteral("INSERT INTO yxzl (户名, 开户银行, 存款) VALUES ('岚峤广告', '工商银行城南支行', 12000.5)"));
+    db().exec(QStringLiteral("INSERT INTO yxzl (户名, 开户银行, 存款) VALUES ('岚峤广告', '建设银行', 800)"));
+    TyxzlForm form(*ctx);
+    form.show();
+    DataGrid *grid = form.grid();
+    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("存款")).toDouble(), 12800.5);
+    EXPECT_EQ(grid->footerValue(QStringLiteral("银行地址")).toString(), QStringLiteral("合计"));
+    grid->setValue(1, QStringLiteral("存款"), 1000);
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("存款")).toDouble(), 13000.5);
+
+    QTableView *view = grid->view();
+    view->setFocus();
+    const int last = view->model()->columnCount() - 1;
+    view->setCurrentIndex(view->model()->index(0, last));
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(view->currentIndex().row(), 0);
+    EXPECT_EQ(view->currentIndex().column(), 0) << "Enter on the last column goes back to the first";
+}
+
+TEST_F(GuiTest, StaffListExportsAndOffersSexes)
+{
+    db().exec(QStringLiteral("INSERT INTO ygzl (员工编号, 员工姓名, 性别, 电话) VALUES ('001', '张 伟', '男', '0571-1234')"));
+    TygzlForm form(*ctx);
+    form.show();
+    const QList<GridColumn> cols = form.grid()->columns();
+    const auto sex = std::find_if(cols.begin(), cols.end(), [](const GridColumn &c) { return c.field == QStringLiteral("性别"); });
+    ASSERT_NE(sex, cols.end());
+    EXPECT_EQ(sex->pickList, (QStringList{QStringLiteral("男"), QStringLiteral("女")}));
+    EXPECT_TRUE(sex->fixedList);
+
+    auto *exportButton = form.findChild<QPushButton *>(QStringLiteral("exportBtn"));
+    ASSERT_TRUE(exportButton);
+    EXPECT_EQ(exportButton->text(), QStringLiteral("导出Ex&cel"));
+    exportButton->click();
+    ASSERT_EQ(ui.openedDocuments.size(), 1);
+    const QString file = ui.openedDocuments.first().toLocalFile();
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("员工资料")));
+    QFile::remove(file);
+}
+
+} // namespace
