@@ -2,6 +2,7 @@
 
 #include "app/appcontext.h"
 #include "db/schema.h"
+#include "ui/entermovesfocus.h"
 #include "ui/uiservices.h"
 
 #include <QBuffer>
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QImageReader>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -117,7 +117,6 @@ Txhdwform::Txhdwform(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
         edit->setObjectName(QString::fromLatin1(f.objectName));
         if (const ColumnDef *def = table ? table->column(column) : nullptr)
             edit->setMaxLength(def->size);
-        edit->installEventFilter(this);
         auto *label = new QLabel(QString::fromUtf8(f.label), this);
         label->setBuddy(edit);
         form->addRow(label, edit);
@@ -164,12 +163,6 @@ Txhdwform::Txhdwform(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
                                MessageIcon::Information);
     });
     connect(closeButton, &QPushButton::clicked, this, &Txhdwform::reject);
-    // No default button: Enter in a field moves on (see eventFilter) and must not look like
-    // it would press one.
-    for (QPushButton *b : {addLogoButton, deleteLogoButton, saveButton, closeButton}) {
-        b->setAutoDefault(false);
-        b->installEventFilter(this);
-    }
 
     auto *top = new QHBoxLayout;
     top->addLayout(form, 3);
@@ -183,6 +176,8 @@ Txhdwform::Txhdwform(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     layout->addLayout(top, 1);
     layout->addSpacing(8);
     layout->addLayout(bottom);
+    // Enter moves on from a field and presses a focused button; no button takes it as default.
+    enterMovesFocus(this);
 }
 
 bool Txhdwform::hasPendingChanges() const
@@ -209,23 +204,6 @@ void Txhdwform::showEvent(QShowEvent *event)
     if (!event->spontaneous())
         loadRow();
     QDialog::showEvent(event);
-}
-
-bool Txhdwform::eventFilter(QObject *watched, QEvent *event)
-{
-    // Enter moves on from an input and presses a button that has the focus.
-    if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            if (auto *button = qobject_cast<QPushButton *>(watched))
-                button->click();
-            else
-                focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void Txhdwform::loadRow()

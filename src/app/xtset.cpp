@@ -2,6 +2,7 @@
 
 #include "app/appcontext.h"
 #include "db/schema.h"
+#include "ui/entermovesfocus.h"
 #include "ui/uiservices.h"
 
 #include <QAbstractButton>
@@ -10,7 +11,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,15 +67,8 @@ Txtset_Form::Txtset_Form(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
 
     m_okButton = new QPushButton(QStringLiteral("&T 确定"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
-    // No default button: Enter in an input moves on (see eventFilter) and must not look like it
-    // would press one.
-    m_okButton->setAutoDefault(false);
     connect(m_okButton, &QPushButton::clicked, this, &Txtset_Form::confirm);
 
-    for (QWidget *w : std::initializer_list<QWidget *>{m_deleteAfterPrint, m_customPrefix, m_okButton})
-        w->installEventFilter(this);
-    for (QAbstractButton *radio : m_modes->buttons())
-        radio->installEventFilter(this);
 
     setMinimumWidth(400);
 
@@ -89,6 +82,8 @@ Txtset_Form::Txtset_Form(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     layout->addWidget(hint);
     layout->addStretch(1);
     layout->addLayout(bottom);
+    // Enter moves on from an input and presses a focused button; no button takes it as default.
+    enterMovesFocus(this);
 }
 
 void Txtset_Form::showEvent(QShowEvent *event)
@@ -97,23 +92,6 @@ void Txtset_Form::showEvent(QShowEvent *event)
     if (!event->spontaneous() && !m_editing)
         loadRow();
     QDialog::showEvent(event);
-}
-
-bool Txtset_Form::eventFilter(QObject *watched, QEvent *event)
-{
-    // Enter moves on from an input and presses a button that has the focus.
-    if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            if (auto *button = qobject_cast<QPushButton *>(watched))
-                button->click();
-            else
-                focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void Txtset_Form::loadRow()
