@@ -1,6 +1,7 @@
 #include "db/schema.h"
 
 #include "db/database.h"
+#include "reports/defaultlayouts.h"
 
 #include <QSqlDatabase>
 
@@ -263,6 +264,7 @@ void insertInitialRows(Database &db)
     db.exec(QStringLiteral("INSERT INTO setlm (%1) VALUES (%2)").arg(names.join(QLatin1Char(',')), values.join(QLatin1Char(','))),
             params);
     db.exec(QStringLiteral("INSERT INTO bktime (bk_time, bk_path) VALUES ('', '')"));
+    insertDefaultStoredFormats(db);
     db.exec(QStringLiteral("INSERT INTO schema_info (version) VALUES (:v)"), {{QStringLiteral("v"), Schema::currentVersion()}});
 }
 
