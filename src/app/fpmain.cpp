@@ -8,6 +8,7 @@
 #include "app/xtset.h"
 #include "db/database.h"
 #include "money/yxzl.h"
+#include "orders/ywjd.h"
 #include "production/cldw.h"
 #include "production/ygzl.h"
 #include "ui/uiservices.h"
@@ -99,6 +100,7 @@ TForm1::TForm1(AppContext &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(ct
     m_banks = new TyxzlForm(ctx, this);
     m_staff = new TygzlForm(ctx, this);
     m_units = new TcldwForm(ctx, this);
+    m_orders = new TywjdForm(ctx, this);
 
     buildMenu();
     buildToolbar();
@@ -439,6 +441,8 @@ void TForm1::RefreshWorkCounters()
 bool TForm1::isAvailable(Target target) const
 {
     switch (target) {
+    case Target::OrderIntake:
+    case Target::OrderRecords:
     case Target::Users:
     case Target::Company:
     case Target::Settings:
@@ -465,6 +469,14 @@ void TForm1::openEntry(Target target, std::optional<Guarded> guard)
 void TForm1::open(Target target)
 {
     switch (target) {
+    case Target::OrderIntake:
+        m_orders->showPage(0);
+        showListWindow(m_orders);
+        break;
+    case Target::OrderRecords:
+        m_orders->showPage(1);
+        showListWindow(m_orders);
+        break;
     case Target::Users:
         m_users->exec();
         break;

@@ -21,6 +21,7 @@ class Txtset_Form;
 class TyxzlForm;
 class TygzlForm;
 class TcldwForm;
+class TywjdForm;
 
 // The main window: menu, toolbar, group bar, the flow panel with the shop's work flow and the
 // three counters of open work. Every other window is opened modally from here.
@@ -112,6 +113,7 @@ private:
     TyxzlForm *m_banks;
     TygzlForm *m_staff;
     TcldwForm *m_units;
+    TywjdForm *m_orders;
     QLabel *m_wzz;
     QLabel *m_wscp;
     QLabel *m_wsk;

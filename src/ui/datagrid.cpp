@@ -81,6 +81,7 @@ DataGrid::DataGrid(UiServices &ui, QWidget *parent)
             [this, message] { m_ui.message(this, message, QStringLiteral("信息"), MessageIcon::Warning); },
             Qt::QueuedConnection);
     });
+    connect(m_model, &GridModel::fieldChanged, this, &DataGrid::valueChanged);
     updateEditMode();
     applyColumnLayout(false);
 }

@@ -122,6 +122,9 @@ signals:
     void currentRowChanged(int row);
     // A row's edits were written.
     void rowWritten(int row);
+    // A field of an editable list's row changed, typed into a cell or set by setValue(), so a
+    // window can recompute what depends on it.
+    void valueChanged(int row, const QString &field);
 
 private:
     // Puts the cursor on the row (clamped; -1 for none) after the rows changed, and says so.

@@ -492,8 +492,10 @@ bool GridModel::storeValue(int row, int column, const QVariant &value)
         }
         return false;
     }
-    if (changed)
+    if (changed) {
         rowChanged(row);
+        emit fieldChanged(row, m_table->fields().fieldName(field));
+    }
     return true;
 }
 
@@ -519,8 +521,10 @@ bool GridModel::setFieldValue(int row, const QString &field, const QVariant &val
     bool changed = false;
     if (!m_table->setValue(row, f, value, &changed))
         return false;
-    if (changed)
+    if (changed) {
         rowChanged(row);
+        emit fieldChanged(row, field);
+    }
     return true;
 }
 

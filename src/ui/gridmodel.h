@@ -98,6 +98,8 @@ signals:
     // Typed text that is no value of the column's type.
     void inputRejected(const QString &message);
     void footerChanged();
+    // A stored field of a row took a new value, typed or set.
+    void fieldChanged(int row, const QString &field);
 
 private:
     void resetColumns();

@@ -1,0 +1,573 @@
+#include "orders/ywjd.h"
+
+#include "app/appcontext.h"
+#include "app/capitals.h"
+#include "db/database.h"
+#include "orders/custtree.h"
+#include "orders/lineamounts.h"
+#include "orders/numbering.h"
+#include "orders/ordersave.h"
+#include "reports/report.h"
+#include "reports/storedformats.h"
+#include "ui/datagrid.h"
+#include "ui/datebox.h"
+#include "ui/entermovesfocus.h"
+#include "ui/pickbox.h"
+#include "ui/uiservices.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kOrderedLines = QStringLiteral("((数量 > 0) OR (散数 > 0)) AND 客户名称 = :kmc");
+
+QStringList distinctValues(Database &db, const QString &sql)
+{
+    QStringList values;
+    SqlQuery q(db, sql);
+    q.exec();
+    while (q.next()) {
+        const QString value = q.value(0).toString();
+        if (!q.value(0).isNull() && !value.isEmpty())
+            values << value;
+    }
+    return values;
+}
+
+std::optional<double> number(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid() || value.toString().trimmed().isEmpty())
+        return std::nullopt;
+    return value.toDouble();
+}
+
+QVariant stored(const std::optional<double> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+GridColumn column(const QString &field, const QString &title, int width)
+{
+    GridColumn c;
+    c.field = field;
+    c.title = title;
+    c.width = width;
+    return c;
+}
+
+} // namespace
+
+TywjdForm::TywjdForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("ywjdForm"));
+    setWindowTitle(QStringLiteral("业务接单"));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    buildUi();
+}
+
+TywjdForm::~TywjdForm() = default;
+
+void TywjdForm::buildUi()
+{
+    m_tree = new CustomerTreePanel(m_ctx, CustomerTreeHost::OrderIntake);
+    m_tree->setMinimumWidth(200);
+    m_tree->setMaximumWidth(320);
+
+    m_tabs = new QTabWidget;
+    m_tabs->addTab(buildItemsPage(), QStringLiteral("客户制作项目清单"));
+    m_recordsPage = new QWidget;
+    m_tabs->addTab(m_recordsPage, QStringLiteral("客户业务记录"));
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(m_tree);
+    layout->addWidget(m_tabs, 1);
+
+    connect(m_tree, &CustomerTreePanel::customerChanged, this, [this](int psid) {
+        loadCustomer(psid);
+        loadWorkingList();
+    });
+    connect(m_tree, &CustomerTreePanel::customerChosen, this, [this](int psid) {
+        loadCustomer(psid);
+        loadWorkingList();
+        refillGridPickLists();
+    });
+    connect(m_tree, &CustomerTreePanel::findMatched, this, [this](const QString &text) { loadWorkingList(text); });
+    connect(m_tree, &CustomerTreePanel::customerRenamed, this, [this](int psid) {
+        if (psid != m_psid)
+            return;
+        loadCustomer(psid);
+        loadWorkingList();
+    });
+
+    enterMovesFocus(this);
+}
+
+QWidget *TywjdForm::buildItemsPage()
+{
+    auto *page = new QWidget;
+    auto *header = new QGridLayout;
+    header->setHorizontalSpacing(6);
+
+    auto place = [header](const QString &caption, QWidget *field, int row, int col, int span = 1) {
+        auto *label = new QLabel(caption);
+        label->setBuddy(field);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        header->addWidget(label, row, col * 2);
+        header->addWidget(field, row, col * 2 + 1, 1, span * 2 - 1);
+        return label;
+    };
+
+    m_number = new QLineEdit;
+    m_number->setObjectName(QStringLiteral("ywdh"));
+    m_number->setReadOnly(true);
+    place(QStringLiteral("业务单号："), m_number, 0, 0);
+
+    m_orderDateText = new QLineEdit;
+    m_orderDateText->setObjectName(QStringLiteral("jdrq"));
+    m_orderDateText->setReadOnly(true);
+    m_orderDateText->setFocusPolicy(Qt::NoFocus);
+    m_orderDateText->setAccessibleName(QStringLiteral("接单日期"));
+    m_orderDate = new QDateEdit;
+    m_orderDate->setObjectName(QStringLiteral("jdrqPicker"));
+    m_orderDate->setCalendarPopup(true);
+    m_orderDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    auto *orderDate = new QWidget;
+    auto *orderDateRow = new QHBoxLayout(orderDate);
+    orderDateRow->setContentsMargins(0, 0, 0, 0);
+    orderDateRow->addWidget(m_orderDateText, 1);
+    orderDateRow->addWidget(m_orderDate);
+    place(QStringLiteral("接单日期："), orderDate, 0, 1)->setBuddy(m_orderDate);
+    connect(m_orderDate, &QDateEdit::dateChanged, this,
+            [this](const QDate &day) { m_orderDateText->setText(::orderDateText(day)); });
+
+    m_delivery = new DateBox;
+    m_delivery->setObjectName(QStringLiteral("jhrq"));
+    place(QStringLiteral("交货日期："), m_delivery, 0, 2);
+
+    auto field = [this](const QString &column, QLineEdit *edit) {
+        edit->setObjectName(column);
+        m_fields.insert(column, edit);
+        if (column == QStringLiteral("客户名称")) {
+            edit->setReadOnly(true);
+            return edit;
+        }
+        connect(edit, &QLineEdit::editingFinished, this, [this, column] { writeCustomerField(column); });
+        if (auto *pick = qobject_cast<PickBox *>(edit))
+            connect(pick, &PickBox::picked, this, [this, column] { writeCustomerField(column); });
+        return edit;
+    };
+    m_contact = new PickBox;
+    m_salesman = new PickBox;
+    m_shipping = new PickBox;
+    m_payment = new PickBox;
+    place(QStringLiteral("客户名称："), field(QStringLiteral("客户名称"), new QLineEdit), 1, 0, 2);
+    place(QStringLiteral("电话："), field(QStringLiteral("联系电话"), new QLineEdit), 1, 2);
+    place(QStringLiteral("客户地址："), field(QStringLiteral("送货地址"), new QLineEdit), 2, 0, 2);
+    place(QStringLiteral("联系人："), field(QStringLiteral("联系人"), m_contact), 2, 2);
+    place(QStringLiteral("手机："), field(QStringLiteral("手机"), new QLineEdit), 3, 0);
+    place(QStringLiteral("传真："), field(QStringLiteral("传真"), new QLineEdit), 3, 1);
+    place(QStringLiteral("业务员："), field(QStringLiteral("业务员"), m_salesman), 3, 2);
+    place(QStringLiteral("发货方式："), field(QStringLiteral("发货方式"), m_shipping), 4, 0);
+    place(QStringLiteral("付款方式："), field(QStringLiteral("付款方式"), m_payment), 4, 1);
+    place(QStringLiteral("备  注："), field(QStringLiteral("备注"), new QLineEdit), 5, 0, 3);
+    for (int c = 1; c < 6; c += 2)
+        header->setColumnStretch(c, 1);
+
+    m_grid = new DataGrid(m_ctx.ui());
+    m_grid->setObjectName(QStringLiteral("hgrid"));
+    m_grid->view()->setAccessibleName(QStringLiteral("客户制作项目清单"));
+    GridColumn name = column(QStringLiteral("名称"), QStringLiteral("项目名称"), 140);
+    GridColumn spec = column(QStringLiteral("规格型号"), QStringLiteral("规格"), 110);
+    spec.footer = GridColumn::Footer::Text;
+    spec.footerText = QStringLiteral("合计：");
+    GridColumn quantity = column(QStringLiteral("数量"), QStringLiteral("数量"), 70);
+    quantity.footer = GridColumn::Footer::Sum;
+    GridColumn amount = column(QStringLiteral("金额"), QStringLiteral("金额"), 100);
+    amount.footer = GridColumn::Footer::Sum;
+    amount.format = QStringLiteral("0.00");
+    amount.readOnly = true; // only the line's own arithmetic writes it
+    m_grid->setColumns({name, column(QStringLiteral("内容"), QStringLiteral("内容"), 220), spec,
+                        column(QStringLiteral("要求"), QStringLiteral("要求"), 160), quantity,
+                        column(QStringLiteral("单位"), QStringLiteral("单位"), 60),
+                        column(QStringLiteral("售价"), QStringLiteral("单价"), 80), amount,
+                        column(QStringLiteral("备注"), QStringLiteral("备注"), 160)});
+    m_grid->setAlternateRowColor(DataGrid::moneyGreen());
+    m_grid->setEnterMovesToNextRow(true);
+    QHeaderView *rows = m_grid->view()->verticalHeader();
+    rows->setDefaultSectionSize(m_grid->view()->fontMetrics().lineSpacing() * 3 + 6);
+    rows->setSectionResizeMode(QHeaderView::Interactive);
+    m_grid->view()->setWordWrap(true);
+    connect(m_grid, &DataGrid::valueChanged, this, &TywjdForm::recalculate);
+    connect(m_grid, &DataGrid::currentRowChanged, this, &TywjdForm::updateTotals);
+    connect(m_grid, &DataGrid::rowWritten, this, &TywjdForm::updateTotals);
+
+    m_addRow = new QAction(QStringLiteral("增加"), this);
+    m_deleteRow = new QAction(QStringLiteral("删除"), this);
+    m_editRow = new QAction(QStringLiteral("修改"), this);
+    m_deleteAll = new QAction(QStringLiteral("全部删除"), this);
+    connect(m_addRow, &QAction::triggered, this, &TywjdForm::addRow);
+    connect(m_deleteRow, &QAction::triggered, this, &TywjdForm::deleteRow);
+    connect(m_editRow, &QAction::triggered, this, &TywjdForm::editRow);
+    connect(m_deleteAll, &QAction::triggered, this, &TywjdForm::deleteAll);
+    m_grid->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_grid->view()->addActions({m_addRow, m_deleteRow, m_editRow, m_deleteAll});
+
+    m_words = new QLineEdit;
+    m_words->setObjectName(QStringLiteral("dxje"));
+    m_words->setReadOnly(true);
+    m_figures = new QLineEdit;
+    m_figures->setObjectName(QStringLiteral("zje"));
+    m_figures->setReadOnly(true);
+    m_figures->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_figures->setAccessibleName(QStringLiteral("合计金额"));
+    m_figures->setMaximumWidth(160);
+    auto *wordsLabel = new QLabel(QStringLiteral("金额(大写)："));
+    wordsLabel->setBuddy(m_words);
+    auto *totals = new QHBoxLayout;
+    totals->addWidget(wordsLabel);
+    totals->addWidget(m_words, 1);
+    totals->addWidget(m_figures);
+
+    m_print = new QPushButton(QStringLiteral("业务合同打印&P"));
+    m_print->setToolTip(QStringLiteral("按 系统设置 默认送货单格式 直接打印 送货单"));
+    m_later = new QPushButton(QStringLiteral("以后打印&L"));
+    auto *close = new QPushButton(QStringLiteral("关闭&X"));
+    connect(m_print, &QPushButton::clicked, this, &TywjdForm::printAndSave);
+    connect(m_later, &QPushButton::clicked, this, &TywjdForm::saveForLater);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto *commands = new QHBoxLayout;
+    commands->addStretch(1);
+    commands->addWidget(m_print);
+    commands->addWidget(m_later);
+    commands->addSpacing(24);
+    commands->addWidget(close);
+
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(header);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(totals);
+    layout->addLayout(commands);
+    updateTotals();
+    return page;
+}
+
+void TywjdForm::setRecordsPage(QWidget *page)
+{
+    const int index = m_tabs->indexOf(m_recordsPage);
+    const int current = m_tabs->currentIndex();
+    m_tabs->removeTab(index);
+    m_recordsPage->deleteLater();
+    m_recordsPage = page;
+    m_tabs->insertTab(index, page, QStringLiteral("客户业务记录"));
+    m_tabs->setCurrentIndex(current);
+}
+
+void TywjdForm::showPage(int index)
+{
+    m_tabs->setCurrentIndex(index);
+}
+
+void TywjdForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // Settings may have changed in the company window since the last show.
+    const CompanyRecord &company = m_ctx.company();
+    m_numbering = std::make_unique<OrderNumbering>(
+        m_ctx.db(), NumberingSettings{company.text(QStringLiteral("月天格式")), company.text(QStringLiteral("自定格式"))},
+        [this] { return m_ctx.today(); });
+    loadHeaderPickLists();
+    m_tree->reload();
+    m_orderDate->setDate(m_ctx.today());
+    m_orderDateText->setText(::orderDateText(m_orderDate->date()));
+    if (m_delivery->text().isEmpty())
+        m_delivery->setPickerDate(m_ctx.today());
+    proposeNumber();
+    refillGridPickLists();
+}
+
+void TywjdForm::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // Back from another window: a new order is taken today.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_numbering)
+        m_orderDate->setDate(m_ctx.today());
+}
+
+void TywjdForm::loadHeaderPickLists()
+{
+    // Read once a run: the values used in orders change slowly.
+    if (m_headerListsLoaded)
+        return;
+    m_ctx.attempt(this, [this] {
+        m_contact->setValues(distinctValues(m_ctx.db(), QStringLiteral("SELECT DISTINCT 联系人 FROM shd ORDER BY 联系人")));
+        m_salesman->setValues(distinctValues(m_ctx.db(), QStringLiteral("SELECT DISTINCT 业务员 FROM shd ORDER BY 业务员")));
+        m_shipping->setValues(
+            distinctValues(m_ctx.db(), QStringLiteral("SELECT DISTINCT 发货方式 FROM shd ORDER BY 发货方式")));
+        m_payment->setValues(
+            distinctValues(m_ctx.db(), QStringLiteral("SELECT DISTINCT 付款方式 FROM shd ORDER BY 付款方式")));
+        m_headerListsLoaded = true;
+    });
+}
+
+void TywjdForm::refillGridPickLists()
+{
+    m_ctx.attempt(this, [this] {
+        m_grid->setPickList(QStringLiteral("名称"),
+                            distinctValues(m_ctx.db(), QStringLiteral("SELECT DISTINCT 名称 FROM shdsp WHERE 名称 IS NOT NULL "
+                                                                      "ORDER BY 名称")));
+        m_grid->setPickList(QStringLiteral("单位"),
+                            distinctValues(m_ctx.db(), QStringLiteral("SELECT DISTINCT 单位 FROM cldw WHERE 单位 IS NOT NULL "
+                                                                      "ORDER BY 单位")));
+    });
+}
+
+void TywjdForm::proposeNumber()
+{
+    if (!m_numbering)
+        return;
+    m_ctx.attempt(this, [this] { m_number->setText(m_numbering->ProposeOrderNumber()); });
+}
+
+void TywjdForm::loadCustomer(int psid)
+{
+    writeCustomerFields();
+    m_psid = psid;
+    m_customerName.clear();
+    m_stored.clear();
+    for (QLineEdit *edit : std::as_const(m_fields))
+        edit->clear();
+    if (psid == 0)
+        return;
+    m_ctx.attempt(this, [this, psid] {
+        const QStringList columns = m_fields.keys();
+        SqlQuery q(m_ctx.db(), QStringLiteral("SELECT %1 FROM cust WHERE psid = :id").arg(columns.join(QStringLiteral(", "))));
+        q.bind(QStringLiteral("id"), psid).exec();
+        if (!q.next())
+            return;
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString value = q.value(i).toString();
+            m_stored.insert(columns.at(i), value);
+            m_fields.value(columns.at(i))->setText(value);
+            m_fields.value(columns.at(i))->setCursorPosition(0);
+        }
+    });
+    m_customerName = m_stored.value(QStringLiteral("客户名称"));
+}
+
+void TywjdForm::writeCustomerField(const QString &column)
+{
+    QLineEdit *edit = m_fields.value(column);
+    if (m_psid == 0 || !edit || edit->isReadOnly() || edit->text() == m_stored.value(column))
+        return;
+    const QString text = edit->text();
+    // `column` is one of the header's own fixed names, never user text.
+    const bool ok = m_ctx.attempt(this, [&] {
+        m_ctx.db().exec(QStringLiteral("UPDATE cust SET %1 = :v WHERE psid = :id").arg(column),
+                        {{QStringLiteral("v"), text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text)},
+                         {QStringLiteral("id"), m_psid}});
+    });
+    if (ok)
+        m_stored.insert(column, text);
+}
+
+void TywjdForm::writeCustomerFields()
+{
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
+        writeCustomerField(it.key());
+}
+
+void TywjdForm::loadWorkingList(const QString &find)
+{
+    QString where;
+    QVariantMap params;
+    if (!find.trimmed().isEmpty()) {
+        where = QStringLiteral("lower(客户名称) LIKE lower(:qdkh)");
+        params.insert(QStringLiteral("qdkh"), QLatin1Char('%') + find.trimmed() + QLatin1Char('%'));
+    } else if (m_psid != 0) {
+        where = QStringLiteral("客户名称 = :qdkh");
+        params.insert(QStringLiteral("qdkh"), m_customerName);
+    } else {
+        where = QStringLiteral("1 = 0");
+    }
+    m_grid->setTable(m_ctx.db(), QStringLiteral("cust_sp"), where, params, QStringLiteral("id"));
+    updateTotals();
+}
+
+void TywjdForm::updateTotals()
+{
+    const double total = roundCents(m_grid->footerValue(QStringLiteral("金额")).toDouble());
+    m_words->setText(QStringLiteral("人民币") + AmountInCapitals(total));
+    m_words->setCursorPosition(0);
+    m_figures->setText(QString::number(total, 'f', 2));
+}
+
+void TywjdForm::recalculate(int row, const QString &field)
+{
+    static const QStringList amounts{QStringLiteral("数量"), QStringLiteral("售价"), QStringLiteral("折扣"),
+                                     QStringLiteral("散数"), QStringLiteral("散数单价")};
+    const bool rate = field == QStringLiteral("税率");
+    const bool inclusive = field == QStringLiteral("含税单价");
+    if (m_recalculating || !(rate || inclusive || amounts.contains(field)))
+        return;
+    m_recalculating = true;
+    auto get = [&](const char *name) { return number(m_grid->value(row, QString::fromUtf8(name))); };
+    LineAmounts line{get("数量"), get("售价"), get("折扣"), get("散数"), get("散数单价"),
+                     get("税率"), get("含税单价"), get("税额"), get("金额")};
+    if (rate)
+        taxRateChanged(line);
+    else if (inclusive)
+        taxInclusivePriceChanged(line);
+    else
+        recalculateLine(line);
+    m_grid->setValue(row, QStringLiteral("售价"), stored(line.price));
+    m_grid->setValue(row, QStringLiteral("税额"), stored(line.taxAmount));
+    m_grid->setValue(row, QStringLiteral("金额"), stored(line.amount));
+    // An edited row belongs to the customer on screen.
+    if (m_psid != 0 && m_grid->value(row, QStringLiteral("客户名称")).toString().isEmpty()) {
+        m_grid->setValue(row, QStringLiteral("客户名称"), m_customerName);
+        m_grid->setValue(row, QStringLiteral("psid"), m_psid);
+    }
+    m_recalculating = false;
+    updateTotals();
+}
+
+void TywjdForm::addRow()
+{
+    if (m_psid == 0)
+        return;
+    m_grid->appendRow({{QStringLiteral("客户名称"), m_customerName}, {QStringLiteral("psid"), m_psid}});
+}
+
+void TywjdForm::deleteRow()
+{
+    if (m_grid->currentRow() < 0)
+        return;
+    if (!m_ctx.ui().ask(this, QStringLiteral("您是否确定要删除这笔记录吗?"), QStringLiteral("提示信息")))
+        return;
+    m_grid->deleteCurrentRow();
+    updateTotals();
+}
+
+void TywjdForm::editRow()
+{
+    QTableView *view = m_grid->view();
+    if (view->currentIndex().isValid()) {
+        view->setFocus();
+        view->edit(view->currentIndex());
+    }
+}
+
+void TywjdForm::deleteAll()
+{
+    if (m_psid == 0)
+        return;
+    if (!m_ctx.ui().ask(this, QStringLiteral("您是否确定删除全部记录?"), QStringLiteral("信息")))
+        return;
+    m_grid->discardEdits();
+    m_ctx.attempt(this, [this] {
+        m_ctx.db().exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :kfmc"),
+                        {{QStringLiteral("kfmc"), m_customerName}});
+    });
+    loadWorkingList();
+}
+
+void TywjdForm::printAndSave()
+{
+    save(true);
+}
+
+void TywjdForm::saveForLater()
+{
+    save(false);
+}
+
+void TywjdForm::save(bool print)
+{
+    if (m_psid == 0 || !m_numbering)
+        return;
+    // Shortcut keys leave the focus in the header: what was typed there belongs to the order.
+    writeCustomerFields();
+    if (!m_grid->save())
+        return;
+
+    NewOrder order;
+    order.customerId = m_psid;
+    order.customerName = m_customerName;
+    order.orderDateText = m_orderDateText->text();
+    order.orderDate = m_orderDate->date();
+    order.deliveryDateText = m_delivery->text();
+    order.enteredBy = m_ctx.loginName();
+    order.now = m_ctx.now();
+    order.printed = print;
+    order.deleteWorkingList = m_ctx.company().deleteWorkingListAfterPrint;
+
+    OrderSaver saver(m_ctx.db(), *m_numbering);
+    OrderRefusal refusal = OrderRefusal::None;
+    if (!m_ctx.attempt(this, [&] { refusal = saver.check(order); }))
+        return;
+    if (refusal != OrderRefusal::None) {
+        m_ctx.ui().message(this, refusalMessage(refusal), QStringLiteral("信息"), MessageIcon::Warning);
+        return;
+    }
+    loadWorkingList();
+
+    const QString displayed = m_number->text();
+    QString printedNumber;
+    if (print) {
+        Report report;
+        bool loaded = false;
+        double total = 0;
+        const QVariantMap byName{{QStringLiteral("kmc"), m_customerName}};
+        const bool ok = m_ctx.attempt(this, [&] {
+            Database &db = m_ctx.db();
+            report.bindDataset(QStringLiteral("xhbdbst"),
+                               ReportDataset::fromQuery(db, QStringLiteral("SELECT * FROM cust WHERE psid = :id"),
+                                                        {{QStringLiteral("id"), m_psid}}));
+            report.bindDataset(QStringLiteral("sdbst"),
+                               ReportDataset::fromQuery(
+                                   db, QStringLiteral("SELECT * FROM cust_sp WHERE %1 ORDER BY id").arg(kOrderedLines), byName));
+            total = roundCents(
+                db.scalar(QStringLiteral("SELECT SUM(金额) FROM cust_sp WHERE %1").arg(kOrderedLines), byName).toDouble());
+            loaded = LoadStoredFormat(db, report, QStringLiteral("制作合同"));
+            if (loaded)
+                printedNumber = saver.previewNumber(displayed);
+        });
+        if (!ok || !loaded)
+            return;
+        fillCompanyObjects(report, m_ctx.company());
+        report.setText(QStringLiteral("shrq"), m_orderDateText->text());
+        report.setText(QStringLiteral("jhrq"), m_delivery->text());
+        report.setText(QStringLiteral("kdr"), m_ctx.loginName());
+        report.setText(QStringLiteral("shdno"), printedNumber);
+        report.setText(QStringLiteral("dxje"), QStringLiteral("人民币") + AmountInCapitals(total));
+        ShowReport(report, this, m_ctx.ui());
+    }
+
+    SavedOrder saved;
+    const bool ok = m_ctx.attempt(this, [&] { saved = saver.save(order, displayed); });
+    proposeNumber();
+    loadWorkingList();
+    if (!ok)
+        return;
+    if (print && saved.number != printedNumber)
+        m_ctx.ui().message(this,
+                           QStringLiteral("打印合同期间另一台电脑保存了业务单号 %1，\n本单已保存为业务单号 %2，请在合同上改正单号。")
+                               .arg(printedNumber, saved.number),
+                           QStringLiteral("信息"), MessageIcon::Warning);
+    else if (!print)
+        m_ctx.ui().message(this, QStringLiteral("制作单已经保存!"), QStringLiteral("信息"), MessageIcon::Warning);
+}

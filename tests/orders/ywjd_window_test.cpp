@@ -1,0 +1,397 @@
+#include "orders/ywjd.h"
+
+#include "db/database.h"
+#include "orders/custtree.h"
+#include "reports/report.h"
+#include "reports/storedformats.h"
+#include "support/guitest.h"
+#include "ui/datagrid.h"
+#include "ui/datebox.h"
+
+#include <QAbstractItemModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+
+namespace {
+
+const QDate kToday(2026, 3, 9);
+
+class OrderIntakeWindow : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        ctx->setClock([] { return QDateTime(kToday, QTime(10, 30)); });
+    }
+
+    int addCustomer(const QString &name, const QString &salesman = QStringLiteral("张三"))
+    {
+        return db().scalar(QStringLiteral("INSERT INTO cust (fatherid, 客户名称, 业务员, 送货地址) "
+                                          "VALUES (0, :n, :s, :a) RETURNING psid"),
+                           {{QStringLiteral("n"), name},
+                            {QStringLiteral("s"), salesman.isEmpty() ? QVariant() : QVariant(salesman)},
+                            {QStringLiteral("a"), QStringLiteral("人民路8号")}})
+            .toInt();
+    }
+
+    void addItem(const QString &customer, const QString &item, const QVariant &quantity, double price)
+    {
+        db().exec(QStringLiteral("INSERT INTO cust_sp (客户名称, 名称, 数量, 售价, 金额) VALUES (:c, :i, :q, :p, :a)"),
+                  {{QStringLiteral("c"), customer},
+                   {QStringLiteral("i"), item},
+                   {QStringLiteral("q"), quantity},
+                   {QStringLiteral("p"), price},
+                   {QStringLiteral("a"), quantity.isNull() ? QVariant() : QVariant(quantity.toDouble() * price)}});
+    }
+
+    std::unique_ptr<TywjdForm> open()
+    {
+        auto form = std::make_unique<TywjdForm>(*ctx);
+        form->show();
+        return form;
+    }
+
+    // A row typed in through the grid's pop-up menu: name, quantity and price.
+    int typeItem(TywjdForm &form, const QString &item, double quantity, double price)
+    {
+        form.addAction()->trigger();
+        DataGrid *grid = form.hgrid();
+        const int row = grid->currentRow();
+        EXPECT_TRUE(grid->setValue(row, QStringLiteral("名称"), item));
+        EXPECT_TRUE(grid->setValue(row, QStringLiteral("数量"), quantity));
+        EXPECT_TRUE(grid->setValue(row, QStringLiteral("售价"), price));
+        return row;
+    }
+
+    int count(const QString &sql, const QVariantMap &params = {})
+    {
+        return db().scalar(sql, params).toInt();
+    }
+
+    void setContractLayout(bool present)
+    {
+        db().exec(QStringLiteral("DELETE FROM bbmc WHERE 报表名称 = :n"), {{QStringLiteral("n"), QStringLiteral("制作合同")}});
+        if (!present)
+            return;
+        const QByteArray layout = R"(<report name="制作合同"><page width="210" height="140"/>
+            <band kind="reportTitle" height="40">
+              <text name="shdno" x="0" y="0" width="90" height="8"/>
+              <text name="shrq" x="100" y="0" width="90" height="8"/>
+              <text name="jhrq" x="0" y="10" width="90" height="8"/>
+              <text name="kdr" x="100" y="10" width="90" height="8"/>
+              <text name="dxje" x="0" y="20" width="190" height="8"/>
+            </band>
+            <band kind="data" height="8" dataset="sdbst">
+              <text x="0" y="0" width="90" height="8">[sdbst.名称]</text>
+            </band></report>)";
+        db().exec(QStringLiteral("INSERT INTO bbmc (报表名称, bc) VALUES (:n, :bc)"),
+                  {{QStringLiteral("n"), QStringLiteral("制作合同")}, {QStringLiteral("bc"), layout}});
+    }
+};
+
+double num(const QVariant &v)
+{
+    return v.toDouble();
+}
+
+TEST_F(OrderIntakeWindow, ShowsTheFirstCustomerWithTheProposedNumberAndToday)
+{
+    addCustomer(QStringLiteral("华联超市"));
+    auto form = open();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("业务接单"));
+    EXPECT_EQ(form->tabs()->tabText(0), QStringLiteral("客户制作项目清单"));
+    EXPECT_EQ(form->tabs()->tabText(1), QStringLiteral("客户业务记录"));
+    EXPECT_EQ(form->customerField(QStringLiteral("客户名称"))->text(), QStringLiteral("华联超市"));
+    EXPECT_EQ(form->customerField(QStringLiteral("送货地址"))->text(), QStringLiteral("人民路8号"));
+    EXPECT_TRUE(form->customerField(QStringLiteral("客户名称"))->isReadOnly());
+    EXPECT_FALSE(form->customerField(QStringLiteral("送货地址"))->isReadOnly());
+    EXPECT_EQ(form->orderNumberBox()->text(), QStringLiteral("2026030001"));
+    EXPECT_TRUE(form->orderNumberBox()->isReadOnly());
+    EXPECT_EQ(form->orderDateBox()->text(), QStringLiteral("2026年03月09日"));
+    EXPECT_TRUE(form->deliveryDateBox()->text().isEmpty());
+    EXPECT_EQ(form->amountInFigures()->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(form->amountInWords()->text(), QStringLiteral("人民币零圆整"));
+    EXPECT_EQ(form->findChild<DataGrid *>(QStringLiteral("hgrid")), form->hgrid());
+    EXPECT_EQ(form->hgrid()->visibleFields(),
+              (QStringList{QStringLiteral("名称"), QStringLiteral("内容"), QStringLiteral("规格型号"), QStringLiteral("要求"),
+                           QStringLiteral("数量"), QStringLiteral("单位"), QStringLiteral("售价"), QStringLiteral("金额"),
+                           QStringLiteral("备注")}));
+    EXPECT_EQ(form->hgrid()->title(QStringLiteral("售价")), QStringLiteral("单价"));
+    EXPECT_EQ(form->hgrid()->footerValue(QStringLiteral("规格型号")).toString(), QStringLiteral("合计："));
+
+    // Another page goes into the second tab, and the window can open on it.
+    auto *records = new QWidget;
+    form->setRecordsPage(records);
+    form->showPage(1);
+    EXPECT_EQ(form->tabs()->currentWidget(), records);
+    EXPECT_EQ(form->tabs()->tabText(1), QStringLiteral("客户业务记录"));
+}
+
+TEST_F(OrderIntakeWindow, RecalculatesTheLineWhenItsNumbersChange)
+{
+    struct Case
+    {
+        const char *field;
+        QVariant value;
+        QVariant expectedPrice;
+        QVariant expectedTax;
+        double expectedAmount;
+    };
+    // Applied in order to one row that starts with 2 × 150.
+    const Case steps[] = {
+        {"数量", 2.0, 150.0, QVariant(), 300.0},
+        {"折扣", 90.0, 150.0, QVariant(), 270.0},
+        {"折扣", QVariant(), 150.0, QVariant(), 300.0},
+        {"数量", 1.0, 150.0, QVariant(), 150.0},
+        {"售价", 100.0, 100.0, QVariant(), 100.0},
+        {"税率", 17.0, 100.0, 17.0, 117.0},
+        {"含税单价", 234.0, 200.0, 34.0, 234.0},
+        {"含税单价", 117.0, 100.0, 17.0, 117.0},
+        {"税率", QVariant(), 100.0, QVariant(), 100.0},
+        {"散数", 4.0, 100.0, QVariant(), 100.0},
+        {"散数单价", 2.5, 100.0, QVariant(), 110.0},
+    };
+    const int psid = addCustomer(QStringLiteral("华联超市"));
+    auto form = open();
+    DataGrid *grid = form->hgrid();
+    const int row = typeItem(*form, QStringLiteral("门头招牌"), 2, 150);
+    EXPECT_EQ(grid->value(row, QStringLiteral("客户名称")).toString(), QStringLiteral("华联超市"));
+    EXPECT_EQ(grid->value(row, QStringLiteral("psid")).toInt(), psid);
+    for (const Case &step : steps) {
+        SCOPED_TRACE(std::string(step.field) + " = " + step.value.toString().toStdString());
+        ASSERT_TRUE(grid->setValue(row, QString::fromUtf8(step.field), step.value));
+        EXPECT_DOUBLE_EQ(num(grid->value(row, QStringLiteral("售价"))), step.expectedPrice.toDouble());
+        EXPECT_EQ(grid->value(row, QStringLiteral("税额")).isNull(), step.expectedTax.isNull());
+        EXPECT_DOUBLE_EQ(num(grid->value(row, QStringLiteral("税额"))), step.expectedTax.toDouble());
+        EXPECT_DOUBLE_EQ(num(grid->value(row, QStringLiteral("金额"))), step.expectedAmount);
+        EXPECT_EQ(form->amountInFigures()->text(), QString::number(step.expectedAmount, 'f', 2));
+    }
+    EXPECT_EQ(form->amountInWords()->text(), QStringLiteral("人民币壹佰壹拾圆整"));
+}
+
+TEST_F(OrderIntakeWindow, ATypedQuantityRecalculatesAndTheTotalsFollowEveryRow)
+{
+    addCustomer(QStringLiteral("华联超市"));
+    auto form = open();
+    DataGrid *grid = form->hgrid();
+    typeItem(*form, QStringLiteral("门头招牌"), 2, 150);
+    const int second = typeItem(*form, QStringLiteral("灯箱"), 1, 0);
+    QAbstractItemModel *model = grid->view()->model();
+    int priceColumn = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("单价"))
+            priceColumn = c;
+    ASSERT_GE(priceColumn, 0);
+    // As the cell editor commits it.
+    ASSERT_TRUE(model->setData(model->index(second, priceColumn), QStringLiteral("80.5")));
+    EXPECT_DOUBLE_EQ(num(grid->value(second, QStringLiteral("金额"))), 80.5);
+    EXPECT_EQ(form->amountInFigures()->text(), QStringLiteral("380.50"));
+    EXPECT_EQ(form->amountInWords()->text(), QStringLiteral("人民币叁佰捌拾圆伍角整"));
+}
+
+TEST_F(OrderIntakeWindow, RefusesToSaveWhatIsMissing)
+{
+    const int psid = addCustomer(QStringLiteral("华联超市"), QString());
+    auto form = open();
+    form->hgrid()->appendRow({{QStringLiteral("客户名称"), QStringLiteral("华联超市")}});
+    form->hgrid()->setValue(form->hgrid()->currentRow(), QStringLiteral("名称"), QStringLiteral("只有名称"));
+
+    form->laterButton()->click();
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages.last().text, QStringLiteral("交货日期不能为空!"));
+    EXPECT_EQ(ui.messages.last().caption, QStringLiteral("信息"));
+    EXPECT_EQ(ui.messages.last().icon, MessageIcon::Warning);
+
+    form->deliveryDateBox()->setDate(QDate(2026, 3, 20));
+    form->printButton()->click();
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("业务员不能为空!"));
+
+    // The salesman typed in the header becomes the customer's.
+    form->customerField(QStringLiteral("业务员"))->setText(QStringLiteral("李四"));
+    form->laterButton()->click();
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("制作数量不能为零!"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 业务员 FROM cust WHERE psid = :id"), {{QStringLiteral("id"), psid}}).toString(),
+              QStringLiteral("李四"));
+
+    form->hgrid()->setValue(form->hgrid()->currentRow(), QStringLiteral("数量"), 0);
+    form->laterButton()->click();
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("制作数量不能为零!"));
+    EXPECT_EQ(ui.messages.size(), 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shd")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shdsp")), 0);
+}
+
+TEST_F(OrderIntakeWindow, SavingForLaterWritesTheOrderAndClearsTheList)
+{
+    addCustomer(QStringLiteral("华联超市"));
+    auto form = open();
+    typeItem(*form, QStringLiteral("门头招牌"), 2, 150);
+    typeItem(*form, QStringLiteral("灯箱"), 3, 10);
+    const int idle = typeItem(*form, QStringLiteral("展板"), 0, 99);
+    form->hgrid()->setValue(idle, QStringLiteral("内容"), QStringLiteral("不在本单"));
+    form->deliveryDateBox()->setDate(QDate(2026, 3, 20));
+    const QString delivery = form->deliveryDateBox()->text();
+    const QString first = form->orderNumberBox()->text();
+
+    form->laterButton()->click();
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("制作单已经保存!"));
+    SqlQuery q(db(), QStringLiteral("SELECT 送货单号, 客户名称, 状态, 总金额, 大写金额, 日期, 交货日期, 业务员, 录入人员 FROM shd"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), first);
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("华联超市"));
+    EXPECT_EQ(q.value(2).toString(), QStringLiteral("未打印"));
+    EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 330.0);
+    EXPECT_EQ(q.value(4).toString(), QStringLiteral("人民币叁佰叁拾圆整"));
+    EXPECT_EQ(q.value(5).toString(), QStringLiteral("2026年03月09日"));
+    EXPECT_EQ(q.value(6).toString(), delivery);
+    EXPECT_EQ(q.value(7).toString(), QStringLiteral("张三"));
+    EXPECT_EQ(q.value(8).toString(), QStringLiteral("A"));
+    EXPECT_FALSE(q.next());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shdsp WHERE 送货单号 = :n"), {{QStringLiteral("n"), first}}), 2);
+
+    // The list stays for the next order, without quantities; the delivery date stays too.
+    DataGrid *grid = form->hgrid();
+    ASSERT_EQ(grid->rowCount(), 3);
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        EXPECT_TRUE(grid->value(row, QStringLiteral("数量")).isNull());
+        EXPECT_TRUE(grid->value(row, QStringLiteral("金额")).isNull());
+    }
+    EXPECT_EQ(form->amountInWords()->text(), QStringLiteral("人民币零圆整"));
+    EXPECT_EQ(form->deliveryDateBox()->text(), delivery);
+
+    // The next order gets the next number.
+    EXPECT_EQ(form->orderNumberBox()->text(), QStringLiteral("2026030002"));
+    grid->setValue(0, QStringLiteral("数量"), 1);
+    form->laterButton()->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shd WHERE 送货单号 = :n"), {{QStringLiteral("n"), QStringLiteral("2026030002")}}),
+              1);
+    EXPECT_EQ(form->orderNumberBox()->text(), QStringLiteral("2026030003"));
+}
+
+TEST_F(OrderIntakeWindow, TheDeleteSettingEmptiesTheListAfterTheSave)
+{
+    db().exec(QStringLiteral("UPDATE 销货单位 SET 是否删除 = :t"), {{QStringLiteral("t"), true}});
+    ctx->reloadCompany();
+    addCustomer(QStringLiteral("华联超市"));
+    auto form = open();
+    typeItem(*form, QStringLiteral("门头招牌"), 2, 150);
+    form->deliveryDateBox()->setDate(QDate(2026, 3, 20));
+    form->laterButton()->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shd")), 1);
+    EXPECT_EQ(form->hgrid()->rowCount(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cust_sp")), 0);
+}
+
+TEST_F(OrderIntakeWindow, TheContractPrintShowsTheNumberAndTotalThenSavesAsPrinted)
+{
+    setContractLayout(true);
+    addCustomer(QStringLiteral("华联超市"));
+    auto form = open();
+    typeItem(*form, QStringLiteral("门头招牌"), 2, 150);
+    form->deliveryDateBox()->setDate(QDate(2026, 3, 20));
+    const QString number = form->orderNumberBox()->text();
+
+    int shown = 0;
+    int ordersWhilePreviewed = -1;
+    QString shdno, dxje, shrq, kdr, line;
+    ScopedShowReportHandler handler([&](Report &report) {
+        ++shown;
+        ordersWhilePreviewed = count(QStringLiteral("SELECT count(*) FROM shd"));
+        shdno = report.layout().findObject(QStringLiteral("shdno"))->text;
+        dxje = report.layout().findObject(QStringLiteral("dxje"))->text;
+        shrq = report.layout().findObject(QStringLiteral("shrq"))->text;
+        kdr = report.layout().findObject(QStringLiteral("kdr"))->text;
+        const ReportDataset *lines = report.data().dataset(QStringLiteral("sdbst"));
+        line = lines && lines->rowCount() == 1 ? lines->value(0, QStringLiteral("名称")).toString() : QString();
+    });
+    form->printButton()->click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(ordersWhilePreviewed, 0); // saved only after the preview closed
+    EXPECT_EQ(shdno, number);
+    EXPECT_EQ(dxje, QStringLiteral("人民币叁佰圆整"));
+    EXPECT_EQ(shrq, QStringLiteral("2026年03月09日"));
+    EXPECT_EQ(kdr, QStringLiteral("A"));
+    EXPECT_EQ(line, QStringLiteral("门头招牌"));
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :n"), {{QStringLiteral("n"), number}}).toString(),
+              QStringLiteral("已打印"));
+}
+
+TEST_F(OrderIntakeWindow, WithoutAContractFormatNothingIsSaved)
+{
+    setContractLayout(false);
+    addCustomer(QStringLiteral("华联超市"));
+    auto form = open();
+    typeItem(*form, QStringLiteral("门头招牌"), 2, 150);
+    form->deliveryDateBox()->setDate(QDate(2026, 3, 20));
+    int shown = 0;
+    ScopedShowReportHandler handler([&](Report &) { ++shown; });
+    form->printButton()->click();
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shd")), 0);
+    EXPECT_DOUBLE_EQ(num(form->hgrid()->value(0, QStringLiteral("数量"))), 2.0);
+}
+
+TEST_F(OrderIntakeWindow, TheFindBoxListsTheRowsOfEveryMatchingCustomer)
+{
+    addCustomer(QStringLiteral("华联超市"));
+    addCustomer(QStringLiteral("星光广场"));
+    addCustomer(QStringLiteral("华联百货"));
+    addItem(QStringLiteral("华联超市"), QStringLiteral("门头"), 1, 100);
+    addItem(QStringLiteral("星光广场"), QStringLiteral("灯箱"), 1, 1000);
+    addItem(QStringLiteral("华联百货"), QStringLiteral("展板"), 2, 50);
+    addItem(QStringLiteral("华联百货"), QStringLiteral("横幅"), QVariant(), 20);
+    auto form = open();
+    form->customerTree()->findBox()->setText(QStringLiteral("华联"));
+    EXPECT_EQ(form->customerField(QStringLiteral("客户名称"))->text(), QStringLiteral("华联超市"));
+    DataGrid *grid = form->hgrid();
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(form->amountInFigures()->text(), QStringLiteral("200.00"));
+
+    // The save still takes only the selected customer's rows.
+    form->deliveryDateBox()->setDate(QDate(2026, 3, 20));
+    form->laterButton()->click();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 总金额 FROM shd")).toDouble(), 100.0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shdsp")), 1);
+    EXPECT_EQ(grid->rowCount(), 1);
+}
+
+TEST_F(OrderIntakeWindow, DeletesARowOrTheWholeListAfterAsking)
+{
+    addCustomer(QStringLiteral("华联超市"));
+    addCustomer(QStringLiteral("星光广场"));
+    addItem(QStringLiteral("华联超市"), QStringLiteral("门头"), 1, 100);
+    addItem(QStringLiteral("华联超市"), QStringLiteral("灯箱"), 1, 100);
+    addItem(QStringLiteral("华联超市"), QStringLiteral("展板"), 1, 100);
+    addItem(QStringLiteral("星光广场"), QStringLiteral("灯箱"), 1, 1000);
+    auto form = open();
+    ASSERT_EQ(form->hgrid()->rowCount(), 3);
+    const QString byName = QStringLiteral("SELECT count(*) FROM cust_sp WHERE 客户名称 = :c");
+    const QVariantMap hualian{{QStringLiteral("c"), QStringLiteral("华联超市")}};
+
+    ui.answers.enqueue(false);
+    form->deleteAction()->trigger();
+    EXPECT_EQ(ui.questions.last(), QStringLiteral("您是否确定要删除这笔记录吗?"));
+    EXPECT_EQ(count(byName, hualian), 3);
+    ui.answers.enqueue(true);
+    form->deleteAction()->trigger();
+    EXPECT_EQ(count(byName, hualian), 2);
+    EXPECT_EQ(form->amountInFigures()->text(), QStringLiteral("200.00"));
+
+    ui.answers.enqueue(false);
+    form->deleteAllAction()->trigger();
+    EXPECT_EQ(ui.questions.last(), QStringLiteral("您是否确定删除全部记录?"));
+    EXPECT_EQ(count(byName, hualian), 2);
+    ui.answers.enqueue(true);
+    form->deleteAllAction()->trigger();
+    EXPECT_EQ(count(byName, hualian), 0);
+    EXPECT_EQ(form->hgrid()->rowCount(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cust_sp")), 1);
+}
+
+} // namespace
