@@ -2,6 +2,7 @@
 #include "app/fpmain.h"
 #include "app/options.h"
 #include "db/database.h"
+#include "reports/defaultlayouts.h"
 #include "ui/uiservices.h"
 
 #include <QApplication>
@@ -85,6 +86,10 @@ int main(int argc, char **argv)
     }
     DialogUiServices ui;
     AppContext ctx(*db, ui, QCoreApplication::applicationDirPath(), options.dataDir);
+    // The layout files the shop may lay out anew (labels, cheques, formats) live in the data folder.
+    QString layoutError;
+    if (!ensureLayoutFiles(options.dataDir, &layoutError))
+        ui.message(nullptr, layoutError, QStringLiteral("信息"), MessageIcon::Warning);
     TForm1 window(ctx);
     // Without a window manager "maximised" means nothing; fill the screen ourselves.
     window.setGeometry(window.screen()->availableGeometry());
