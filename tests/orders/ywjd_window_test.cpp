@@ -1,14 +1,17 @@
 #include "orders/ywjd.h"
 
+#include "app/fpmain.h"
 #include "db/database.h"
 #include "orders/custtree.h"
 #include "reports/report.h"
 #include "reports/storedformats.h"
 #include "support/guitest.h"
+#include "support/modal.h"
 #include "ui/datagrid.h"
 #include "ui/datebox.h"
 
 #include <QAbstractItemModel>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -112,6 +115,8 @@ TEST_F(OrderIntakeWindow, ShowsTheFirstCustomerWithTheProposedNumberAndToday)
     EXPECT_TRUE(form->orderNumberBox()->isReadOnly());
     EXPECT_EQ(form->orderDateBox()->text(), QStringLiteral("2026年03月09日"));
     EXPECT_TRUE(form->deliveryDateBox()->text().isEmpty());
+    form->orderDatePicker()->setDate(QDate(2026, 12, 1));
+    EXPECT_EQ(form->orderDateBox()->text(), QStringLiteral("2026年12月01日"));
     EXPECT_EQ(form->amountInFigures()->text(), QStringLiteral("0.00"));
     EXPECT_EQ(form->amountInWords()->text(), QStringLiteral("人民币零圆整"));
     EXPECT_EQ(form->findChild<DataGrid *>(QStringLiteral("hgrid")), form->hgrid());
@@ -319,6 +324,50 @@ TEST_F(OrderIntakeWindow, TheContractPrintShowsTheNumberAndTotalThenSavesAsPrint
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :n"), {{QStringLiteral("n"), number}}).toString(),
               QStringLiteral("已打印"));
+}
+
+TEST_F(OrderIntakeWindow, TellsWhenTheOrderWasStoredUnderANewerNumberThanPrinted)
+{
+    setContractLayout(true);
+    addCustomer(QStringLiteral("华联超市"));
+    auto form = open();
+    typeItem(*form, QStringLiteral("门头招牌"), 2, 150);
+    form->deliveryDateBox()->setDate(QDate(2026, 3, 20));
+    // Another workstation saves an order while the contract is on screen.
+    ScopedShowReportHandler handler([&](Report &) {
+        db().exec(QStringLiteral("UPDATE djno SET 送货单号 = 送货单号 + 1"));
+    });
+    form->printButton()->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shd WHERE 送货单号 = :n"), {{QStringLiteral("n"), QStringLiteral("2026030002")}}),
+              1);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.lastMessage().contains(QStringLiteral("2026030001")));
+    EXPECT_TRUE(ui.lastMessage().contains(QStringLiteral("2026030002")));
+    EXPECT_EQ(ui.messages.last().caption, QStringLiteral("信息"));
+}
+
+TEST_F(OrderIntakeWindow, TheMainWindowOpensItMaximisedOnEitherTab)
+{
+    addCustomer(QStringLiteral("华联超市"));
+    TForm1 main(*ctx);
+    main.setLoginOnShow(false);
+    for (auto [target, tab] : {std::pair{TForm1::Target::OrderIntake, 0}, std::pair{TForm1::Target::OrderRecords, 1}}) {
+        EXPECT_TRUE(main.isAvailable(target));
+        QString title;
+        int shownTab = -1;
+        bool maximised = false;
+        onNextModal([&](QWidget *w) {
+            title = w->windowTitle();
+            if (auto *form = qobject_cast<TywjdForm *>(w))
+                shownTab = form->tabs()->currentIndex();
+            maximised = w->windowState() & Qt::WindowMaximized;
+            w->close();
+        });
+        main.openEntry(target);
+        EXPECT_EQ(title, QStringLiteral("业务接单"));
+        EXPECT_EQ(shownTab, tab);
+        EXPECT_TRUE(maximised);
+    }
 }
 
 TEST_F(OrderIntakeWindow, WithoutAContractFormatNothingIsSaved)
