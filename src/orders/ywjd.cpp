@@ -12,6 +12,7 @@
 #include "ui/datagrid.h"
 #include "ui/datebox.h"
 #include "ui/entermovesfocus.h"
+#include "ui/gridfooter.h"
 #include "ui/pickbox.h"
 #include "ui/uiservices.h"
 
@@ -188,26 +189,28 @@ QWidget *TywjdForm::buildItemsPage()
     m_grid = new DataGrid(m_ctx.ui());
     m_grid->setObjectName(QStringLiteral("hgrid"));
     m_grid->view()->setAccessibleName(QStringLiteral("客户制作项目清单"));
-    GridColumn name = column(QStringLiteral("名称"), QStringLiteral("项目名称"), 140);
-    GridColumn spec = column(QStringLiteral("规格型号"), QStringLiteral("规格"), 110);
+    GridColumn name = column(QStringLiteral("名称"), QStringLiteral("项目名称"), 130);
+    GridColumn spec = column(QStringLiteral("规格型号"), QStringLiteral("规格"), 90);
     spec.footer = GridColumn::Footer::Text;
     spec.footerText = QStringLiteral("合计：");
-    GridColumn quantity = column(QStringLiteral("数量"), QStringLiteral("数量"), 70);
+    GridColumn quantity = column(QStringLiteral("数量"), QStringLiteral("数量"), 60);
     quantity.footer = GridColumn::Footer::Sum;
-    GridColumn amount = column(QStringLiteral("金额"), QStringLiteral("金额"), 100);
+    GridColumn amount = column(QStringLiteral("金额"), QStringLiteral("金额"), 90);
     amount.footer = GridColumn::Footer::Sum;
     amount.format = QStringLiteral("0.00");
     amount.readOnly = true; // only the line's own arithmetic writes it
-    m_grid->setColumns({name, column(QStringLiteral("内容"), QStringLiteral("内容"), 220), spec,
-                        column(QStringLiteral("要求"), QStringLiteral("要求"), 160), quantity,
-                        column(QStringLiteral("单位"), QStringLiteral("单位"), 60),
-                        column(QStringLiteral("售价"), QStringLiteral("单价"), 80), amount,
-                        column(QStringLiteral("备注"), QStringLiteral("备注"), 160)});
+    m_grid->setColumns({name, column(QStringLiteral("内容"), QStringLiteral("内容"), 190), spec,
+                        column(QStringLiteral("要求"), QStringLiteral("要求"), 130), quantity,
+                        column(QStringLiteral("单位"), QStringLiteral("单位"), 50),
+                        column(QStringLiteral("售价"), QStringLiteral("单价"), 70), amount,
+                        column(QStringLiteral("备注"), QStringLiteral("备注"), 120)});
     m_grid->setAlternateRowColor(DataGrid::moneyGreen());
     m_grid->setEnterMovesToNextRow(true);
     QHeaderView *rows = m_grid->view()->verticalHeader();
     rows->setDefaultSectionSize(m_grid->view()->fontMetrics().lineSpacing() * 3 + 6);
     rows->setSectionResizeMode(QHeaderView::Interactive);
+    // The sums need one line, not the rows' three.
+    m_grid->footer()->setFixedHeight(m_grid->view()->fontMetrics().lineSpacing() + 10);
     m_grid->view()->setWordWrap(true);
     connect(m_grid, &DataGrid::valueChanged, this, &TywjdForm::recalculate);
     connect(m_grid, &DataGrid::currentRowChanged, this, &TywjdForm::updateTotals);
