@@ -9,6 +9,7 @@
 #include "support/modal.h"
 #include "ui/datagrid.h"
 #include "ui/datebox.h"
+#include "ui/pickbox.h"
 
 #include <QAbstractItemModel>
 #include <QDateEdit>
@@ -133,6 +134,57 @@ TEST_F(OrderIntakeWindow, ShowsTheFirstCustomerWithTheProposedNumberAndToday)
     form->showPage(1);
     EXPECT_EQ(form->tabs()->currentWidget(), records);
     EXPECT_EQ(form->tabs()->tabText(1), QStringLiteral("客户业务记录"));
+}
+
+TEST_F(OrderIntakeWindow, HeaderEditsAreStoredWithTheCustomerAndPickListsOfferUsedValues)
+{
+    const int psid = addCustomer(QStringLiteral("华联超市"));
+    addCustomer(QStringLiteral("星光广场"));
+    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 联系人, 业务员, 发货方式, 付款方式) VALUES ('X1', '王经理', '李四', '自提', '月结')"));
+    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 业务员) VALUES ('X2', '张三')"));
+    db().exec(QStringLiteral("INSERT INTO shdsp (送货单号, 名称) VALUES ('X1', '灯箱'), ('X1', '门头'), ('X2', '灯箱')"));
+    db().exec(QStringLiteral("INSERT INTO cldw (单位) VALUES ('块'), ('米')"));
+    auto form = open();
+
+    struct Case
+    {
+        const char *column;
+        QStringList values;
+    };
+    const Case lists[] = {
+        {"联系人", {QStringLiteral("王经理")}},
+        {"业务员", {QStringLiteral("张三"), QStringLiteral("李四")}},
+        {"发货方式", {QStringLiteral("自提")}},
+        {"付款方式", {QStringLiteral("月结")}},
+    };
+    for (const Case &c : lists) {
+        auto *pick = qobject_cast<PickBox *>(form->customerField(QString::fromUtf8(c.column)));
+        ASSERT_NE(pick, nullptr) << c.column;
+        EXPECT_EQ(pick->values(), c.values) << c.column;
+    }
+    QStringList names, units;
+    for (const GridColumn &c : form->hgrid()->columns()) {
+        if (c.field == QStringLiteral("名称"))
+            names = c.pickList;
+        if (c.field == QStringLiteral("单位"))
+            units = c.pickList;
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("灯箱"), QStringLiteral("门头")}));
+    EXPECT_EQ(units.size(), 2);
+
+    // Leaving an edited field writes the customer's column at once.
+    QLineEdit *phone = form->customerField(QStringLiteral("联系电话"));
+    phone->setText(QStringLiteral("0571-1234"));
+    emit phone->editingFinished();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 联系电话 FROM cust WHERE psid = :id"), {{QStringLiteral("id"), psid}}).toString(),
+              QStringLiteral("0571-1234"));
+    // An edit left unfinished is kept when another customer is chosen.
+    form->customerField(QStringLiteral("手机"))->setText(QStringLiteral("139"));
+    form->customerTree()->find(QStringLiteral("星光"));
+    EXPECT_EQ(form->customerField(QStringLiteral("客户名称"))->text(), QStringLiteral("星光广场"));
+    EXPECT_TRUE(form->customerField(QStringLiteral("联系电话"))->text().isEmpty());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 手机 FROM cust WHERE psid = :id"), {{QStringLiteral("id"), psid}}).toString(),
+              QStringLiteral("139"));
 }
 
 TEST_F(OrderIntakeWindow, RecalculatesTheLineWhenItsNumbersChange)
