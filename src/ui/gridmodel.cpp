@@ -56,6 +56,16 @@ GridModel::Kind kindOf(QMetaType type)
     }
 }
 
+// The fields of the footer sums, read together with the row count.
+QStringList sumFields(const QList<GridColumn> &columns)
+{
+    QStringList fields;
+    for (const GridColumn &c : columns)
+        if (c.footer == GridColumn::Footer::Sum)
+            fields << c.field;
+    return fields;
+}
+
 } // namespace
 
 GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -68,6 +78,7 @@ void GridModel::setQuerySource(std::unique_ptr<QuerySource> source)
     m_table.reset();
     m_query = std::move(source);
     m_firstOrder = m_query->order();
+    m_query->setSumFields(sumFields(m_given));
     try {
         m_query->open();
     } catch (const DbError &) {
@@ -105,10 +116,12 @@ void GridModel::reload()
     beginResetModel();
     m_rowColors.clear();
     try {
-        if (m_query)
+        if (m_query) {
+            m_query->setSumFields(sumFields(m_given));
             m_query->open();
-        else
+        } else {
             m_table->load();
+        }
     } catch (const DbError &) {
         endResetModel();
         throw;

@@ -54,7 +54,23 @@ void QuerySource::open()
     m_fields = probe.raw().record();
     m_fields.clearValues();
     m_keyIndex = m_keyField.isEmpty() ? -1 : m_fields.indexOf(m_keyField);
-    m_rowCount = m_db.scalar(QStringLiteral("SELECT COUNT(*)") + from(), m_params).toInt();
+    m_openedSums.clear();
+    QStringList terms{QStringLiteral("COUNT(*)")};
+    QList<int> summed;
+    for (const QString &name : std::as_const(m_sumFields)) {
+        const int field = m_fields.indexOf(name);
+        if (field < 0 || summed.contains(field))
+            continue;
+        summed << field;
+        terms << QStringLiteral("SUM(t.%1)").arg(m_fields.fieldName(field));
+    }
+    SqlQuery q(m_db, QStringLiteral("SELECT ") + terms.join(QStringLiteral(", ")) + from());
+    q.bind(m_params).exec();
+    if (!q.next())
+        return;
+    m_rowCount = q.value(0).toInt();
+    for (int i = 0; i < summed.size(); ++i)
+        m_openedSums.insert(summed.at(i), q.value(i + 1));
 }
 
 void QuerySource::setOrder(const QString &orderBy)
@@ -116,6 +132,15 @@ QVariantList QuerySource::sums(const QList<int> &fieldIndexes)
 {
     if (fieldIndexes.isEmpty())
         return {};
+    bool opened = true;
+    for (int field : fieldIndexes)
+        opened = opened && m_openedSums.contains(field);
+    if (opened) {
+        QVariantList result;
+        for (int field : fieldIndexes)
+            result << m_openedSums.value(field);
+        return result;
+    }
     QStringList terms;
     for (int field : fieldIndexes)
         terms << QStringLiteral("SUM(t.%1)").arg(m_fields.fieldName(field));

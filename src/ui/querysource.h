@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCache>
+#include <QHash>
 #include <QList>
 #include <QSqlRecord>
 #include <QVariantMap>
@@ -40,7 +41,10 @@ public:
     QSqlRecord record(int row);
     int loadedRowCount() const;
 
-    // SUM of each field over the whole result.
+    // Fields whose sums open() reads in the same pass over the rows as the count, so that a
+    // list with footer sums is read once more, not twice, each time it is opened.
+    void setSumFields(const QStringList &names) { m_sumFields = names; }
+    // SUM of each field over the whole result (those open() read are not asked again).
     QVariantList sums(const QList<int> &fieldIndexes);
 
     // A new ORDER BY list (result column names); loaded pages are forgotten.
@@ -70,5 +74,7 @@ private:
     QSqlRecord m_fields;
     int m_keyIndex = -1;
     int m_rowCount = 0;
+    QStringList m_sumFields;
+    QHash<int, QVariant> m_openedSums;
     QCache<int, Page> m_pages;
 };
