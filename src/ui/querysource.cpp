@@ -55,15 +55,34 @@ void QuerySource::open()
     m_fields.clearValues();
     m_keyIndex = m_keyField.isEmpty() ? -1 : m_fields.indexOf(m_keyField);
     m_openedSums.clear();
-    QStringList terms{QStringLiteral("COUNT(*)")};
     QList<int> summed;
     for (const QString &name : std::as_const(m_sumFields)) {
         const int field = m_fields.indexOf(name);
-        if (field < 0 || summed.contains(field))
-            continue;
-        summed << field;
-        terms << QStringLiteral("SUM(t.%1)").arg(m_fields.fieldName(field));
+        if (field >= 0 && !summed.contains(field))
+            summed << field;
     }
+
+    // The first page is read first: a page that is not full is the whole result, and then
+    // the count and the sums need no second pass over the rows (a narrow search, typed key by
+    // key, is the common case).
+    auto *first = new Page;
+    m_pages.insert(0, first);
+    readPage(0, first);
+    if (first->rows.size() < kPageSize) {
+        m_rowCount = int(first->rows.size());
+        for (int field : std::as_const(summed)) {
+            QVariant sum;
+            for (const QVariantList &row : std::as_const(first->rows))
+                if (!row.at(field).isNull())
+                    sum = sum.toDouble() + row.at(field).toDouble();
+            m_openedSums.insert(field, sum);
+        }
+        return;
+    }
+
+    QStringList terms{QStringLiteral("COUNT(*)")};
+    for (int field : std::as_const(summed))
+        terms << QStringLiteral("SUM(t.%1)").arg(m_fields.fieldName(field));
     SqlQuery q(m_db, QStringLiteral("SELECT ") + terms.join(QStringLiteral(", ")) + from());
     q.bind(m_params).exec();
     if (!q.next())
@@ -90,6 +109,12 @@ const QVariantList *QuerySource::rowAt(int row)
     // Stored before the query runs so that a failing page is not asked for again on every paint.
     auto *page = new Page;
     m_pages.insert(index, page);
+    readPage(index, page);
+    return row % kPageSize < page->rows.size() ? &page->rows.at(row % kPageSize) : nullptr;
+}
+
+void QuerySource::readPage(int index, Page *page)
+{
     SqlQuery q(m_db, QStringLiteral("SELECT *") + from() + orderClause() + m_db.dialect().limit(kPageSize) +
                          QStringLiteral(" OFFSET :grid_offset"));
     q.bind(with(m_params, QStringLiteral("grid_offset"), index * kPageSize)).exec();
@@ -101,7 +126,6 @@ const QVariantList *QuerySource::rowAt(int row)
             values << GridFormat::fromStorage(q.value(c));
         page->rows << values;
     }
-    return row % kPageSize < page->rows.size() ? &page->rows.at(row % kPageSize) : nullptr;
 }
 
 QVariant QuerySource::value(int row, int field)

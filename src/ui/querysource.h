@@ -63,6 +63,7 @@ private:
         QList<QVariantList> rows;
     };
     const QVariantList *rowAt(int row);
+    void readPage(int index, Page *page);
     QString from() const;
     QString orderClause() const;
 
