@@ -7,6 +7,7 @@
 #include "orders/lineamounts.h"
 #include "orders/numbering.h"
 #include "orders/ordersave.h"
+#include "orders/ywjdrecords.h"
 #include "reports/report.h"
 #include "reports/storedformats.h"
 #include "ui/datagrid.h"
@@ -88,7 +89,8 @@ void TywjdForm::buildUi()
 
     m_tabs = new QTabWidget;
     m_tabs->addTab(buildItemsPage(), QStringLiteral("客户制作项目清单"));
-    m_recordsPage = new QWidget;
+    m_records = new OrderRecordsPage(m_ctx);
+    m_recordsPage = m_records;
     m_tabs->addTab(m_recordsPage, QStringLiteral("客户业务记录"));
 
     auto *layout = new QHBoxLayout(this);
@@ -99,12 +101,18 @@ void TywjdForm::buildUi()
         loadCustomer(psid);
         loadWorkingList();
     });
-    connect(m_tree, &CustomerTreePanel::customerChosen, this, [this](int psid) {
+    connect(m_tree, &CustomerTreePanel::customerChosen, this, [this](int psid, const QString &name) {
         loadCustomer(psid);
         loadWorkingList();
         refillGridPickLists();
+        if (m_records)
+            m_records->showCustomerOrders(name);
     });
-    connect(m_tree, &CustomerTreePanel::findMatched, this, [this](const QString &text) { loadWorkingList(text); });
+    connect(m_tree, &CustomerTreePanel::findMatched, this, [this](const QString &text) {
+        loadWorkingList(text);
+        if (m_records)
+            m_records->showOrdersLike(text);
+    });
     connect(m_tree, &CustomerTreePanel::customerRenamed, this, [this](int psid) {
         if (psid != m_psid)
             return;
@@ -273,6 +281,7 @@ void TywjdForm::setRecordsPage(QWidget *page)
     m_tabs->removeTab(index);
     m_recordsPage->deleteLater();
     m_recordsPage = page;
+    m_records = qobject_cast<OrderRecordsPage *>(page);
     m_tabs->insertTab(index, page, QStringLiteral("客户业务记录"));
     m_tabs->setCurrentIndex(current);
 }
@@ -564,6 +573,8 @@ void TywjdForm::save(bool print)
     const bool ok = m_ctx.attempt(this, [&] { saved = saver.save(order, displayed); });
     proposeNumber();
     loadWorkingList();
+    if (m_records)
+        m_records->rerun();
     if (!ok)
         return;
     if (print && saved.number != printedNumber)

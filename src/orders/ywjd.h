@@ -7,6 +7,7 @@
 
 class AppContext;
 class CustomerTreePanel;
+class OrderRecordsPage;
 class DataGrid;
 class DateBox;
 class OrderNumbering;
@@ -86,6 +87,7 @@ private:
     CustomerTreePanel *m_tree = nullptr;
     QTabWidget *m_tabs = nullptr;
     QWidget *m_recordsPage = nullptr;
+    OrderRecordsPage *m_records = nullptr;
     QLineEdit *m_number = nullptr;
     QLineEdit *m_orderDateText = nullptr;
     QDateEdit *m_orderDate = nullptr;

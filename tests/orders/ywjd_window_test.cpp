@@ -3,6 +3,7 @@
 #include "app/fpmain.h"
 #include "db/database.h"
 #include "orders/custtree.h"
+#include "orders/ywjdrecords.h"
 #include "reports/report.h"
 #include "reports/storedformats.h"
 #include "support/guitest.h"
@@ -493,6 +494,36 @@ TEST_F(OrderIntakeWindow, DeletesARowOrTheWholeListAfterAsking)
     EXPECT_EQ(count(byName, hualian), 0);
     EXPECT_EQ(form->hgrid()->rowCount(), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cust_sp")), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OrderIntakeWindow, RecordsTabFollowsTheTreeAndSavedOrders)
+{
+    addCustomer(QStringLiteral("华联超市"));
+    const int other = addCustomer(QStringLiteral("金鼎装饰"));
+    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 状态) VALUES ('2026020001', '金鼎装饰', '2026年02月01日', "
+                             "'已打印')"));
+    auto form = open();
+    auto *records = form->findChild<OrderRecordsPage *>();
+    ASSERT_TRUE(records);
+    form->showPage(1);
+    EXPECT_EQ(records->orderGrid()->rowCount(), 1);
+
+    auto *panel = form->findChild<CustomerTreePanel *>();
+    ASSERT_TRUE(panel);
+    emit panel->customerChosen(other - 1, QStringLiteral("华联超市"));
+    EXPECT_EQ(records->orderGrid()->rowCount(), 0) << "a customer click lists that customer's orders";
+    emit panel->customerChosen(other, QStringLiteral("金鼎装饰"));
+    EXPECT_EQ(records->orderGrid()->rowCount(), 1);
+
+    // A saved order shows up at once in the list being viewed.
+    typeItem(*form, QStringLiteral("门头招牌"), 2, 150);
+    form->deliveryDateBox()->setDate(QDate(2026, 3, 20));
+    form->laterButton()->click();
+    EXPECT_EQ(records->orderGrid()->rowCount(), 2);
 }
 
 } // namespace
