@@ -516,7 +516,9 @@ void TForm1::open(Target target)
 
 void TForm1::showListWindow(QDialog *window)
 {
-    // List windows open maximised, over the whole main window.
+    // List windows open maximised, over the whole main window (also where no window manager
+    // maximises them).
+    window->setGeometry(geometry());
     window->setWindowState(window->windowState() | Qt::WindowMaximized);
     window->exec();
 }

@@ -148,6 +148,8 @@ QWidget *TywjdForm::buildItemsPage()
     m_orderDateText->setReadOnly(true);
     m_orderDateText->setFocusPolicy(Qt::NoFocus);
     m_orderDateText->setAccessibleName(QStringLiteral("接单日期"));
+    // Room for the whole "2026年12月12日".
+    m_orderDateText->setMinimumWidth(m_orderDateText->fontMetrics().horizontalAdvance(QStringLiteral("2026年12月12日")) + 16);
     m_orderDate = new QDateEdit;
     m_orderDate->setObjectName(QStringLiteral("jdrqPicker"));
     m_orderDate->setCalendarPopup(true);

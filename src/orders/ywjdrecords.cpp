@@ -88,14 +88,30 @@ OrderRecordsPage::OrderRecordsPage(AppContext &ctx, QWidget *parent)
     showAllOrders();
 }
 
+namespace {
+
+// Money columns show cents, the footer sums too.
+GridColumn money(const char *field, GridColumn::Footer footer, const char *title = nullptr)
+{
+    GridColumn c;
+    c.field = QString::fromUtf8(field);
+    if (title)
+        c.title = QString::fromUtf8(title);
+    c.footer = footer;
+    c.format = QStringLiteral(",#.00");
+    return c;
+}
+
+} // namespace
+
 void OrderRecordsPage::buildOrderGrid()
 {
     using F = GridColumn::Footer;
     GridColumn state = column("状态", "状态", F::Text);
     state.footerText = QStringLiteral("合计：");
     QList<GridColumn> columns = {column("日期", "接单日期"), column("交货日期"),        column("送货单号", "业务单号"),
-                                 column("客户名称"),         state,                    column("总金额", nullptr, F::Sum),
-                                 column("已收金额", nullptr, F::Sum), column("签回人员"), column("签回时间"),
+                                 column("客户名称"),         state,                    money("总金额", F::Sum),
+                                 money("已收金额", F::Sum), column("签回人员"), column("签回时间"),
                                  column("联系人"),           column("送货地址", "客户地址")};
     for (const char *field : {"付款方式", "发货方式", "联系电话", "开单人员", "业务员", "录入人员", "录入时间",
                               "客户编号", "采购单号", "备注"})
@@ -130,7 +146,7 @@ void OrderRecordsPage::buildLineGrid()
     QList<GridColumn> columns = {column("名称", "项目名称"), column("内容"),
                                  column("规格型号", "规格"), column("要求"),
                                  column("数量", nullptr, F::Sum), column("单位"),
-                                 column("售价", "单价"),     column("金额", nullptr, F::Sum),
+                                 money("售价", F::None, "单价"), money("金额", F::Sum),
                                  column("备注"),             hidden("状态"),
                                  hidden("单位数量"),         hidden("散数"),
                                  hidden("散数单位"),         hidden("散数单价"),
