@@ -1,0 +1,240 @@
+#include "orders/sprn.h"
+
+#include "app/appcontext.h"
+#include "db/database.h"
+#include "reports/report.h"
+#include "reports/reportdesigner.h"
+#include "reports/storedformats.h"
+#include "ui/uiservices.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kEntryMode = QStringLiteral("z");
+
+} // namespace
+
+TSprnForm::TSprnForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("TSprnForm"));
+    setWindowTitle(QStringLiteral("选择送货单打印格式"));
+
+    auto *chosenBox = new QGroupBox(QStringLiteral("打印格式"), this);
+    m_chosen = new QLineEdit(chosenBox);
+    m_chosen->setObjectName(QStringLiteral("chosenName"));
+    m_chosen->setReadOnly(true);
+    m_chosen->setAccessibleName(QStringLiteral("选中的打印格式"));
+    auto *chosenLayout = new QVBoxLayout(chosenBox);
+    chosenLayout->addWidget(m_chosen);
+
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("formatList"));
+    m_list->setAccessibleName(QStringLiteral("报表格式"));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A click or the arrow keys choose; the list taking the focus alone does not.
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        if (QListWidgetItem *item = m_list->currentItem(); item && item->isSelected())
+            m_chosen->setText(item->text());
+    });
+    connect(m_list, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { m_chosen->setText(item->text()); });
+
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("nameEdit"));
+    auto *nameLabel = new QLabel(QStringLiteral("报表名称："), this);
+    nameLabel->setBuddy(m_name);
+
+    auto button = [this](const QString &text, const char *name, void (TSprnForm::*slot)()) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, slot);
+        return b;
+    };
+    QPushButton *print = button(QStringLiteral("打印 &P"), "printButton", &TSprnForm::printChosen);
+    QPushButton *design = button(QStringLiteral("报表设置&S"), "designButton", &TSprnForm::designChosen);
+    QPushButton *add = button(QStringLiteral("加入 &T"), "addButton", &TSprnForm::addFormat);
+    QPushButton *remove = button(QStringLiteral("删除 &D"), "deleteButton", &TSprnForm::deleteFormat);
+    auto *close = new QPushButton(QStringLiteral("关闭 &X"), this);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(nameLabel);
+    nameRow->addWidget(m_name, 1);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {print, design, add, remove, close})
+        buttons->addWidget(b);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(chosenBox);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(nameRow);
+    layout->addLayout(buttons);
+    resize(460, 420);
+}
+
+QString TSprnForm::chosenName() const
+{
+    return m_chosen->text();
+}
+
+void TSprnForm::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous() && !m_shown) {
+        m_shown = true;
+        reload();
+        QString preset;
+        m_ctx.attempt(this, [&] { preset = m_ctx.company().text(QStringLiteral("默认格式")); });
+        if (!preset.isEmpty()) {
+            m_chosen->setText(preset);
+            const QList<QListWidgetItem *> found = m_list->findItems(preset, Qt::MatchExactly);
+            if (!found.isEmpty()) {
+                const QSignalBlocker block(m_list);
+                m_list->setCurrentItem(found.first());
+            }
+        }
+        m_list->setFocus();
+    }
+    QDialog::showEvent(event);
+}
+
+void TSprnForm::reload()
+{
+    QList<std::pair<QVariant, QString>> rows;
+    if (!m_ctx.attempt(this, [&] {
+            SqlQuery query(m_ctx.db(),
+                           QStringLiteral("SELECT DISTINCT 编号, 报表名称 FROM bbmc ORDER BY 编号"));
+            query.exec();
+            while (query.next())
+                rows.append({query.value(0), query.value(1).toString()});
+        }))
+        return;
+    const QSignalBlocker block(m_list);
+    m_list->clear();
+    for (const auto &[id, name] : rows) {
+        auto *item = new QListWidgetItem(name, m_list);
+        item->setData(Qt::UserRole, id);
+    }
+}
+
+bool TSprnForm::prepare(Report &report, QString *path, bool forDesign)
+{
+    const QString name = m_chosen->text().trimmed();
+    if (name.isEmpty()) {
+        m_ctx.ui().message(this, QStringLiteral("请先选择打印报表格式"), QStringLiteral("信息"),
+                           MessageIcon::Warning);
+        return false;
+    }
+    *path = QDir(m_ctx.dataDir()).filePath(name + QStringLiteral(".fr3"));
+    if (!QFileInfo::exists(*path))
+        return false;
+    CompanyRecord company;
+    if (!m_ctx.attempt(this, [&] {
+            company = m_ctx.company();
+            if (m_mode != kEntryMode) {
+                const QVariantMap order{{QStringLiteral("no"), m_recordOrder}};
+                report.bindDataset(
+                    QStringLiteral("xhbdbst"),
+                    ReportDataset::fromQuery(
+                        m_ctx.db(), QStringLiteral("SELECT * FROM shd WHERE 送货单号 = :no"), order));
+                report.bindDataset(QStringLiteral("sdbst"),
+                                   ReportDataset::fromQuery(
+                                       m_ctx.db(),
+                                       QStringLiteral("SELECT * FROM shdsp WHERE 送货单号 = :no ORDER BY id"),
+                                       order));
+            }
+        }))
+        return false;
+    if (m_mode == kEntryMode)
+        report.data() = m_entry.data;
+    if (!report.loadFromFile(*path) && forDesign) {
+        // The designer would start empty and overwrite the file with nothing.
+        m_ctx.ui().message(this, report.errorString(), QStringLiteral("信息"), MessageIcon::Warning);
+        return false;
+    }
+    fillCompanyObjects(report, company);
+    if (forDesign)
+        report.setText(QStringLiteral("dhcz"),
+                       QStringLiteral("TEL: ") + company.text(QStringLiteral("公司电话")) +
+                           QStringLiteral(" FAX: ") + company.text(QStringLiteral("公司传真")));
+    fillOrderObjects(report);
+    return true;
+}
+
+void TSprnForm::fillOrderObjects(Report &report)
+{
+    if (m_mode == kEntryMode) {
+        report.setText(QStringLiteral("shrq"), m_entry.receivedDate);
+        report.setText(QStringLiteral("shdno"), m_entry.orderNumber);
+        report.setText(QStringLiteral("dxje"), m_entry.amountInWords);
+        return;
+    }
+    const ReportDataset *order = report.data().dataset(QStringLiteral("xhbdbst"));
+    auto field = [&](const char *name) {
+        return order ? order->value(0, QString::fromUtf8(name)).toString() : QString();
+    };
+    report.setText(QStringLiteral("shrq"), field("日期"));
+    report.setText(QStringLiteral("shdno"), field("送货单号"));
+    report.setText(QStringLiteral("dxje"), field("大写金额"));
+}
+
+void TSprnForm::printChosen()
+{
+    Report report;
+    QString path;
+    if (prepare(report, &path, false))
+        ShowReport(report, this, m_ctx.ui());
+}
+
+void TSprnForm::designChosen()
+{
+    Report report;
+    QString path;
+    if (prepare(report, &path, true))
+        designLayoutFile(report, path, this, m_ctx.ui());
+}
+
+void TSprnForm::addFormat()
+{
+    const QString name = m_name->text().trimmed();
+    if (name.isEmpty()) {
+        m_name->setFocus();
+        return;
+    }
+    if (!m_ctx.attempt(this, [&] {
+            m_ctx.db().exec(QStringLiteral("INSERT INTO bbmc (报表名称) VALUES (:name)"),
+                            {{QStringLiteral("name"), name}});
+        }))
+        return;
+    reload();
+    m_name->clear();
+}
+
+void TSprnForm::deleteFormat()
+{
+    // Only a row the user sees highlighted; the list's focus alone makes a current row too.
+    const QList<QListWidgetItem *> selected = m_list->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QListWidgetItem *item = selected.first();
+    if (!m_ctx.ui().ask(this, QStringLiteral("您确定要删除这个报表格式吗?"), QStringLiteral("提示信息")))
+        return;
+    const QVariant id = item->data(Qt::UserRole);
+    if (m_ctx.attempt(this, [&] {
+            m_ctx.db().exec(QStringLiteral("DELETE FROM bbmc WHERE 编号 = :id"),
+                            {{QStringLiteral("id"), id}});
+        }))
+        reload();
+}
