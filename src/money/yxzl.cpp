@@ -15,7 +15,7 @@ TableEditForm::Setup setup()
     GridColumn address = col("银行地址", GridColumn::Footer::Text);
     address.footerText = QStringLiteral("合计");
     GridColumn deposit = col("存款", GridColumn::Footer::Sum);
-    deposit.format = QStringLiteral(",#.00");
+    deposit.format = QStringLiteral(",0.00");
     return {QStringLiteral("账户资料"),
             QStringLiteral("yxzl"),
             QStringLiteral("户名"),

@@ -98,7 +98,7 @@ GridColumn money(const char *field, GridColumn::Footer footer, const char *title
     if (title)
         c.title = QString::fromUtf8(title);
     c.footer = footer;
-    c.format = QStringLiteral(",#.00");
+    c.format = QStringLiteral(",0.00");
     return c;
 }
 
