@@ -3,6 +3,7 @@
 #include "app/options.h"
 #include "db/database.h"
 #include "reports/defaultlayouts.h"
+#include "reports/reportdesigner.h"
 #include "ui/uiservices.h"
 
 #include <QApplication>
@@ -85,6 +86,7 @@ int main(int argc, char **argv)
         return 1;
     }
     DialogUiServices ui;
+    installReportDesigner(ui);
     AppContext ctx(*db, ui, QCoreApplication::applicationDirPath(), options.dataDir);
     // The layout files the shop may lay out anew (labels, cheques, formats) live in the data folder.
     QString layoutError;

@@ -472,7 +472,14 @@ QString ReportLayout::defaultFontFamily()
 
 ReportObject *ReportLayout::findObject(const QString &name)
 {
-    return const_cast<ReportObject *>(std::as_const(*this).findObject(name));
+    // Non-const iteration detaches shared lists, so a copy of the layout stays untouched.
+    if (name.isEmpty())
+        return nullptr;
+    for (ReportBand &band : bands)
+        for (ReportObject &object : band.objects)
+            if (object.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &object;
+    return nullptr;
 }
 
 const ReportObject *ReportLayout::findObject(const QString &name) const

@@ -150,6 +150,12 @@ TEST(ReportLayoutXml, FindObjectIgnoresLetterCase)
     EXPECT_EQ(layout.findObject(QStringLiteral("GsBz"))->kind, ReportObjectKind::Picture);
     EXPECT_EQ(layout.findObject(QStringLiteral("nothing")), nullptr);
     EXPECT_EQ(layout.findObject(QString()), nullptr); // unnamed objects are not found by an empty name
+
+    // Changing an object of a copy leaves the original alone.
+    ReportLayout copy = layout;
+    copy.findObject(QStringLiteral("jexx"))->text = QStringLiteral("改过");
+    EXPECT_NE(layout.findObject(QStringLiteral("jexx"))->text, QStringLiteral("改过"));
+    EXPECT_EQ(copy.findObject(QStringLiteral("jexx"))->text, QStringLiteral("改过"));
 }
 
 struct Damaged
