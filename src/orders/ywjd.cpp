@@ -91,6 +91,7 @@ void TywjdForm::buildUi()
     m_tabs->addTab(buildItemsPage(), QStringLiteral("客户制作项目清单"));
     m_records = new OrderRecordsPage(m_ctx);
     m_recordsPage = m_records;
+    connect(m_records, &OrderRecordsPage::printRequested, this, &TywjdForm::reprintOrder);
     m_tabs->addTab(m_recordsPage, QStringLiteral("客户业务记录"));
 
     auto *layout = new QHBoxLayout(this);
@@ -586,4 +587,37 @@ void TywjdForm::save(bool print)
                            QStringLiteral("信息"), MessageIcon::Warning);
     else if (!print)
         m_ctx.ui().message(this, QStringLiteral("制作单已经保存!"), QStringLiteral("信息"), MessageIcon::Warning);
+}
+
+void TywjdForm::reprintOrder(const QString &orderNumber)
+{
+    if (orderNumber.isEmpty())
+        return;
+    // The order counts as printed from now on, whether or not the preview is printed.
+    Report report;
+    bool loaded = false;
+    QVariantMap header;
+    const bool ok = m_ctx.attempt(this, [&] {
+        Database &db = m_ctx.db();
+        const QVariantMap byNumber{{QStringLiteral("n"), orderNumber}};
+        db.exec(QStringLiteral("UPDATE shd SET 状态 = '已打印' WHERE 送货单号 = :n"), byNumber);
+        const ReportDataset order = ReportDataset::fromQuery(db, QStringLiteral("SELECT * FROM shd WHERE 送货单号 = :n"), byNumber);
+        for (const char *field : {"日期", "交货日期", "送货单号", "大写金额"})
+            header.insert(QString::fromUtf8(field), order.rowCount() ? order.value(0, QString::fromUtf8(field)) : QVariant());
+        report.bindDataset(QStringLiteral("xhbdbst"), order);
+        report.bindDataset(QStringLiteral("sdbst"),
+                           ReportDataset::fromQuery(db, QStringLiteral("SELECT * FROM shdsp WHERE 送货单号 = :n ORDER BY id"),
+                                                    byNumber));
+        loaded = LoadStoredFormat(db, report, QStringLiteral("制作合同"));
+    });
+    if (m_records)
+        m_records->rerun();
+    if (!ok || !loaded)
+        return;
+    fillCompanyObjects(report, m_ctx.company());
+    report.setText(QStringLiteral("shrq"), header.value(QStringLiteral("日期")).toString());
+    report.setText(QStringLiteral("jhrq"), header.value(QStringLiteral("交货日期")).toString());
+    report.setText(QStringLiteral("shdno"), header.value(QStringLiteral("送货单号")).toString());
+    report.setText(QStringLiteral("dxje"), header.value(QStringLiteral("大写金额")).toString());
+    ShowReport(report, this, m_ctx.ui());
 }

@@ -57,6 +57,8 @@ public:
     // The two commands: save with the contract print first, or save to print later.
     void printAndSave();
     void saveForLater();
+    // "业务记录打印&P": marks the order 已打印 and prints it again through "制作合同".
+    void reprintOrder(const QString &orderNumber);
 
 protected:
     void showEvent(QShowEvent *event) override;

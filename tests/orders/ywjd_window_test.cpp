@@ -527,3 +527,50 @@ TEST_F(OrderIntakeWindow, RecordsTabFollowsTheTreeAndSavedOrders)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OrderIntakeWindow, ReprintMarksTheOrderPrintedAndFillsTheContractFromTheOrder)
+{
+    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 交货日期, 状态, 大写金额) VALUES ('2026020001', '金鼎装饰', "
+                             "'2026年02月01日', '2026/2/9', '未打印', '人民币叁佰圆整')"));
+    db().exec(QStringLiteral("INSERT INTO shdsp (id, 送货单号, 名称, 数量, 售价, 金额) VALUES (1, '2026020001', '灯箱', 2, 150, 300)"));
+    auto form = open();
+    form->showPage(1);
+    auto *records = form->findChild<OrderRecordsPage *>();
+    ASSERT_TRUE(records);
+
+    // Without a stored format nothing is shown, but the order is printed from now on.
+    setContractLayout(false);
+    int shown = 0;
+    {
+        ScopedShowReportHandler handler([&](Report &) { ++shown; });
+        emit records->printRequested(QStringLiteral("2026020001"));
+    }
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 状态 FROM shd")).toString(), QStringLiteral("已打印"));
+    EXPECT_TRUE(ui.messages.isEmpty());
+
+    setContractLayout(true);
+    db().exec(QStringLiteral("UPDATE shd SET 状态 = '未打印'"));
+    QString shdno, shrq, dxje, line;
+    {
+        ScopedShowReportHandler handler([&](Report &report) {
+            ++shown;
+            shdno = report.layout().findObject(QStringLiteral("shdno"))->text;
+            shrq = report.layout().findObject(QStringLiteral("shrq"))->text;
+            dxje = report.layout().findObject(QStringLiteral("dxje"))->text;
+            const ReportDataset *lines = report.data().dataset(QStringLiteral("sdbst"));
+            line = lines && lines->rowCount() == 1 ? lines->value(0, QStringLiteral("名称")).toString() : QString();
+        });
+        emit records->printRequested(QStringLiteral("2026020001"));
+    }
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shdno, QStringLiteral("2026020001"));
+    EXPECT_EQ(shrq, QStringLiteral("2026年02月01日"));
+    EXPECT_EQ(dxje, QStringLiteral("人民币叁佰圆整"));
+    EXPECT_EQ(line, QStringLiteral("灯箱"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 状态 FROM shd")).toString(), QStringLiteral("已打印"));
+}
+
+} // namespace
