@@ -7,6 +7,7 @@
 #include "orders/lineamounts.h"
 #include "orders/numbering.h"
 #include "orders/ordersave.h"
+#include "orders/sprn.h"
 #include "orders/ywjdrecords.h"
 #include "reports/report.h"
 #include "reports/storedformats.h"
@@ -92,6 +93,14 @@ void TywjdForm::buildUi()
     m_records = new OrderRecordsPage(m_ctx);
     m_recordsPage = m_records;
     connect(m_records, &OrderRecordsPage::printRequested, this, &TywjdForm::reprintOrder);
+
+    // The format chooser prints the order on screen through a layout file of the shop's own.
+    m_chooser = new TSprnForm(m_ctx, this);
+    auto *chooserButton = new QPushButton(QStringLiteral("选择格式打印&F"));
+    chooserButton->setObjectName(QStringLiteral("chooserButton"));
+    chooserButton->setAutoDefault(false);
+    connect(chooserButton, &QPushButton::clicked, this, &TywjdForm::openFormatChooser);
+    m_tabs->setCornerWidget(chooserButton);
     m_tabs->addTab(m_recordsPage, QStringLiteral("客户业务记录"));
 
     auto *layout = new QHBoxLayout(this);
@@ -620,4 +629,33 @@ void TywjdForm::reprintOrder(const QString &orderNumber)
     report.setText(QStringLiteral("shdno"), header.value(QStringLiteral("送货单号")).toString());
     report.setText(QStringLiteral("dxje"), header.value(QStringLiteral("大写金额")).toString());
     ShowReport(report, this, m_ctx.ui());
+}
+
+void TywjdForm::openFormatChooser()
+{
+    if (m_tabs->currentWidget() == m_recordsPage && m_records) {
+        const QString number = m_records->currentOrderNumber();
+        if (number.isEmpty())
+            return;
+        m_chooser->setMode(QString());
+        m_chooser->setRecordOrder(number);
+        m_chooser->exec();
+        m_records->rerun();
+        return;
+    }
+    SprnEntryOrder entry{m_orderDateText->text(), m_number->text(), m_words->text(), {}};
+    const QVariantMap byName{{QStringLiteral("kmc"), m_customerName}};
+    if (!m_ctx.attempt(this, [&] {
+            Database &db = m_ctx.db();
+            entry.data.bindDataset(QStringLiteral("xhbdbst"),
+                                   ReportDataset::fromQuery(db, QStringLiteral("SELECT * FROM cust WHERE psid = :id"),
+                                                            {{QStringLiteral("id"), m_psid}}));
+            entry.data.bindDataset(QStringLiteral("sdbst"),
+                                   ReportDataset::fromQuery(
+                                       db, QStringLiteral("SELECT * FROM cust_sp WHERE %1 ORDER BY id").arg(kOrderedLines), byName));
+        }))
+        return;
+    m_chooser->setMode(QStringLiteral("z"));
+    m_chooser->setEntryOrder(entry);
+    m_chooser->exec();
 }

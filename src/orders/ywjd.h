@@ -8,6 +8,7 @@
 class AppContext;
 class CustomerTreePanel;
 class OrderRecordsPage;
+class TSprnForm;
 class DataGrid;
 class DateBox;
 class OrderNumbering;
@@ -59,6 +60,9 @@ public:
     void saveForLater();
     // "业务记录打印&P": marks the order 已打印 and prints it again through "制作合同".
     void reprintOrder(const QString &orderNumber);
+    // Opens the format chooser for the order being entered, or for the current order of the
+    // records tab.
+    void openFormatChooser();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -90,6 +94,7 @@ private:
     QTabWidget *m_tabs = nullptr;
     QWidget *m_recordsPage = nullptr;
     OrderRecordsPage *m_records = nullptr;
+    TSprnForm *m_chooser = nullptr;
     QLineEdit *m_number = nullptr;
     QLineEdit *m_orderDateText = nullptr;
     QDateEdit *m_orderDate = nullptr;

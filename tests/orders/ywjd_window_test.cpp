@@ -3,6 +3,7 @@
 #include "app/fpmain.h"
 #include "db/database.h"
 #include "orders/custtree.h"
+#include "orders/sprn.h"
 #include "orders/ywjdrecords.h"
 #include "reports/report.h"
 #include "reports/storedformats.h"
@@ -571,6 +572,34 @@ TEST_F(OrderIntakeWindow, ReprintMarksTheOrderPrintedAndFillsTheContractFromTheO
     EXPECT_EQ(dxje, QStringLiteral("人民币叁佰圆整"));
     EXPECT_EQ(line, QStringLiteral("灯箱"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 状态 FROM shd")).toString(), QStringLiteral("已打印"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OrderIntakeWindow, FormatChooserOpensForTheEnteredOrOrRecordedOrder)
+{
+    addCustomer(QStringLiteral("华联超市"));
+    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 状态) VALUES ('2026020001', '华联超市', '2026年02月01日', "
+                             "'已打印')"));
+    auto form = open();
+    auto *button = form->findChild<QPushButton *>(QStringLiteral("chooserButton"));
+    ASSERT_TRUE(button);
+    for (const auto &[page, mode] : {std::pair{0, QStringLiteral("z")}, std::pair{1, QString()}}) {
+        form->showPage(page);
+        QString opened;
+        QString openedMode = QStringLiteral("?");
+        onNextModal([&](QWidget *w) {
+            opened = w->windowTitle();
+            if (auto *chooser = qobject_cast<TSprnForm *>(w))
+                openedMode = chooser->mode();
+            w->close();
+        });
+        button->click();
+        EXPECT_EQ(opened, QStringLiteral("选择送货单打印格式")) << page;
+        EXPECT_EQ(openedMode, mode) << page;
+    }
 }
 
 } // namespace
