@@ -111,8 +111,74 @@ private:
         return FieldRef{ref.left(dot).trimmed(), field};
     }
 
+    // Splits "a - b + c" at signs with blanks around them that stand outside <...>, quotes and
+    // parentheses; one term with sign +1 when there is no such sign.
+    static QList<std::pair<int, QString>> terms(const QString &expr)
+    {
+        QList<std::pair<int, QString>> parts;
+        int depth = 0;
+        bool quoted = false;
+        int sign = 1;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < expr.size(); ++i) {
+            const QChar c = expr.at(i);
+            if (c == QLatin1Char('"'))
+                quoted = !quoted;
+            else if (!quoted && (c == QLatin1Char('(') || c == QLatin1Char('<')))
+                ++depth;
+            else if (!quoted && (c == QLatin1Char(')') || c == QLatin1Char('>')))
+                --depth;
+            else if (!quoted && depth == 0 && (c == QLatin1Char('+') || c == QLatin1Char('-')) && i > 0 &&
+                     i + 1 < expr.size() && expr.at(i - 1) == QLatin1Char(' ') && expr.at(i + 1) == QLatin1Char(' ')) {
+                parts.append({sign, expr.mid(start, i - start).trimmed()});
+                sign = c == QLatin1Char('-') ? -1 : 1;
+                start = i + 1;
+            }
+        }
+        parts.append({sign, expr.mid(start).trimmed()});
+        return parts;
+    }
+
+    std::optional<double> number(const QString &term, const Context &ctx) const
+    {
+        bool ok = false;
+        double v = term.toDouble(&ok);
+        if (ok)
+            return v;
+        QVariant value;
+        if (term.startsWith(QLatin1String("SUM("), Qt::CaseInsensitive) && term.endsWith(QLatin1Char(')'))) {
+            const auto total = sumOf(term.mid(4, term.size() - 5), ctx);
+            if (!total)
+                return std::nullopt;
+            return *total;
+        }
+        if (const auto ref = fieldRef(term)) {
+            const ReportDataset *set = m_data.dataset(ref->dataset);
+            if (set)
+                value = set->value(ctx.rows.value(ref->dataset.toLower(), 0), ref->field);
+        } else {
+            value = m_data.variable(term);
+        }
+        // An empty amount (nothing received yet) counts as 0.
+        if (value.isNull() || value.toString().trimmed().isEmpty())
+            return value.isValid() ? std::optional<double>(0.0) : std::nullopt;
+        v = value.toString().trimmed().toDouble(&ok);
+        return ok ? std::optional<double>(v) : std::nullopt;
+    }
+
     QString evaluate(const QString &expr, const QString &format, const Context &ctx) const
     {
+        const auto parts = terms(expr);
+        if (parts.size() > 1) {
+            double total = 0;
+            for (const auto &[sign, term] : parts) {
+                const auto v = number(term, ctx);
+                if (!v)
+                    return {};
+                total += sign * *v;
+            }
+            return formatReportValue(total, format);
+        }
         if (expr.compare(QLatin1String("Line#"), Qt::CaseInsensitive) == 0)
             return ctx.line > 0 ? QString::number(ctx.line) : QString();
         if (expr.compare(QLatin1String("Page#"), Qt::CaseInsensitive) == 0)
@@ -141,6 +207,12 @@ private:
 
     QString sum(const QString &args, const QString &format, const Context &ctx) const
     {
+        const auto total = sumOf(args, ctx);
+        return total ? formatReportValue(*total, format) : QString();
+    }
+
+    std::optional<double> sumOf(const QString &args, const Context &ctx) const
+    {
         QString ref = args;
         bool pageOnly = false;
         const qsizetype close = args.lastIndexOf(QLatin1Char('>'));
@@ -149,15 +221,15 @@ private:
             ref = args.left(comma);
             const QString scope = args.mid(comma + 1).trimmed();
             if (scope.compare(QLatin1String("Page"), Qt::CaseInsensitive) != 0)
-                return {};
+                return std::nullopt;
             pageOnly = true;
         }
         const auto field = fieldRef(ref);
         if (!field)
-            return {};
+            return std::nullopt;
         const ReportDataset *set = m_data.dataset(field->dataset);
         if (!set || set->fieldIndex(field->field) < 0)
-            return {};
+            return std::nullopt;
         double total = 0;
         auto add = [&](int row) {
             const QVariant v = set->value(row, field->field);
@@ -170,7 +242,7 @@ private:
             for (int row = 0; row < set->rowCount(); ++row)
                 add(row);
         }
-        return formatReportValue(total, format);
+        return total;
     }
 
     const ReportData &m_data;

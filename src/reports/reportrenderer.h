@@ -18,7 +18,11 @@ class QPrinter;
 //   [Page#], [TotalPages#]       this page's number and the number of pages
 //   [Date], [Time]               the date and time of printing (unless a variable is so named)
 //   [SUM(<ds."field">)]          the sum of the field over every row of ds
-//   [SUM(<ds."field">, Page)]    the sum over the rows of ds printed on this page so far
+//   [SUM(<ds."field">, Page)]    the sum over the rows of ds printed on this page
+//   [a - b + c]                  numbers joined by " + " and " - " (blanks around the sign):
+//                                fields, variables, sums and plain numbers, e.g. the balance
+//                                [SUM(<d."金额">) - y."已收款"]; a term that is not a number
+//                                leaves the whole expression empty
 // Names of datasets, fields, variables and functions ignore letter case. Values of fields,
 // variables and sums print under the object's display format (see formatReportValue).
 // Whatever cannot be found prints as nothing; an unclosed "[" prints as it is.

@@ -239,6 +239,8 @@ TEST(ReportExpressions, FieldsVariablesSumsAndFormats)
         {QStringLiteral("[Date]"), QStringLiteral("yyyy年MM月dd日")},
         {QStringLiteral("a [b"), {}},
         {QStringLiteral("[Page#]/[TotalPages#] [Line#]|"), {}},
+        {QStringLiteral("[SUM(<rows.\"金额\">) - je + 10]"), QStringLiteral("0.00")},
+        {QStringLiteral("[je - nosuch]|[rows.\"名称\" - 1]|[je-1]"), {}},
     };
     const PreparedPage page = expressions(cases, data);
     const QStringList expected = {
@@ -247,7 +249,8 @@ TEST(ReportExpressions, FieldsVariablesSumsAndFormats)
         QStringLiteral("63.00 / 6.00"),   QStringLiteral("63"),
         QStringLiteral("    |"),          QStringLiteral("2024-03-05 09:07"),
         QStringLiteral("2024年03月05日"), QStringLiteral("a [b"),
-        QStringLiteral("1/1 |"),
+        QStringLiteral("1/1 |"),          QStringLiteral("-1161.50"),
+        QStringLiteral("||"),
     };
     ASSERT_EQ(page.items.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
