@@ -6,6 +6,7 @@
 #include "orders/custtree.h"
 #include "orders/lineamounts.h"
 #include "orders/numbering.h"
+#include "orders/orderedit.h"
 #include "orders/ordersave.h"
 #include "orders/sprn.h"
 #include "orders/ywjdrecords.h"
@@ -93,6 +94,7 @@ void TywjdForm::buildUi()
     m_records = new OrderRecordsPage(m_ctx);
     m_recordsPage = m_records;
     connect(m_records, &OrderRecordsPage::printRequested, this, &TywjdForm::reprintOrder);
+    connect(m_records, &OrderRecordsPage::copyRequested, this, &TywjdForm::copyRecordedOrder);
 
     // The format chooser prints the order on screen through a layout file of the shop's own.
     m_chooser = new TSprnForm(m_ctx, this);
@@ -658,4 +660,19 @@ void TywjdForm::openFormatChooser()
     m_chooser->setMode(QStringLiteral("z"));
     m_chooser->setEntryOrder(entry);
     m_chooser->exec();
+}
+
+void TywjdForm::copyRecordedOrder(const QString &orderNumber)
+{
+    if (orderNumber.isEmpty() || !m_numbering)
+        return;
+    if (!m_ctx.ui().ask(this, QStringLiteral("您是否确定要复制当前业务单记录吗?"), QStringLiteral("信息")))
+        return;
+    std::optional<QString> copied;
+    const bool ok = m_ctx.attempt(this, [&] { copied = copyOrder(m_ctx.db(), *m_numbering, m_number->text(), orderNumber); });
+    proposeNumber();
+    if (m_records)
+        m_records->rerun();
+    if (ok && copied)
+        m_ctx.ui().message(this, QStringLiteral("业务单已复制"), QStringLiteral("信息"));
 }

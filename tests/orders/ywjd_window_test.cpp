@@ -603,3 +603,45 @@ TEST_F(OrderIntakeWindow, FormatChooserOpensForTheEnteredOrOrRecordedOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OrderIntakeWindow, CopyingAnOrderTwiceGivesConsecutiveEditableOrders)
+{
+    addCustomer(QStringLiteral("华联超市"));
+    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 交货日期, 状态, 总金额) VALUES ('2026020001', '华联超市', "
+                             "'2026年02月01日', '2026/2/9', '已收款', 300)"));
+    db().exec(QStringLiteral("INSERT INTO shdsp (id, 送货单号, 名称, 数量, 售价, 金额) VALUES (1, '2026020001', '灯箱', 2, 150, 300)"));
+    auto form = open();
+    auto *records = form->findChild<OrderRecordsPage *>();
+    ASSERT_TRUE(records);
+    const QString first = form->orderNumberBox()->text();
+
+    ui.answers.enqueue(false);
+    emit records->copyRequested(QStringLiteral("2026020001"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shd")), 1) << "No copies nothing";
+
+    ui.answers.enqueue(true);
+    emit records->copyRequested(QStringLiteral("2026020001"));
+    ui.answers.enqueue(true);
+    emit records->copyRequested(QStringLiteral("2026020001"));
+    EXPECT_EQ(ui.questions.last(), QStringLiteral("您是否确定要复制当前业务单记录吗?"));
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("业务单已复制"));
+    SqlQuery q(db(), QStringLiteral("SELECT 送货单号, 状态, 日期, 交货日期 FROM shd WHERE 送货单号 <> '2026020001' ORDER BY 送货单号"));
+    q.exec();
+    QStringList numbers;
+    while (q.next()) {
+        numbers << q.value(0).toString();
+        EXPECT_EQ(q.value(1).toString(), QStringLiteral("未打印"));
+        EXPECT_EQ(q.value(2).toString(), QStringLiteral("2026年02月01日"));
+        EXPECT_EQ(q.value(3).toString(), QStringLiteral("2026/2/9"));
+    }
+    ASSERT_EQ(numbers.size(), 2);
+    EXPECT_EQ(numbers[0], first);
+    EXPECT_EQ(numbers[1].toLongLong(), first.toLongLong() + 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shdsp")), 3);
+    EXPECT_EQ(form->orderNumberBox()->text().toLongLong(), first.toLongLong() + 2);
+    EXPECT_EQ(records->orderGrid()->rowCount(), 3);
+}
+
+} // namespace
