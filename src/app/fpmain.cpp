@@ -111,7 +111,7 @@ TForm1::TForm1(AppContext &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(ct
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({200, 800});
     setCentralWidget(splitter);
-    statusBar()->showMessage(QStringLiteral("数据库：%1").arg(ctx.db().spec().describe()));
+    statusBar()->showMessage(QStringLiteral("数据库：%1").arg(ctx.db().target().describe()));
 
     // Runs in the event loop of whatever window is open, modal ones included.
     m_timer3 = new QTimer(this);
@@ -409,7 +409,7 @@ void TForm1::afterLogin()
         m_ctx.ui().message(this, QStringLiteral("无法建立备份文件夹：%1")
                                      .arg(QDir::toNativeSeparators(QDir(m_ctx.dataDir()).filePath(QStringLiteral("数据备份")))),
                            QStringLiteral("信息"), MessageIcon::Warning);
-    statusBar()->showMessage(QStringLiteral("用户：%1    数据库：%2").arg(m_ctx.loginName(), m_ctx.db().spec().describe()));
+    statusBar()->showMessage(QStringLiteral("用户：%1    数据库：%2").arg(m_ctx.loginName(), m_ctx.db().target().describe()));
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -496,7 +496,7 @@ void TForm1::open(Target target)
         showListWindow(m_units);
         break;
     case Target::About: {
-        AboutDialog about(m_ctx.db().spec().describe(), this);
+        AboutDialog about(m_ctx.db().target().describe(), this);
         about.exec();
         break;
     }

@@ -7,13 +7,13 @@
 
 ConnectionSpec ConnectionSpec::sqlite(const QString &dataDir)
 {
-    ConnectionSpec spec;
-    spec.engine = Engine::SQLite;
-    spec.sqliteFile = QDir(dataDir).absoluteFilePath(databaseFileName());
-    return spec;
+    ConnectionSpec target;
+    target.engine = Engine::SQLite;
+    target.sqliteFile = QDir(dataDir).absoluteFilePath(databaseFileName());
+    return target;
 }
 
-bool ConnectionSpec::fromUrl(const QString &text, ConnectionSpec *spec, QString *error)
+bool ConnectionSpec::fromUrl(const QString &text, ConnectionSpec *target, QString *error)
 {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != QLatin1String("postgresql") && url.scheme() != QLatin1String("postgres"))) {
@@ -47,7 +47,7 @@ bool ConnectionSpec::fromUrl(const QString &text, ConnectionSpec *spec, QString 
         opts << key + QLatin1Char('=') + value;
     }
     s.options = opts.join(QLatin1Char(';'));
-    *spec = s;
+    *target = s;
     return true;
 }
 

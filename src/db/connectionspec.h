@@ -20,7 +20,7 @@ struct ConnectionSpec
     static ConnectionSpec sqlite(const QString &dataDir);
     // Parses postgresql://user@host:port/dbname[?key=value&...]. Returns false with a message
     // for anything else, including a URL that carries a password.
-    static bool fromUrl(const QString &url, ConnectionSpec *spec, QString *error);
+    static bool fromUrl(const QString &url, ConnectionSpec *target, QString *error);
 
     // A human-readable description, safe to show and log.
     QString describe() const;

@@ -28,8 +28,8 @@ QString errorText(const QSqlError &error)
 
 } // namespace
 
-Database::Database(const ConnectionSpec &spec, const QString &name)
-    : m_spec(spec), m_dialect(spec.engine), m_name(name)
+Database::Database(const ConnectionSpec &target, const QString &name)
+    : m_target(target), m_dialect(target.engine), m_name(name)
 {
 }
 
@@ -43,41 +43,41 @@ Database::~Database()
     QSqlDatabase::removeDatabase(m_name);
 }
 
-std::unique_ptr<Database> Database::connect(const ConnectionSpec &spec)
+std::unique_ptr<Database> Database::connect(const ConnectionSpec &target)
 {
-    const QString driver = spec.engine == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+    const QString driver = target.engine == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
     if (!QSqlDatabase::isDriverAvailable(driver))
         throw DbError(QStringLiteral("缺少数据库驱动 %1，请安装 Qt 的 %1 插件。").arg(driver));
 
     const QString name = nextConnectionName();
-    std::unique_ptr<Database> result(new Database(spec, name));
+    std::unique_ptr<Database> result(new Database(target, name));
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
-    if (spec.engine == Engine::SQLite) {
-        db.setDatabaseName(spec.sqliteFile);
+    if (target.engine == Engine::SQLite) {
+        db.setDatabaseName(target.sqliteFile);
         // Several copies of the program may share the file: wait for a lock instead of failing.
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
     } else {
-        db.setHostName(spec.host);
-        db.setPort(spec.port);
-        db.setUserName(spec.user);
-        db.setDatabaseName(spec.dbName);
+        db.setHostName(target.host);
+        db.setPort(target.port);
+        db.setUserName(target.user);
+        db.setDatabaseName(target.dbName);
         QString options = QStringLiteral("connect_timeout=10");
-        if (!spec.options.isEmpty())
-            options += QLatin1Char(';') + spec.options;
+        if (!target.options.isEmpty())
+            options += QLatin1Char(';') + target.options;
         db.setConnectOptions(options);
     }
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!db.open()) {
-        if (spec.engine == Engine::SQLite)
-            throw DbError(QStringLiteral("无法打开数据库文件 %1：\n%2").arg(spec.describe(), errorText(db.lastError())));
-        throw DbError(QStringLiteral("无法连接数据库服务器 %1：\n%2").arg(spec.describe(), errorText(db.lastError())));
+        if (target.engine == Engine::SQLite)
+            throw DbError(QStringLiteral("无法打开数据库文件 %1：\n%2").arg(target.describe(), errorText(db.lastError())));
+        throw DbError(QStringLiteral("无法连接数据库服务器 %1：\n%2").arg(target.describe(), errorText(db.lastError())));
     }
-    if (spec.engine == Engine::SQLite) {
+    if (target.engine == Engine::SQLite) {
         // Reading the catalogue is the cheapest proof that the file is an SQLite database;
         // a foreign file fails here without being written to.
         QSqlQuery probe(db);
         if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-            throw DbError(QStringLiteral("文件 %1 不是本软件的数据库：\n%2").arg(spec.describe(), errorText(probe.lastError())));
+            throw DbError(QStringLiteral("文件 %1 不是本软件的数据库：\n%2").arg(target.describe(), errorText(probe.lastError())));
     } else {
         QSqlQuery setup(db);
         if (!setup.exec(QStringLiteral("SET client_min_messages TO WARNING")))
@@ -86,16 +86,16 @@ std::unique_ptr<Database> Database::connect(const ConnectionSpec &spec)
     return result;
 }
 
-std::unique_ptr<Database> Database::open(const ConnectionSpec &spec)
+std::unique_ptr<Database> Database::open(const ConnectionSpec &target)
 {
-    if (spec.engine == Engine::SQLite && !QFileInfo(spec.sqliteFile).isFile())
-        throw DbError(QStringLiteral("找不到数据库文件 %1。\n新数据库可以用 signshop --init 建立。").arg(spec.describe()));
+    if (target.engine == Engine::SQLite && !QFileInfo(target.sqliteFile).isFile())
+        throw DbError(QStringLiteral("找不到数据库文件 %1。\n新数据库可以用 signshop --init 建立。").arg(target.describe()));
 
-    auto db = connect(spec);
+    auto db = connect(target);
     auto check = [&] {
         const QStringList problems = Schema::verify(*db);
         if (!problems.isEmpty())
-            throw DbError(QStringLiteral("数据库 %1 不完整，缺少：\n%2").arg(spec.describe(), problems.join(QLatin1Char('\n'))));
+            throw DbError(QStringLiteral("数据库 %1 不完整，缺少：\n%2").arg(target.describe(), problems.join(QLatin1Char('\n'))));
     };
     // Only a database of ours (one with a version row) is ever upgraded; the full check runs
     // against the upgraded schema.
@@ -103,35 +103,35 @@ std::unique_ptr<Database> Database::open(const ConnectionSpec &spec)
         check();
     Schema::upgrade(*db);
     check();
-    if (spec.engine == Engine::SQLite)
+    if (target.engine == Engine::SQLite)
         db->scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
     return db;
 }
 
-std::unique_ptr<Database> Database::create(const ConnectionSpec &spec)
+std::unique_ptr<Database> Database::create(const ConnectionSpec &target)
 {
-    if (spec.engine == Engine::PostgreSQL) {
-        auto db = connect(spec);
+    if (target.engine == Engine::PostgreSQL) {
+        auto db = connect(target);
         const QVariant tables = db->scalar(QStringLiteral(
             "SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"));
         if (tables.toInt() > 0)
-            throw DbError(QStringLiteral("数据库 %1 中已有数据表，未做任何更改。").arg(spec.describe()));
+            throw DbError(QStringLiteral("数据库 %1 中已有数据表，未做任何更改。").arg(target.describe()));
         Transaction t(*db);
         Schema::create(*db);
         t.commit();
         return db;
     }
 
-    const QFileInfo target(spec.sqliteFile);
-    if (target.exists())
-        throw DbError(QStringLiteral("数据库文件 %1 已存在，未做任何更改。").arg(spec.describe()));
-    if (!QDir().mkpath(target.absolutePath()))
-        throw DbError(QStringLiteral("无法建立数据文件夹 %1。").arg(QDir::toNativeSeparators(target.absolutePath())));
+    const QFileInfo file(target.sqliteFile);
+    if (file.exists())
+        throw DbError(QStringLiteral("数据库文件 %1 已存在，未做任何更改。").arg(target.describe()));
+    if (!QDir().mkpath(file.absolutePath()))
+        throw DbError(QStringLiteral("无法建立数据文件夹 %1。").arg(QDir::toNativeSeparators(file.absolutePath())));
 
     // Build the database under a temporary name and move it into place only when complete,
     // so a failure never leaves a half-made mzbd.mdb behind.
-    ConnectionSpec temp = spec;
-    temp.sqliteFile = target.absoluteFilePath() + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
+    ConnectionSpec temp = target;
+    temp.sqliteFile = file.absoluteFilePath() + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
     QFile::remove(temp.sqliteFile);
     try {
         auto db = connect(temp);
@@ -143,11 +143,11 @@ std::unique_ptr<Database> Database::create(const ConnectionSpec &spec)
         QFile::remove(temp.sqliteFile + QStringLiteral("-journal"));
         throw;
     }
-    if (!QFile::rename(temp.sqliteFile, target.absoluteFilePath())) {
+    if (!QFile::rename(temp.sqliteFile, file.absoluteFilePath())) {
         QFile::remove(temp.sqliteFile);
-        throw DbError(QStringLiteral("数据库文件 %1 已存在或无法写入，未做任何更改。").arg(spec.describe()));
+        throw DbError(QStringLiteral("数据库文件 %1 已存在或无法写入，未做任何更改。").arg(target.describe()));
     }
-    return open(spec);
+    return open(target);
 }
 
 void Database::exec(const QString &sql, const QVariantMap &params)

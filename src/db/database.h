@@ -22,12 +22,12 @@ public:
     // Opens an existing database, checks that it holds every table and column the program
     // needs and brings an older schema up to date. Nothing is created or written when the
     // check fails.
-    static std::unique_ptr<Database> open(const ConnectionSpec &spec);
+    static std::unique_ptr<Database> open(const ConnectionSpec &target);
     // Creates a new database with every table, view and initial row. Refuses to touch a
     // database that already exists.
-    static std::unique_ptr<Database> create(const ConnectionSpec &spec);
+    static std::unique_ptr<Database> create(const ConnectionSpec &target);
 
-    const ConnectionSpec &spec() const { return m_spec; }
+    const ConnectionSpec &target() const { return m_target; }
     const Dialect &dialect() const { return m_dialect; }
     Engine engine() const { return m_dialect.engine(); }
     QSqlDatabase handle() const { return QSqlDatabase::database(m_name, false); }
@@ -46,10 +46,10 @@ public:
 
 private:
     friend class Transaction;
-    Database(const ConnectionSpec &spec, const QString &name);
-    static std::unique_ptr<Database> connect(const ConnectionSpec &spec);
+    Database(const ConnectionSpec &target, const QString &name);
+    static std::unique_ptr<Database> connect(const ConnectionSpec &target);
 
-    ConnectionSpec m_spec;
+    ConnectionSpec m_target;
     Dialect m_dialect;
     QString m_name;
     int m_depth = 0;

@@ -212,16 +212,16 @@ QWidget *TywjdForm::buildItemsPage()
     m_grid->setObjectName(QStringLiteral("hgrid"));
     m_grid->view()->setAccessibleName(QStringLiteral("客户制作项目清单"));
     GridColumn name = column(QStringLiteral("名称"), QStringLiteral("项目名称"), 130);
-    GridColumn spec = column(QStringLiteral("规格型号"), QStringLiteral("规格"), 90);
-    spec.footer = GridColumn::Footer::Text;
-    spec.footerText = QStringLiteral("合计：");
+    GridColumn sizeColumn = column(QStringLiteral("规格型号"), QStringLiteral("规格"), 90);
+    sizeColumn.footer = GridColumn::Footer::Text;
+    sizeColumn.footerText = QStringLiteral("合计：");
     GridColumn quantity = column(QStringLiteral("数量"), QStringLiteral("数量"), 60);
     quantity.footer = GridColumn::Footer::Sum;
     GridColumn amount = column(QStringLiteral("金额"), QStringLiteral("金额"), 90);
     amount.footer = GridColumn::Footer::Sum;
     amount.format = QStringLiteral("0.00");
     amount.readOnly = true; // only the line's own arithmetic writes it
-    m_grid->setColumns({name, column(QStringLiteral("内容"), QStringLiteral("内容"), 190), spec,
+    m_grid->setColumns({name, column(QStringLiteral("内容"), QStringLiteral("内容"), 190), sizeColumn,
                         column(QStringLiteral("要求"), QStringLiteral("要求"), 130), quantity,
                         column(QStringLiteral("单位"), QStringLiteral("单位"), 50),
                         column(QStringLiteral("售价"), QStringLiteral("单价"), 70), amount,

@@ -38,21 +38,21 @@ class UrlTest : public ::testing::TestWithParam<UrlCase>
 TEST_P(UrlTest, ParsesPostgresUrl)
 {
     const UrlCase c = GetParam();
-    ConnectionSpec spec;
+    ConnectionSpec target;
     QString error;
-    const bool ok = ConnectionSpec::fromUrl(QString::fromUtf8(c.url), &spec, &error);
+    const bool ok = ConnectionSpec::fromUrl(QString::fromUtf8(c.url), &target, &error);
     ASSERT_EQ(ok, c.ok) << c.url << " " << error.toStdString();
     if (!ok) {
         EXPECT_FALSE(error.isEmpty());
         EXPECT_FALSE(error.contains(QStringLiteral("secret"))) << "a refused password must not be echoed";
         return;
     }
-    EXPECT_EQ(spec.engine, Engine::PostgreSQL);
-    EXPECT_EQ(spec.host.toStdString(), c.host);
-    EXPECT_EQ(spec.port, c.port);
-    EXPECT_EQ(spec.user.toStdString(), c.user);
-    EXPECT_EQ(spec.dbName.toStdString(), c.db);
-    EXPECT_EQ(spec.options.toStdString(), c.options);
+    EXPECT_EQ(target.engine, Engine::PostgreSQL);
+    EXPECT_EQ(target.host.toStdString(), c.host);
+    EXPECT_EQ(target.port, c.port);
+    EXPECT_EQ(target.user.toStdString(), c.user);
+    EXPECT_EQ(target.dbName.toStdString(), c.db);
+    EXPECT_EQ(target.options.toStdString(), c.options);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,10 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Options, DescriptionNeverShowsPassword)
 {
-    ConnectionSpec spec;
+    ConnectionSpec target;
     QString error;
-    ASSERT_TRUE(ConnectionSpec::fromUrl(QStringLiteral("postgresql://shop@h:5433/signs"), &spec, &error));
-    EXPECT_EQ(spec.describe(), QStringLiteral("postgresql://shop@h:5433/signs"));
+    ASSERT_TRUE(ConnectionSpec::fromUrl(QStringLiteral("postgresql://shop@h:5433/signs"), &target, &error));
+    EXPECT_EQ(target.describe(), QStringLiteral("postgresql://shop@h:5433/signs"));
 }
 
 } // namespace

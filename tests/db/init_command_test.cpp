@@ -70,18 +70,18 @@ TEST(InitCommand, RefusesForeignFileInDataFolder)
 
 TEST(InitCommand, CreatesPostgresDatabaseOnceAndRefusesAfterwards)
 {
-    ConnectionSpec spec;
+    ConnectionSpec target;
     QString name;
-    if (!TestDb::emptySpec(Engine::PostgreSQL, &spec, &name))
+    if (!TestDb::emptyTarget(Engine::PostgreSQL, &target, &name))
         GTEST_SKIP() << "PostgreSQL test server not configured";
-    const QString url = spec.describe();
+    const QString url = target.describe();
     const ProcessResult first = signshop({QStringLiteral("--init"), QStringLiteral("--database"), url});
     EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
     const ProcessResult second = signshop({QStringLiteral("--init"), QStringLiteral("--database"), url});
     EXPECT_EQ(second.exitCode, 1);
     EXPECT_TRUE(second.err.contains(QStringLiteral("已有数据表"))) << second.err.toStdString();
     {
-        auto db = Database::open(spec);
+        auto db = Database::open(target);
         EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM usertable")).toInt(), 2);
     }
     dropPgDatabase(name);

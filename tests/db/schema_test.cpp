@@ -190,7 +190,7 @@ TEST_P(SchemaTest, DailyViewsAggregateByDay)
 
 TEST_P(SchemaTest, CreateRefusesExistingDatabase)
 {
-    EXPECT_THROW(Database::create(m_test->spec()), DbError);
+    EXPECT_THROW(Database::create(m_test->target()), DbError);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM usertable")).toInt(), 2);
 }
 
@@ -208,59 +208,59 @@ QByteArray fileHash(const QString &path)
 TEST(OpenDatabase, RefusesBadFilesWithoutTouchingThem)
 {
     QTemporaryDir dir;
-    const ConnectionSpec spec = ConnectionSpec::sqlite(dir.path());
+    const ConnectionSpec target = ConnectionSpec::sqlite(dir.path());
 
     try {
-        Database::open(spec);
+        Database::open(target);
         FAIL() << "opened a missing database";
     } catch (const DbError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("找不到数据库文件")));
     }
-    EXPECT_FALSE(QFile::exists(spec.sqliteFile)) << "a missing database must not be created";
+    EXPECT_FALSE(QFile::exists(target.sqliteFile)) << "a missing database must not be created";
 
     {
-        QFile f(spec.sqliteFile);
+        QFile f(target.sqliteFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray("Standard Jet DB\0\0\0 not an sqlite file", 37).repeated(200));
     }
-    const QByteArray before = fileHash(spec.sqliteFile);
+    const QByteArray before = fileHash(target.sqliteFile);
     try {
-        Database::open(spec);
+        Database::open(target);
         FAIL() << "opened a foreign file";
     } catch (const DbError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("不是本软件的数据库"))) << e.message().toStdString();
     }
-    EXPECT_EQ(fileHash(spec.sqliteFile), before);
+    EXPECT_EQ(fileHash(target.sqliteFile), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
 TEST(OpenDatabase, NamesMissingTablesAndColumns)
 {
     QTemporaryDir dir;
-    const ConnectionSpec spec = ConnectionSpec::sqlite(dir.path());
+    const ConnectionSpec target = ConnectionSpec::sqlite(dir.path());
     {
-        auto db = Database::create(spec);
+        auto db = Database::create(target);
         db->exec(QStringLiteral("DROP TABLE cldw"));
         db->exec(QStringLiteral("ALTER TABLE shd DROP COLUMN 质检员"));
     }
-    const QByteArray before = fileHash(spec.sqliteFile);
+    const QByteArray before = fileHash(target.sqliteFile);
     try {
-        Database::open(spec);
+        Database::open(target);
         FAIL() << "opened an incomplete database";
     } catch (const DbError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("数据表 cldw"))) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("质检员"))) << e.message().toStdString();
     }
-    EXPECT_EQ(fileHash(spec.sqliteFile), before);
+    EXPECT_EQ(fileHash(target.sqliteFile), before);
 }
 
 TEST(OpenDatabase, ReportsUnreachableServer)
 {
-    ConnectionSpec spec;
+    ConnectionSpec target;
     QString error;
-    ASSERT_TRUE(ConnectionSpec::fromUrl(QStringLiteral("postgresql://shop@127.0.0.1:1/signs"), &spec, &error));
+    ASSERT_TRUE(ConnectionSpec::fromUrl(QStringLiteral("postgresql://shop@127.0.0.1:1/signs"), &target, &error));
     try {
-        Database::open(spec);
+        Database::open(target);
         FAIL() << "connected to a closed port";
     } catch (const DbError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("无法连接数据库服务器 postgresql://shop@127.0.0.1:1/signs")))
@@ -270,12 +270,12 @@ TEST(OpenDatabase, ReportsUnreachableServer)
 
 TEST(OpenDatabase, RefusesEmptyServerDatabase)
 {
-    ConnectionSpec spec;
+    ConnectionSpec target;
     QString name;
-    if (!TestDb::emptySpec(Engine::PostgreSQL, &spec, &name))
+    if (!TestDb::emptyTarget(Engine::PostgreSQL, &target, &name))
         GTEST_SKIP() << "PostgreSQL test server not configured";
     try {
-        Database::open(spec);
+        Database::open(target);
         ADD_FAILURE() << "opened an empty database";
     } catch (const DbError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("数据表 shd"))) << e.message().toStdString();

@@ -13,10 +13,10 @@ class ConcurrentNumbering : public EngineTest
 // fail: each save waits for the other's transaction.
 TEST_P(ConcurrentNumbering, TwoProcessesSavingAtOnceGetDistinctNumbers)
 {
-    const ConnectionSpec &spec = m_test->spec();
-    const QStringList where = spec.engine == Engine::SQLite
-                                  ? QStringList{QStringLiteral("--data-dir"), QFileInfo(spec.sqliteFile).absolutePath()}
-                                  : QStringList{QStringLiteral("--database"), spec.describe()};
+    const ConnectionSpec &target = m_test->target();
+    const QStringList where = target.engine == Engine::SQLite
+                                  ? QStringList{QStringLiteral("--data-dir"), QFileInfo(target.sqliteFile).absolutePath()}
+                                  : QStringList{QStringLiteral("--database"), target.describe()};
     const int perProcess = 40;
     QList<QProcess *> workers;
     for (int i = 0; i < 3; ++i) {

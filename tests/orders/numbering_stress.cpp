@@ -16,17 +16,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: numbering_stress --data-dir DIR|--database URL COUNT\n");
         return 2;
     }
-    ConnectionSpec spec;
+    ConnectionSpec target;
     QString error;
     if (args[1] == QLatin1String("--database")) {
-        if (!ConnectionSpec::fromUrl(args[2], &spec, &error))
+        if (!ConnectionSpec::fromUrl(args[2], &target, &error))
             return 2;
     } else {
-        spec = ConnectionSpec::sqlite(args[2]);
+        target = ConnectionSpec::sqlite(args[2]);
     }
     const int count = args[3].toInt();
     try {
-        auto db = Database::open(spec);
+        auto db = Database::open(target);
         OrderNumbering numbering(*db, {QStringLiteral("每月从1开始"), {}}, [] { return QDate(2026, 12, 12); });
         QString shown = numbering.ProposeOrderNumber();
         for (int i = 0; i < count; ++i) {

@@ -11,12 +11,12 @@ namespace {
 
 ConnectionSpec serverSpec()
 {
-    ConnectionSpec spec;
+    ConnectionSpec target;
     QString error;
     const QString url = qEnvironmentVariable("SIGNSHOP_TEST_PG");
-    if (url.isEmpty() || !ConnectionSpec::fromUrl(url, &spec, &error))
+    if (url.isEmpty() || !ConnectionSpec::fromUrl(url, &target, &error))
         return ConnectionSpec{};
-    return spec;
+    return target;
 }
 
 // Runs one statement on the server's maintenance database.
@@ -59,7 +59,7 @@ void dropPgDatabase(const QString &name)
         qWarning("could not drop test database %s: %s", qPrintable(name), qPrintable(error));
 }
 
-bool TestDb::emptySpec(Engine engine, ConnectionSpec *spec, QString *dropName)
+bool TestDb::emptyTarget(Engine engine, ConnectionSpec *target, QString *dropName)
 {
     if (engine == Engine::SQLite)
         return false;
@@ -78,7 +78,7 @@ bool TestDb::emptySpec(Engine engine, ConnectionSpec *spec, QString *dropName)
         return false;
     }
     server.dbName = name;
-    *spec = server;
+    *target = server;
     *dropName = name;
     return true;
 }
@@ -88,12 +88,12 @@ std::unique_ptr<TestDb> TestDb::make(Engine engine)
     std::unique_ptr<TestDb> t(new TestDb);
     if (engine == Engine::SQLite) {
         t->m_dir = std::make_unique<QTemporaryDir>();
-        t->m_spec = ConnectionSpec::sqlite(t->m_dir->path());
-    } else if (!emptySpec(engine, &t->m_spec, &t->m_pgDatabase)) {
+        t->m_target = ConnectionSpec::sqlite(t->m_dir->path());
+    } else if (!emptyTarget(engine, &t->m_target, &t->m_pgDatabase)) {
         return nullptr;
     }
     try {
-        t->m_db = Database::create(t->m_spec);
+        t->m_db = Database::create(t->m_target);
     } catch (const DbError &e) {
         ADD_FAILURE() << "cannot create test database: " << e.message().toStdString();
         return nullptr;

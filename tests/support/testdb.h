@@ -17,18 +17,18 @@ public:
     ~TestDb();
     // Returns nullptr and records a skip or failure when the engine is not available.
     static std::unique_ptr<TestDb> make(Engine engine);
-    // A connection spec for an empty database that does not exist yet as ours.
-    static bool emptySpec(Engine engine, ConnectionSpec *spec, QString *dropName);
+    // A connection target for an empty database that does not exist yet as ours.
+    static bool emptyTarget(Engine engine, ConnectionSpec *target, QString *dropName);
 
     Database &db() { return *m_db; }
-    const ConnectionSpec &spec() const { return m_spec; }
+    const ConnectionSpec &target() const { return m_target; }
     // Opens a second, independent connection to the same database.
-    std::unique_ptr<Database> reopen() const { return Database::open(m_spec); }
+    std::unique_ptr<Database> reopen() const { return Database::open(m_target); }
 
 private:
     TestDb() = default;
     std::unique_ptr<QTemporaryDir> m_dir;
-    ConnectionSpec m_spec;
+    ConnectionSpec m_target;
     QString m_pgDatabase;
     std::unique_ptr<Database> m_db;
 };
@@ -52,5 +52,5 @@ std::string engineName(const ::testing::TestParamInfo<Engine> &info);
 #define INSTANTIATE_ENGINES(Suite) \
     INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineName)
 
-// Drops a PostgreSQL database made by emptySpec().
+// Drops a PostgreSQL database made by emptyTarget().
 void dropPgDatabase(const QString &name);
