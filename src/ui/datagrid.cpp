@@ -220,26 +220,18 @@ void DataGrid::placeCursor(int row, int column)
 bool DataGrid::setQuery(Database &db, const QString &select, const QVariantMap &params,
                         const QString &orderBy, const QString &keyField)
 {
-    if (!writePending())
-        return false;
-    m_sortColumn = -1;
-    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    bool ok = true;
-    {
-        QScopedValueRollback quiet(m_quiet, true);
-        try {
-            m_model->setQuerySource(std::make_unique<QuerySource>(db, select, params, orderBy, keyField));
-        } catch (const DbError &e) {
-            showError(e.message());
-            ok = false;
-        }
-    }
-    placeCursor(0, -1);
-    return ok;
+    return replaceSource(
+        [&] { m_model->setQuerySource(std::make_unique<QuerySource>(db, select, params, orderBy, keyField)); });
 }
 
 bool DataGrid::setTable(Database &db, const QString &table, const QString &where, const QVariantMap &params,
                         const QString &orderBy)
+{
+    return replaceSource(
+        [&] { m_model->setTableSource(std::make_unique<TableSource>(db, table, where, params, orderBy)); });
+}
+
+bool DataGrid::replaceSource(const std::function<void()> &install)
 {
     if (!writePending())
         return false;
@@ -249,7 +241,7 @@ bool DataGrid::setTable(Database &db, const QString &table, const QString &where
     {
         QScopedValueRollback quiet(m_quiet, true);
         try {
-            m_model->setTableSource(std::make_unique<TableSource>(db, table, where, params, orderBy));
+            install();
         } catch (const DbError &e) {
             showError(e.message());
             ok = false;

@@ -130,6 +130,8 @@ private:
     // Puts the cursor on the row (clamped; -1 for none) after the rows changed, and says so.
     void placeCursor(int row, int column);
     void applyColumnLayout(bool sizes);
+    // Puts a new source in place (pending edits written first); false after showing an error.
+    bool replaceSource(const std::function<void()> &install);
     void showError(const QString &message);
     bool leaveRow(int row);
     bool writePending();
