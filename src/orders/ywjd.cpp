@@ -8,6 +8,7 @@
 #include "orders/numbering.h"
 #include "orders/orderedit.h"
 #include "orders/ordersave.h"
+#include "orders/shdxg.h"
 #include "orders/sprn.h"
 #include "orders/ywjdrecords.h"
 #include "reports/report.h"
@@ -95,6 +96,7 @@ void TywjdForm::buildUi()
     m_recordsPage = m_records;
     connect(m_records, &OrderRecordsPage::printRequested, this, &TywjdForm::reprintOrder);
     connect(m_records, &OrderRecordsPage::copyRequested, this, &TywjdForm::copyRecordedOrder);
+    connect(m_records, &OrderRecordsPage::editRequested, this, &TywjdForm::editRecordedOrder);
 
     // The format chooser prints the order on screen through a layout file of the shop's own.
     m_chooser = new TSprnForm(m_ctx, this);
@@ -660,6 +662,17 @@ void TywjdForm::openFormatChooser()
     m_chooser->setMode(QStringLiteral("z"));
     m_chooser->setEntryOrder(entry);
     m_chooser->exec();
+}
+
+void TywjdForm::editRecordedOrder(const QString &orderNumber)
+{
+    if (orderNumber.isEmpty())
+        return;
+    TShdxgForm form(m_ctx, orderNumber, this);
+    if (form.load())
+        form.exec();
+    if (m_records)
+        m_records->rerun();
 }
 
 void TywjdForm::copyRecordedOrder(const QString &orderNumber)

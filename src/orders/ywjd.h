@@ -63,6 +63,8 @@ public:
     // Opens the format chooser for the order being entered, or for the current order of the
     // records tab.
     void openFormatChooser();
+    // "业务单修改&E": the order edit window on the order; the list shows its changes after.
+    void editRecordedOrder(const QString &orderNumber);
     // "复制业务单&C": the order with its lines again, under the next number, as 未打印.
     void copyRecordedOrder(const QString &orderNumber);
 

@@ -233,7 +233,7 @@ bool DataGrid::setTable(Database &db, const QString &table, const QString &where
 
 bool DataGrid::replaceSource(const std::function<void()> &install)
 {
-    if (!writePending())
+    if (!settle())
         return false;
     m_sortColumn = -1;
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -255,7 +255,7 @@ bool DataGrid::refresh()
 {
     if (!m_model->querySource() && !m_model->tableSource())
         return true;
-    if (!writePending())
+    if (!settle())
         return false;
     const int row = currentRow();
     const int column = m_view->currentIndex().column();
@@ -284,7 +284,7 @@ void DataGrid::sortByColumn(int column)
 {
     QHeaderView *header = m_view->horizontalHeader();
     auto showOrder = [&] { header->setSortIndicator(m_sortColumn, m_sortOrder); };
-    if (!m_model->isSortable(column) || !writePending()) {
+    if (!m_model->isSortable(column) || !settle()) {
         showOrder();
         return;
     }
@@ -458,7 +458,7 @@ bool DataGrid::leaveRow(int row)
         m_model->revertRow(row);
         return true;
     }
-    if (!m_model->isPending(row))
+    if (!m_model->isPending(row) || m_writeOnSave)
         return true;
     try {
         m_model->writeRows({row}, nullptr);
@@ -483,18 +483,23 @@ void DataGrid::dropBlankNewRows()
         emit currentRowChanged(currentRow());
 }
 
-bool DataGrid::writePending()
+bool DataGrid::settle()
+{
+    return m_writeOnSave ? !hasPendingEdits() : writePending();
+}
+
+bool DataGrid::writePending(const std::function<void()> &alongside)
 {
     if (!editable())
         return true;
     m_view->commitEditor(true);
     dropBlankNewRows();
     const QList<int> rows = m_model->pendingRows();
-    if (rows.isEmpty())
+    if (rows.isEmpty() && !alongside && !m_model->hasMarkedDeletions())
         return true;
     int failed = -1;
     try {
-        m_model->writeRows(rows, &failed);
+        m_model->writeRows(rows, &failed, alongside);
     } catch (const DbError &e) {
         showError(e.message());
         if (failed >= 0 && failed != currentRow())
@@ -506,9 +511,9 @@ bool DataGrid::writePending()
     return true;
 }
 
-bool DataGrid::save()
+bool DataGrid::save(const std::function<void()> &alongside)
 {
-    return writePending();
+    return writePending(alongside);
 }
 
 bool DataGrid::hasPendingEdits()
@@ -516,7 +521,7 @@ bool DataGrid::hasPendingEdits()
     if (!editable())
         return false;
     m_view->commitEditor(false);
-    return !m_model->pendingRows().isEmpty();
+    return !m_model->pendingRows().isEmpty() || m_model->hasMarkedDeletions();
 }
 
 void DataGrid::discardEdits()
@@ -525,6 +530,19 @@ void DataGrid::discardEdits()
         return;
     m_view->dropEditor();
     const int before = currentRow();
+    if (m_model->hasMarkedDeletions()) {
+        // Rows taken out come back from the table.
+        {
+            QScopedValueRollback quiet(m_quiet, true);
+            try {
+                m_model->reload();
+            } catch (const DbError &e) {
+                showError(e.message());
+            }
+        }
+        placeCursor(qMin(before, rowCount() - 1), m_view->currentIndex().column());
+        return;
+    }
     {
         QScopedValueRollback quiet(m_quiet, true);
         for (int row = rowCount() - 1; row >= 0; --row)
@@ -594,7 +612,7 @@ bool DataGrid::deleteCurrentRow()
     {
         QScopedValueRollback quiet(m_quiet, true);
         try {
-            m_model->deleteRow(row);
+            m_model->deleteRow(row, m_writeOnSave);
         } catch (const DbError &e) {
             showError(e.message());
             return false;

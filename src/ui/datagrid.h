@@ -78,6 +78,10 @@ public:
     // Background of every second row (the second, fourth, ...).
     void setAlternateRowColor(const QColor &color);
     void setEnterMovesToNextRow(bool on);
+    // An editable list whose edits, new rows and deletions stay in the grid until save(), for a
+    // window that stores them together with statements of its own. Sorting and refresh() wait
+    // until nothing is pending.
+    void setWriteOnSave(bool on) { m_writeOnSave = on; }
 
     // Rows in the list (the count of the whole result for a query).
     int rowCount() const;
@@ -107,9 +111,12 @@ public:
     int appendRow(const QVariantMap &values = {});
     // Deletes the current row from the table at once; its edits are dropped.
     bool deleteCurrentRow();
-    // Writes every row with edits, in one transaction. A new row nothing was typed into is
-    // dropped.
-    bool save();
+    // Writes every row with edits (and the deletions of a write-on-save list), in one
+    // transaction, with `alongside` — the window's own statements — inside it. A new row
+    // nothing was typed into is dropped. A database failure is shown and returns false; what
+    // else `alongside` throws rolls everything back and reaches the caller. Either way every
+    // edit stays in the grid. A read-only source has nothing to write and runs nothing.
+    bool save(const std::function<void()> &alongside = {});
     bool hasPendingEdits();
     void discardEdits();
 
@@ -134,7 +141,10 @@ private:
     bool replaceSource(const std::function<void()> &install);
     void showError(const QString &message);
     bool leaveRow(int row);
-    bool writePending();
+    bool writePending(const std::function<void()> &alongside = {});
+    // Before the source is read again: writes pending edits, or for a write-on-save list
+    // returns whether there are none.
+    bool settle();
     void dropBlankNewRows();
     void sortByColumn(int column);
     void onCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
@@ -152,6 +162,7 @@ private:
     GridFooter *m_footer;
     QScrollBar *m_hbar;
     bool m_quiet = false;
+    bool m_writeOnSave = false;
     bool m_loadErrorQueued = false;
     QStringList m_sizedFields;
     int m_sortColumn = -1;

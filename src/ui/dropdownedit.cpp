@@ -34,9 +34,17 @@ void DropDownEdit::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F4 ||
         (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier))) {
-        openDropDown();
+        if (!isReadOnly())
+            openDropDown();
         event->accept();
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void DropDownEdit::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::ReadOnlyChange)
+        m_button->setEnabled(!isReadOnly());
 }

@@ -577,22 +577,31 @@ int GridModel::appendRow(const QVariantMap &initial)
     return row;
 }
 
-void GridModel::writeRows(const QList<int> &rows, int *failedRow)
+void GridModel::writeRows(const QList<int> &rows, int *failedRow, const std::function<void()> &alongside)
 {
-    if (!m_table || rows.isEmpty())
+    if (!m_table || (rows.isEmpty() && !alongside && !m_table->hasMarkedDeletions()))
         return;
-    m_table->write(rows, failedRow);
+    m_table->write(rows, failedRow, alongside);
     for (int row : rows)
         rowChanged(row);
 }
 
-void GridModel::deleteRow(int row)
+bool GridModel::hasMarkedDeletions() const
+{
+    return m_table && m_table->hasMarkedDeletions();
+}
+
+void GridModel::deleteRow(int row, bool later)
 {
     if (!m_table || row < 0 || row >= m_table->rowCount())
         return;
-    m_table->deleteStored(row);
+    if (!later)
+        m_table->deleteStored(row);
     beginRemoveRows({}, row, row);
-    m_table->forget(row);
+    if (later)
+        m_table->markDeleted(row);
+    else
+        m_table->forget(row);
     endRemoveRows();
     m_rowColors.clear();
     computeSums();

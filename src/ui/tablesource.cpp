@@ -188,6 +188,7 @@ void TableSource::load()
         rows << row;
     }
     m_rows = rows;
+    m_deleted.clear();
 }
 
 QSqlRecord TableSource::record(int row) const
@@ -272,10 +273,15 @@ QVariantList TableSource::reread(const QVariant &key)
     return readRow(q);
 }
 
-void TableSource::write(const QList<int> &rows, int *failedRow)
+void TableSource::write(const QList<int> &rows, int *failedRow, const std::function<void()> &alongside)
 {
     QList<QPair<int, QVariantList>> written;
     Transaction transaction(m_db);
+    if (failedRow)
+        *failedRow = -1;
+    for (const QVariant &key : std::as_const(m_deleted))
+        m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :grid_key").arg(m_table->name, m_table->key),
+                  {{QStringLiteral("grid_key"), key}});
     for (int row : rows) {
         if (failedRow)
             *failedRow = row;
@@ -314,7 +320,12 @@ void TableSource::write(const QList<int> &rows, int *failedRow)
         }
         written.append({row, reread(key)});
     }
+    if (failedRow)
+        *failedRow = -1;
+    if (alongside)
+        alongside();
     transaction.commit();
+    m_deleted.clear();
     for (const auto &[row, values] : written) {
         Row &r = m_rows[row];
         r.values = r.stored = values;
@@ -328,4 +339,11 @@ void TableSource::deleteStored(int row)
     if (!m_rows.at(row).isNew)
         m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :grid_key").arg(m_table->name, m_table->key),
                   {{QStringLiteral("grid_key"), key(row)}});
+}
+
+void TableSource::markDeleted(int row)
+{
+    if (!m_rows.at(row).isNew)
+        m_deleted << key(row);
+    forget(row);
 }

@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 class Database;
@@ -55,12 +56,17 @@ public:
     // Forgets a row without touching the table.
     void forget(int row);
 
-    // Writes the rows in one transaction: UPDATE of the changed columns by key, or INSERT with
-    // the key read back. Each written row is read again, so it holds what the table holds.
-    // When one fails nothing is written, every row keeps its edits and `failedRow` names it.
-    void write(const QList<int> &rows, int *failedRow = nullptr);
+    // Writes in one transaction: the deletions marked by markDeleted(), then the rows (UPDATE
+    // of the changed columns by key, or INSERT with the key read back), then `alongside`, the
+    // caller's own statements. Each written row is read again, so it holds what the table holds.
+    // When anything fails (or `alongside` throws) nothing is written, every row keeps its edits
+    // and the marked deletions stay marked; `failedRow` names a row that failed, else -1.
+    void write(const QList<int> &rows, int *failedRow = nullptr, const std::function<void()> &alongside = {});
     // DELETE of a stored row by key; the row stays in the list until forget().
     void deleteStored(int row);
+    // Takes the row out of the list; a stored row is deleted from the table by the next write().
+    void markDeleted(int row);
+    bool hasMarkedDeletions() const { return !m_deleted.isEmpty(); }
 
     void setOrder(const QString &orderBy) { m_orderBy = orderBy.trimmed(); }
     const QString &order() const { return m_orderBy; }
@@ -92,4 +98,5 @@ private:
     QSqlRecord m_fields;
     int m_keyIndex = -1;
     QList<Row> m_rows;
+    QVariantList m_deleted; // keys of rows taken out, to be deleted by the next write()
 };

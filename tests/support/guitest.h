@@ -13,13 +13,18 @@ class GuiTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_test = TestDb::make(Engine::SQLite);
+        m_test = TestDb::make(engine());
+        if (!m_test && engine() == Engine::PostgreSQL)
+            GTEST_SKIP() << "PostgreSQL test server not configured (SIGNSHOP_TEST_PG)";
         ASSERT_TRUE(m_test);
         ctx = std::make_unique<AppContext>(db(), ui, m_dir.path(), m_dir.path());
         loginAs(QStringLiteral("A"), QString());
     }
 
     Database &db() { return m_test->db(); }
+    // A test that runs on both engines overrides this (and returns early from SetUp when
+    // skipped).
+    virtual Engine engine() const { return Engine::SQLite; }
 
     // Makes `name` the current user with the given right (creating the account if needed).
     int loginAs(const QString &name, const QString &right)

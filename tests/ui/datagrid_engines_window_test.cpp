@@ -95,6 +95,65 @@ TEST_P(DataGridEngineTest, EditsOfAMixedCaseTableAreWrittenByKey)
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
 }
 
+TEST_P(DataGridEngineTest, AWriteOnSaveListStoresEverythingWithTheWindowsStatementsOrNothing)
+{
+    for (const char *item : {"铝板", "灯箱布", "螺丝"})
+        db().exec(QStringLiteral("INSERT INTO purD (单据编号, 名称, 数量) VALUES ('J1', :n, 1)"),
+                  {{QStringLiteral("n"), QString::fromUtf8(item)}});
+    grid->setWriteOnSave(true);
+    grid->setColumns({column("名称"), column("数量", GridColumn::Footer::Sum)});
+    ASSERT_TRUE(grid->setTable(db(), QStringLiteral("purD"), QStringLiteral("单据编号 = 'J1'"), {}, QStringLiteral("ID")));
+    auto stored = [&] {
+        return db().scalar(QStringLiteral("SELECT SUM(数量) FROM purD WHERE 单据编号 = 'J1'")).toDouble() * 10 +
+               db().scalar(QStringLiteral("SELECT COUNT(*) FROM purD")).toInt();
+    };
+    const double before = stored();
+
+    // An edit left behind, a deleted row and a new row: nothing is written yet.
+    typeIntoCell(0, QStringLiteral("数量"), QStringLiteral("4"));
+    QTest::keyClick(grid->view(), Qt::Key_Down);
+    ASSERT_TRUE(grid->setCurrentRow(2));
+    ASSERT_TRUE(grid->deleteCurrentRow());
+    const int added = grid->appendRow({{QStringLiteral("单据编号"), QStringLiteral("J1")}});
+    ASSERT_TRUE(grid->setValue(added, QStringLiteral("名称"), QStringLiteral("胶水")));
+    ASSERT_TRUE(grid->setValue(added, QStringLiteral("数量"), 2));
+    ASSERT_TRUE(grid->setCurrentRow(0));
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("数量")).toDouble(), 7.0);
+    EXPECT_EQ(stored(), before);
+    EXPECT_TRUE(grid->hasPendingEdits());
+    EXPECT_FALSE(grid->refresh()) << "a refresh would lose the edits";
+
+    // The window's own statement fails: everything is rolled back and stays in the grid.
+    struct Refused
+    {
+    };
+    EXPECT_THROW(grid->save([&] {
+        db().exec(QStringLiteral("INSERT INTO purM (单据编号) VALUES ('J1')"));
+        throw Refused{};
+    }),
+                 Refused);
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM purM")).toInt(), 0);
+    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_TRUE(grid->hasPendingEdits());
+
+    bool ran = false;
+    ASSERT_TRUE(grid->save([&] { ran = db().scalar(QStringLiteral("SELECT SUM(数量) FROM purD")).toDouble() == 7.0; }))
+        << ui.lastMessage().toStdString();
+    EXPECT_TRUE(ran) << "the window's statements see the written rows";
+    EXPECT_FALSE(grid->hasPendingEdits());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM purD WHERE 名称 = '螺丝'")).toInt(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 数量 FROM purD WHERE 名称 = '胶水'")).toDouble(), 2.0);
+
+    // Discarding brings a deleted row back from the table.
+    ASSERT_TRUE(grid->setCurrentRow(0));
+    ASSERT_TRUE(grid->deleteCurrentRow());
+    grid->discardEdits();
+    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_FALSE(grid->hasPendingEdits());
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
+}
+
 TEST_P(DataGridEngineTest, TickIsStoredAsABoolean)
 {
     db().exec(QStringLiteral("INSERT INTO ywsk (客户名称, 金额, 选择) VALUES ('东方', 1, :f)"),

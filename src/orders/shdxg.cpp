@@ -1,0 +1,444 @@
+#include "orders/shdxg.h"
+
+#include "app/appcontext.h"
+#include "app/userdate.h"
+#include "db/database.h"
+#include "orders/numbering.h"
+#include "orders/orderedit.h"
+#include "ui/datagrid.h"
+#include "ui/datebox.h"
+#include "ui/entermovesfocus.h"
+#include "ui/pickbox.h"
+#include "ui/uiservices.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// The header's text columns, written back when changed. 日期2 is a date and goes separately.
+const QStringList kTextColumns{QStringLiteral("日期"),     QStringLiteral("交货日期"), QStringLiteral("客户名称"),
+                               QStringLiteral("送货地址"), QStringLiteral("联系电话"), QStringLiteral("手机"),
+                               QStringLiteral("联系人"),   QStringLiteral("开单人员"), QStringLiteral("业务员"),
+                               QStringLiteral("发货方式"), QStringLiteral("付款方式"), QStringLiteral("备注")};
+
+// The order changed state on another workstation while the window was open.
+struct NoLongerUnprinted
+{
+};
+
+GridColumn column(const QString &field, const QString &title, int width)
+{
+    GridColumn c;
+    c.field = field;
+    c.title = title;
+    c.width = width;
+    return c;
+}
+
+std::optional<double> number(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid() || value.toString().trimmed().isEmpty())
+        return std::nullopt;
+    return value.toDouble();
+}
+
+QStringList distinctValues(Database &db, const QString &sql)
+{
+    QStringList values;
+    SqlQuery q(db, sql);
+    q.exec();
+    while (q.next())
+        if (!q.value(0).isNull() && !q.value(0).toString().isEmpty())
+            values << q.value(0).toString();
+    return values;
+}
+
+QDate dayOf(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().date();
+    const QString text = value.toString().trimmed();
+    const QDateTime at = QDateTime::fromString(text, Qt::ISODate);
+    if (at.isValid())
+        return at.date();
+    return QDate::fromString(text.left(10), Qt::ISODate);
+}
+
+} // namespace
+
+TShdxgForm::TShdxgForm(AppContext &ctx, const QString &orderNumber, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_number(orderNumber)
+{
+    setObjectName(QStringLiteral("shdxgForm"));
+    setWindowTitle(QStringLiteral("业务单记录修改"));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    resize(1000, 640);
+    buildUi();
+}
+
+void TShdxgForm::buildUi()
+{
+    m_edit = new QPushButton(QStringLiteral("修改 &E"));
+    m_edit->setObjectName(QStringLiteral("editButton"));
+    m_save = new QPushButton(QStringLiteral("保存 &S"));
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    auto *close = new QPushButton(QStringLiteral("关闭 &X"));
+    close->setObjectName(QStringLiteral("closeButton"));
+    for (QPushButton *b : {m_edit, m_save, close})
+        b->setAutoDefault(false);
+    connect(m_edit, &QPushButton::clicked, this, &TShdxgForm::unlock);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(close, &QPushButton::clicked, this, &TShdxgForm::reject);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(m_edit);
+    bar->addWidget(m_save);
+    bar->addWidget(close);
+    bar->addStretch(1);
+
+    auto *header = new QGridLayout;
+    header->setHorizontalSpacing(6);
+    auto place = [header](const QString &caption, QWidget *widget, QWidget *buddy, int row, int col, int span = 1) {
+        auto *label = new QLabel(caption);
+        label->setBuddy(buddy);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        header->addWidget(label, row, col * 2);
+        header->addWidget(widget, row, col * 2 + 1, 1, span * 2 - 1);
+    };
+    auto field = [this](const QString &name, QLineEdit *edit) {
+        edit->setObjectName(name);
+        m_fields.insert(name, edit);
+        return edit;
+    };
+
+    QLineEdit *number = field(QStringLiteral("送货单号"), new QLineEdit);
+    number->setReadOnly(true);
+    place(QStringLiteral("业务单号："), number, number, 0, 0);
+
+    // 接单日期: the stored text and the stored date, both set by the picker only, so they
+    // always name the same day.
+    QLineEdit *dayText = field(QStringLiteral("日期"), new QLineEdit);
+    dayText->setAccessibleName(QStringLiteral("接单日期"));
+    QLineEdit *day = field(QStringLiteral("日期2"), new QLineEdit);
+    day->setAccessibleName(QStringLiteral("接单日期(日期)"));
+    for (QLineEdit *edit : {dayText, day}) {
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::NoFocus);
+    }
+    m_orderDate = new QDateEdit;
+    m_orderDate->setObjectName(QStringLiteral("jdrqPicker"));
+    m_orderDate->setCalendarPopup(true);
+    m_orderDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    connect(m_orderDate, &QDateEdit::dateChanged, this, &TShdxgForm::orderDatePicked);
+    // Choosing the day the picker already shows is a choice too.
+    connect(m_orderDate->calendarWidget(), &QCalendarWidget::clicked, this, &TShdxgForm::orderDatePicked);
+    auto *orderDate = new QWidget;
+    auto *orderDateRow = new QHBoxLayout(orderDate);
+    orderDateRow->setContentsMargins(0, 0, 0, 0);
+    orderDateRow->addWidget(dayText, 2);
+    orderDateRow->addWidget(day, 1);
+    orderDateRow->addWidget(m_orderDate);
+    place(QStringLiteral("接单日期："), orderDate, m_orderDate, 0, 1);
+
+    m_delivery = new DateBox;
+    field(QStringLiteral("交货日期"), m_delivery);
+    place(QStringLiteral("交货日期："), m_delivery, m_delivery, 0, 2);
+
+    auto text = [&](const char *name) { return field(QString::fromUtf8(name), new QLineEdit); };
+    auto pick = [&](const char *name) { return field(QString::fromUtf8(name), new PickBox); };
+    QLineEdit *customer = text("客户名称");
+    place(QStringLiteral("客户名称："), customer, customer, 1, 0, 2);
+    QLineEdit *phone = text("联系电话");
+    place(QStringLiteral("联系电话："), phone, phone, 1, 2);
+    QLineEdit *address = text("送货地址");
+    place(QStringLiteral("送货地址："), address, address, 2, 0, 2);
+    QLineEdit *mobile = text("手机");
+    place(QStringLiteral("手机："), mobile, mobile, 2, 2);
+    QLineEdit *contact = text("联系人");
+    place(QStringLiteral("联系人："), contact, contact, 3, 0);
+    QLineEdit *issuer = pick("开单人员");
+    place(QStringLiteral("开单人员："), issuer, issuer, 3, 1);
+    QLineEdit *salesman = pick("业务员");
+    place(QStringLiteral("业务员："), salesman, salesman, 3, 2);
+    QLineEdit *shipping = pick("发货方式");
+    place(QStringLiteral("发货方式："), shipping, shipping, 4, 0);
+    QLineEdit *payment = pick("付款方式");
+    place(QStringLiteral("收款方式："), payment, payment, 4, 1);
+    QLineEdit *remark = text("备注");
+    place(QStringLiteral("备  注："), remark, remark, 5, 0, 3);
+    for (int c = 1; c < 6; c += 2)
+        header->setColumnStretch(c, 1);
+
+    m_grid = new DataGrid(m_ctx.ui());
+    m_grid->setObjectName(QStringLiteral("lineGrid"));
+    m_grid->view()->setAccessibleName(QStringLiteral("业务单明细"));
+    m_grid->setWriteOnSave(true);
+    GridColumn size = column(QStringLiteral("规格型号"), QStringLiteral("规格型号"), 90);
+    size.footer = GridColumn::Footer::Text;
+    size.footerText = QStringLiteral("合计：");
+    GridColumn quantity = column(QStringLiteral("数量"), QStringLiteral("数量"), 60);
+    quantity.footer = GridColumn::Footer::Sum;
+    GridColumn amount = column(QStringLiteral("金额"), QStringLiteral("金额"), 90);
+    amount.footer = GridColumn::Footer::Sum;
+    amount.format = QStringLiteral("0.00");
+    m_grid->setColumns({column(QStringLiteral("名称"), QStringLiteral("项目名称"), 130),
+                        column(QStringLiteral("内容"), QStringLiteral("内容"), 190), size,
+                        column(QStringLiteral("要求"), QStringLiteral("要求"), 130), quantity,
+                        column(QStringLiteral("单位"), QStringLiteral("单位"), 50),
+                        column(QStringLiteral("售价"), QStringLiteral("售价"), 70), amount,
+                        column(QStringLiteral("产地"), QStringLiteral("产地"), 70),
+                        column(QStringLiteral("类别"), QStringLiteral("类别"), 70),
+                        column(QStringLiteral("备注"), QStringLiteral("备注"), 120),
+                        column(QStringLiteral("其它3"), QStringLiteral("数量(片)"), 70)});
+    m_grid->setColumnVisible(QStringLiteral("其它3"), false);
+    m_grid->setAlternateRowColor(DataGrid::moneyGreen());
+    m_grid->setReadOnly(true);
+    connect(m_grid, &DataGrid::valueChanged, this, &TShdxgForm::recalculate);
+
+    m_addLine = new QAction(QStringLiteral("增加"), this);
+    m_editLine = new QAction(QStringLiteral("修改"), this);
+    m_deleteLine = new QAction(QStringLiteral("删除"), this);
+    connect(m_addLine, &QAction::triggered, this, &TShdxgForm::addLine);
+    connect(m_editLine, &QAction::triggered, this, &TShdxgForm::editLine);
+    connect(m_deleteLine, &QAction::triggered, this, &TShdxgForm::deleteLine);
+    m_grid->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_grid->view()->addActions({m_addLine, m_editLine, m_deleteLine});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addLayout(header);
+    layout->addWidget(m_grid, 1);
+
+    setHeaderLocked(true);
+    enterMovesFocus(this);
+}
+
+bool TShdxgForm::load()
+{
+    bool found = false;
+    const bool ok = m_ctx.attempt(this, [&] {
+        Database &db = m_ctx.db();
+        SqlQuery q(db, QStringLiteral("SELECT 日期2, %1 FROM shd WHERE 送货单号 = :n").arg(kTextColumns.join(QStringLiteral(", "))));
+        q.bind(QStringLiteral("n"), m_number).exec();
+        if (!q.next())
+            return;
+        found = true;
+        m_loaded.clear();
+        m_orderDay = dayOf(q.value(0));
+        m_loaded.insert(QStringLiteral("日期2"), m_orderDay.isValid() ? shortDateText(m_orderDay) : QString());
+        for (int i = 0; i < kTextColumns.size(); ++i)
+            m_loaded.insert(kTextColumns.at(i), q.value(i + 1).toString());
+    });
+    if (!ok)
+        return false;
+    if (!found) {
+        m_ctx.ui().message(this, QStringLiteral("业务单 %1 已不存在。").arg(m_number), QStringLiteral("信息"),
+                           MessageIcon::Warning);
+        return false;
+    }
+    m_fields.value(QStringLiteral("送货单号"))->setText(m_number);
+    for (auto it = m_loaded.cbegin(); it != m_loaded.cend(); ++it) {
+        m_fields.value(it.key())->setText(it.value());
+        m_fields.value(it.key())->setCursorPosition(0);
+    }
+    // The pickers start on today; the order keeps its dates until one is picked.
+    {
+        const QSignalBlocker quiet(m_orderDate);
+        m_orderDate->setDate(m_ctx.today());
+    }
+    m_delivery->setPickerDate(m_ctx.today());
+    if (!m_grid->setTable(m_ctx.db(), QStringLiteral("shdsp"), QStringLiteral("送货单号 = :n"),
+                          {{QStringLiteral("n"), m_number}}, QStringLiteral("id")))
+        return false;
+    m_grid->setReadOnly(true);
+    loadPickLists();
+    setHeaderLocked(true);
+    return true;
+}
+
+void TShdxgForm::loadPickLists()
+{
+    m_ctx.attempt(this, [this] {
+        Database &db = m_ctx.db();
+        for (const char *name : {"开单人员", "业务员", "发货方式", "付款方式"}) {
+            const QString c = QString::fromUtf8(name);
+            if (auto *box = qobject_cast<PickBox *>(m_fields.value(c)))
+                box->setValues(distinctValues(db, QStringLiteral("SELECT DISTINCT %1 FROM shd ORDER BY %1").arg(c)));
+        }
+        m_grid->setPickList(QStringLiteral("单位"),
+                            distinctValues(db, QStringLiteral("SELECT DISTINCT 单位 FROM cldw WHERE 单位 IS NOT NULL ORDER BY 单位")));
+    });
+}
+
+bool TShdxgForm::stillUnprinted(const QString &refusal)
+{
+    bool unprinted = false;
+    if (!m_ctx.attempt(this, [&] { unprinted = isUnprinted(m_ctx.db(), m_number); }))
+        return false;
+    if (!unprinted)
+        m_ctx.ui().message(this, refusal, QStringLiteral("信息"), MessageIcon::Warning);
+    return unprinted;
+}
+
+void TShdxgForm::setHeaderLocked(bool locked)
+{
+    m_headerLocked = locked;
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
+        // The number and the two stored forms of the order date are never typed into.
+        if (it.key() == QStringLiteral("送货单号") || it.key() == QStringLiteral("日期") || it.key() == QStringLiteral("日期2"))
+            continue;
+        it.value()->setReadOnly(locked);
+    }
+    m_orderDate->setEnabled(!locked);
+}
+
+void TShdxgForm::unlock()
+{
+    if (!stillUnprinted(QStringLiteral("业务单记录不是未打印状态，不能修改资料!")))
+        return;
+    setHeaderLocked(false);
+    m_grid->setReadOnly(false);
+    m_fields.value(QStringLiteral("客户名称"))->setFocus();
+}
+
+void TShdxgForm::orderDatePicked(const QDate &day)
+{
+    if (m_headerLocked || !day.isValid())
+        return;
+    m_orderDay = day;
+    m_fields.value(QStringLiteral("日期"))->setText(orderDateText(day));
+    m_fields.value(QStringLiteral("日期2"))->setText(shortDateText(day));
+}
+
+void TShdxgForm::recalculate(int row, const QString &field)
+{
+    static const QStringList inputs{QStringLiteral("数量"), QStringLiteral("售价"), QStringLiteral("折扣")};
+    if (m_recalculating || !inputs.contains(field))
+        return;
+    m_recalculating = true;
+    auto get = [&](const char *name) { return number(m_grid->value(row, QString::fromUtf8(name))); };
+    m_grid->setValue(row, QStringLiteral("金额"), editedLineAmount(get("数量"), get("售价"), get("折扣")));
+    m_recalculating = false;
+}
+
+void TShdxgForm::addLine()
+{
+    if (!stillUnprinted(QStringLiteral("业务单记录不是未打印状态，不能增加资料!")))
+        return;
+    m_grid->setReadOnly(false);
+    // A new line goes to the end of the order, printed after the others, under its customer.
+    int next = 1;
+    for (int row = 0; row < m_grid->rowCount(); ++row)
+        next = qMax(next, m_grid->value(row, QStringLiteral("id")).toInt() + 1);
+    m_grid->appendRow({{QStringLiteral("送货单号"), m_number},
+                       {QStringLiteral("id"), next},
+                       {QStringLiteral("客户名称"), m_fields.value(QStringLiteral("客户名称"))->text()}});
+}
+
+void TShdxgForm::editLine()
+{
+    if (!stillUnprinted(QStringLiteral("送货单不是未打印状态，不能再修改!")))
+        return;
+    m_grid->setReadOnly(false);
+    QTableView *view = m_grid->view();
+    view->setFocus();
+    if (view->currentIndex().isValid())
+        view->edit(view->currentIndex());
+}
+
+void TShdxgForm::deleteLine()
+{
+    if (!stillUnprinted(QStringLiteral("业务单记录不是未打印状态，不能删除资料!")))
+        return;
+    if (m_grid->currentRow() < 0)
+        return;
+    if (!m_ctx.ui().ask(this, QStringLiteral("您真的要删除这个记录吗?"), QStringLiteral("信息")))
+        return;
+    m_grid->deleteCurrentRow();
+}
+
+QVariantMap TShdxgForm::changedHeader() const
+{
+    QVariantMap changed;
+    for (const QString &c : kTextColumns) {
+        const QString text = m_fields.value(c)->text();
+        if (text != m_loaded.value(c))
+            changed.insert(c, text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text));
+    }
+    if (m_fields.value(QStringLiteral("日期2"))->text() != m_loaded.value(QStringLiteral("日期2")))
+        changed.insert(QStringLiteral("日期2"), m_orderDay.startOfDay());
+    return changed;
+}
+
+bool TShdxgForm::hasUnsavedChanges()
+{
+    return !changedHeader().isEmpty() || m_grid->hasPendingEdits();
+}
+
+bool TShdxgForm::save()
+{
+    const QVariantMap header = changedHeader();
+    bool saved = false;
+    try {
+        saved = m_grid->save([&] {
+            Database &db = m_ctx.db();
+            const QVariantMap byNumber{{QStringLiteral("n"), m_number}};
+            // Under the order's row lock: a workstation that prints it meanwhile waits for us.
+            const QString state =
+                db.scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :n") + db.dialect().forUpdate(), byNumber)
+                    .toString();
+            if (state != QStringLiteral("未打印"))
+                throw NoLongerUnprinted{};
+            if (!header.isEmpty()) {
+                QStringList assignments;
+                QVariantMap params = byNumber;
+                int i = 0;
+                // The names are the header's own fixed columns, never typed text.
+                for (auto it = header.cbegin(); it != header.cend(); ++it, ++i) {
+                    assignments << QStringLiteral("%1 = :v%2").arg(it.key()).arg(i);
+                    params.insert(QStringLiteral("v%1").arg(i), it.value());
+                }
+                db.exec(QStringLiteral("UPDATE shd SET %1 WHERE 送货单号 = :n").arg(assignments.join(QStringLiteral(", "))),
+                        params);
+            }
+            recomputeOrderTotal(db, m_number);
+        });
+    } catch (const NoLongerUnprinted &) {
+        m_ctx.ui().message(this, QStringLiteral("业务单记录不是未打印状态，不能修改资料!"), QStringLiteral("信息"),
+                           MessageIcon::Warning);
+        return false;
+    }
+    if (!saved)
+        return false;
+    for (auto it = header.cbegin(); it != header.cend(); ++it)
+        m_loaded.insert(it.key(), m_fields.value(it.key())->text());
+    setHeaderLocked(true);
+    m_grid->setReadOnly(true);
+    m_ctx.ui().message(this, QStringLiteral("资料已保存！"), QStringLiteral("信息"), MessageIcon::Information);
+    return true;
+}
+
+void TShdxgForm::reject()
+{
+    if (hasUnsavedChanges()) {
+        if (m_ctx.ui().ask(this, QStringLiteral("您修改了这笔记录,要保存吗?"), QStringLiteral("信息"))) {
+            if (!save())
+                return;
+        } else {
+            m_grid->discardEdits();
+        }
+    }
+    QDialog::reject();
+}
