@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -137,6 +138,8 @@ void TShdxgForm::buildUi()
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::NoFocus);
     }
+    dayText->setMinimumWidth(dayText->fontMetrics().horizontalAdvance(QStringLiteral("2026年12月12日")) + 16);
+    day->setMinimumWidth(day->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/12")) + 16);
     m_orderDate = new QDateEdit;
     m_orderDate->setObjectName(QStringLiteral("jdrqPicker"));
     m_orderDate->setCalendarPopup(true);
@@ -147,35 +150,36 @@ void TShdxgForm::buildUi()
     auto *orderDate = new QWidget;
     auto *orderDateRow = new QHBoxLayout(orderDate);
     orderDateRow->setContentsMargins(0, 0, 0, 0);
-    orderDateRow->addWidget(dayText, 2);
-    orderDateRow->addWidget(day, 1);
+    orderDateRow->addWidget(dayText);
+    orderDateRow->addWidget(day);
     orderDateRow->addWidget(m_orderDate);
-    place(QStringLiteral("接单日期："), orderDate, m_orderDate, 0, 1);
+    orderDateRow->addStretch(1);
+    place(QStringLiteral("接单日期："), orderDate, m_orderDate, 0, 1, 2);
 
     m_delivery = new DateBox;
     field(QStringLiteral("交货日期"), m_delivery);
-    place(QStringLiteral("交货日期："), m_delivery, m_delivery, 0, 2);
+    place(QStringLiteral("交货日期："), m_delivery, m_delivery, 1, 0);
 
     auto text = [&](const char *name) { return field(QString::fromUtf8(name), new QLineEdit); };
     auto pick = [&](const char *name) { return field(QString::fromUtf8(name), new PickBox); };
-    QLineEdit *customer = text("客户名称");
-    place(QStringLiteral("客户名称："), customer, customer, 1, 0, 2);
     QLineEdit *phone = text("联系电话");
-    place(QStringLiteral("联系电话："), phone, phone, 1, 2);
-    QLineEdit *address = text("送货地址");
-    place(QStringLiteral("送货地址："), address, address, 2, 0, 2);
+    place(QStringLiteral("联系电话："), phone, phone, 1, 1);
     QLineEdit *mobile = text("手机");
-    place(QStringLiteral("手机："), mobile, mobile, 2, 2);
+    place(QStringLiteral("手机："), mobile, mobile, 1, 2);
+    QLineEdit *customer = text("客户名称");
+    place(QStringLiteral("客户名称："), customer, customer, 2, 0, 2);
     QLineEdit *contact = text("联系人");
-    place(QStringLiteral("联系人："), contact, contact, 3, 0);
+    place(QStringLiteral("联系人："), contact, contact, 2, 2);
+    QLineEdit *address = text("送货地址");
+    place(QStringLiteral("送货地址："), address, address, 3, 0, 2);
     QLineEdit *issuer = pick("开单人员");
-    place(QStringLiteral("开单人员："), issuer, issuer, 3, 1);
+    place(QStringLiteral("开单人员："), issuer, issuer, 3, 2);
     QLineEdit *salesman = pick("业务员");
-    place(QStringLiteral("业务员："), salesman, salesman, 3, 2);
+    place(QStringLiteral("业务员："), salesman, salesman, 4, 0);
     QLineEdit *shipping = pick("发货方式");
-    place(QStringLiteral("发货方式："), shipping, shipping, 4, 0);
+    place(QStringLiteral("发货方式："), shipping, shipping, 4, 1);
     QLineEdit *payment = pick("付款方式");
-    place(QStringLiteral("收款方式："), payment, payment, 4, 1);
+    place(QStringLiteral("收款方式："), payment, payment, 4, 2);
     QLineEdit *remark = text("备注");
     place(QStringLiteral("备  注："), remark, remark, 5, 0, 3);
     for (int c = 1; c < 6; c += 2)
@@ -263,22 +267,35 @@ bool TShdxgForm::load()
                           {{QStringLiteral("n"), m_number}}, QStringLiteral("id")))
         return false;
     m_grid->setReadOnly(true);
-    loadPickLists();
+    m_ctx.attempt(this, [this] {
+        m_grid->setPickList(QStringLiteral("单位"), distinctValues(m_ctx.db(), QStringLiteral("SELECT DISTINCT 单位 FROM cldw WHERE "
+                                                                                                "单位 IS NOT NULL ORDER BY 单位")));
+    });
     setHeaderLocked(true);
     return true;
 }
 
 void TShdxgForm::loadPickLists()
 {
-    m_ctx.attempt(this, [this] {
-        Database &db = m_ctx.db();
-        for (const char *name : {"开单人员", "业务员", "发货方式", "付款方式"}) {
-            const QString c = QString::fromUtf8(name);
-            if (auto *box = qobject_cast<PickBox *>(m_fields.value(c)))
-                box->setValues(distinctValues(db, QStringLiteral("SELECT DISTINCT %1 FROM shd ORDER BY %1").arg(c)));
+    if (m_pickListsLoaded)
+        return;
+    // The values used in past orders, all four from one pass over the orders.
+    static const QStringList columns{QStringLiteral("开单人员"), QStringLiteral("业务员"), QStringLiteral("发货方式"),
+                                     QStringLiteral("付款方式")};
+    m_pickListsLoaded = m_ctx.attempt(this, [this] {
+        QList<QSet<QString>> seen(columns.size());
+        SqlQuery q(m_ctx.db(), QStringLiteral("SELECT DISTINCT %1 FROM shd").arg(columns.join(QStringLiteral(", "))));
+        q.exec();
+        while (q.next())
+            for (int i = 0; i < columns.size(); ++i)
+                if (!q.value(i).isNull() && !q.value(i).toString().isEmpty())
+                    seen[i].insert(q.value(i).toString());
+        for (int i = 0; i < columns.size(); ++i) {
+            QStringList values(seen.at(i).cbegin(), seen.at(i).cend());
+            values.sort();
+            if (auto *box = qobject_cast<PickBox *>(m_fields.value(columns.at(i))))
+                box->setValues(values);
         }
-        m_grid->setPickList(QStringLiteral("单位"),
-                            distinctValues(db, QStringLiteral("SELECT DISTINCT 单位 FROM cldw WHERE 单位 IS NOT NULL ORDER BY 单位")));
     });
 }
 
@@ -308,6 +325,7 @@ void TShdxgForm::unlock()
 {
     if (!stillUnprinted(QStringLiteral("业务单记录不是未打印状态，不能修改资料!")))
         return;
+    loadPickLists();
     setHeaderLocked(false);
     m_grid->setReadOnly(false);
     m_fields.value(QStringLiteral("客户名称"))->setFocus();

@@ -54,6 +54,7 @@ public:
 
 private:
     void buildUi();
+    // The drop-downs of the header, read when it is first unlocked.
     void loadPickLists();
     // True when the order is 未打印 now; otherwise shows `refusal` and returns false.
     bool stillUnprinted(const QString &refusal);
@@ -77,4 +78,5 @@ private:
     QDate m_orderDay; // 日期2 as read, or as picked since
     bool m_headerLocked = true;
     bool m_recalculating = false;
+    bool m_pickListsLoaded = false;
 };

@@ -61,6 +61,7 @@ DataGrid::DataGrid(UiServices &ui, QWidget *parent)
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &DataGrid::onCurrentChanged);
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::sortByColumn);
+    connect(m_model, &GridModel::footerChanged, this, &DataGrid::widenForFooters);
     // Shown once the view has finished drawing or committing: a dialog in the middle of
     // either would re-enter it.
     connect(m_model, &GridModel::loadFailed, this, [this](const QString &message) {
@@ -170,6 +171,18 @@ void DataGrid::applyColumnLayout(bool sizes)
         footer = footer || columns.at(c).footer != GridColumn::Footer::None;
     }
     m_footer->setVisible(footer);
+}
+
+void DataGrid::widenForFooters()
+{
+    // A sum grows with the rows a filter lets through; it is never cut off. Columns only grow.
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_view->isColumnHidden(c) || m_model->columns().value(c).footer == GridColumn::Footer::None)
+            continue;
+        const int needed = m_footer->fontMetrics().horizontalAdvance(m_footer->cellText(c)) + kCellPadding;
+        if (m_view->columnWidth(c) < needed)
+            m_view->setColumnWidth(c, needed);
+    }
 }
 
 int DataGrid::contentWidth(int column) const

@@ -154,6 +154,7 @@ private:
     void syncScrollBar();
     int firstColumn() const;
     int contentWidth(int column) const;
+    void widenForFooters();
     bool editable() const;
 
     UiServices &m_ui;

@@ -244,6 +244,22 @@ TEST_F(DataGridTest, QueryFooterSumsComeFromTheWholeFilteredResult)
     EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("金额")).toDouble(), 0);
 }
 
+TEST_F(DataGridTest, AColumnGrowsWhenItsSumNoLongerFits)
+{
+    addReceipt(QStringLiteral("东方"), 1);
+    addReceipt(QStringLiteral("西方"), 987654321.5);
+    grid->setColumns({textFooter("客户名称", "合计"), column("金额", GridColumn::Footer::Sum, "#,##0.00")});
+    const QString select = QStringLiteral("SELECT 编号, 客户名称, 金额 FROM ywsk WHERE 客户名称 LIKE :k");
+    ASSERT_TRUE(grid->setQuery(db(), select, {{QStringLiteral("k"), QStringLiteral("东方")}}, QStringLiteral("编号")));
+    show();
+    const int narrow = view()->columnWidth(1);
+    ASSERT_TRUE(grid->setQuery(db(), select, {{QStringLiteral("k"), QStringLiteral("%")}}, QStringLiteral("编号")));
+    const QString sum = grid->footer()->cellText(1);
+    EXPECT_EQ(sum, QStringLiteral("987,654,322.50"));
+    EXPECT_GE(view()->columnWidth(1), grid->footer()->fontMetrics().horizontalAdvance(sum));
+    EXPECT_GT(view()->columnWidth(1), narrow);
+}
+
 TEST_F(DataGridTest, FooterCellsStayUnderTheirColumns)
 {
     addAccount(QStringLiteral("甲"), QStringLiteral("工行"), 1);
