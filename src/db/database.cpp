@@ -103,8 +103,12 @@ std::unique_ptr<Database> Database::open(const ConnectionSpec &target)
         check();
     Schema::upgrade(*db);
     check();
-    if (target.engine == Engine::SQLite)
+    if (target.engine == Engine::SQLite) {
         db->scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // Years of orders are searched by scanning them: keep up to 64 MB of the file in
+        // the connection's own cache instead of reading it from the system for every search.
+        db->exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    }
     return db;
 }
 

@@ -18,6 +18,7 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -191,7 +192,7 @@ QWidget *OrderRecordsPage::buildFilterPanel()
         const int col = (i % 4) * 2;
         grid->addWidget(buddyLabel(QString::fromUtf8(boxes.at(i).second), box), row, col);
         grid->addWidget(box, row, col + 1);
-        connect(box, &QLineEdit::textChanged, this, &OrderRecordsPage::applyFilter);
+        connect(box, &QLineEdit::textChanged, this, &OrderRecordsPage::scheduleFilter);
     }
 
     auto *buttons = new QHBoxLayout;
@@ -218,10 +219,22 @@ QWidget *OrderRecordsPage::buildFilterPanel()
     items->addWidget(new QLabel(QStringLiteral("(可输入 项目名称、内容、规格型号、要求等相关内容)")));
     grid->addLayout(items, 3, 0, 1, 8);
 
-    connect(m_smart, &QLineEdit::textChanged, this, &OrderRecordsPage::applyFilter);
-    connect(m_dateFrom, &QLineEdit::textChanged, this, &OrderRecordsPage::applyFilter);
-    connect(m_dateTo, &QLineEdit::textChanged, this, &OrderRecordsPage::applyFilter);
-    connect(m_itemSearch, &QLineEdit::textChanged, this, &OrderRecordsPage::applyItemSearch);
+    // Keys typed while a search runs are taken together by the next one, not one by one.
+    m_filterTimer = new QTimer(this);
+    m_filterTimer->setSingleShot(true);
+    m_filterTimer->setInterval(0);
+    connect(m_filterTimer, &QTimer::timeout, this, &OrderRecordsPage::applyFilter);
+    m_itemTimer = new QTimer(this);
+    m_itemTimer->setSingleShot(true);
+    m_itemTimer->setInterval(0);
+    connect(m_itemTimer, &QTimer::timeout, this, &OrderRecordsPage::applyItemSearch);
+    connect(m_smart, &QLineEdit::textChanged, this, &OrderRecordsPage::scheduleFilter);
+    connect(m_dateFrom, &QLineEdit::textChanged, this, &OrderRecordsPage::scheduleFilter);
+    connect(m_dateTo, &QLineEdit::textChanged, this, &OrderRecordsPage::scheduleFilter);
+    connect(m_itemSearch, &QLineEdit::textChanged, this, [this] {
+        m_filterTimer->stop();
+        m_itemTimer->start();
+    });
     return panel;
 }
 
@@ -288,6 +301,12 @@ void OrderRecordsPage::showCustomerOrders(const QString &name)
 void OrderRecordsPage::showOrdersLike(const QString &findText)
 {
     runQuery(customerOrdersLikeQuery(m_ctx.db().dialect(), findText), false);
+}
+
+void OrderRecordsPage::scheduleFilter()
+{
+    m_itemTimer->stop();
+    m_filterTimer->start();
 }
 
 void OrderRecordsPage::applyFilter()

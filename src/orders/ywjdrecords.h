@@ -11,6 +11,7 @@ class PickBox;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QTimer;
 class SmartSearch;
 
 // The "客户业务记录" tab of the order intake window: saved orders with the lines of the
@@ -60,6 +61,7 @@ private:
     void buildLineGrid();
     QWidget *buildFilterPanel();
     void runQuery(const ListQuery &query, bool perLine);
+    void scheduleFilter();
     void applyFilter();
     void applyItemSearch();
     void reloadLines();
@@ -76,6 +78,8 @@ private:
     QList<QPair<QString, PickBox *>> m_boxes;
     QLineEdit *m_itemSearch;
     QMenu *m_stateMenu;
+    QTimer *m_filterTimer = nullptr;
+    QTimer *m_itemTimer = nullptr;
     ListQuery m_query;
     // The item query lists an order once per matching line, so its number is no row key.
     bool m_perLine = false;

@@ -131,6 +131,7 @@ protected:
         QInputMethodEvent commit;
         commit.setCommitString(text);
         QApplication::sendEvent(box, &commit);
+        QApplication::processEvents();
     }
 
     void clear(QLineEdit *box)
@@ -138,14 +139,16 @@ protected:
         box->setFocus();
         box->selectAll();
         QTest::keyClick(box, Qt::Key_Delete);
+        QApplication::processEvents();
     }
 
     DataGrid *orders() { return page->orderGrid(); }
     DataGrid *lines() { return page->lineGrid(); }
 
-    // The order numbers as listed.
+    // The order numbers as listed, once the typed filter has run.
     QStringList listed()
     {
+        QApplication::processEvents();
         QStringList numbers;
         for (int r = 0; r < orders()->rowCount(); ++r)
             numbers << orders()->value(r, k("送货单号")).toString();
@@ -246,6 +249,20 @@ TEST_F(OrderRecordsPageTest, FilterBoxesMatchBySubstringAndCombine)
     clear(page->filterBox(k("付款方式")));
     type(page->filterBox(k("客户名称")), k("明星"));
     EXPECT_EQ(listed(), (QStringList{k("D1005"), k("D1002")}));
+}
+
+TEST_F(OrderRecordsPageTest, KeysTypedWhileASearchRunsAreSearchedTogether)
+{
+    open();
+    QSignalSpy reads(orders(), &DataGrid::currentRowChanged);
+    for (const char *key : {"明", "星", "影"}) {
+        QInputMethodEvent commit;
+        commit.setCommitString(k(key));
+        QApplication::sendEvent(page->smartSearch(), &commit);
+    }
+    EXPECT_EQ(reads.count(), 0) << "nothing runs before the keys are all in";
+    EXPECT_EQ(listed(), QStringList{k("D1002")});
+    EXPECT_EQ(reads.count(), 1);
 }
 
 TEST_F(OrderRecordsPageTest, DatesApplyOnlyWhenBothBoxesHoldOne)
