@@ -155,8 +155,12 @@ void OrderRecordsPage::buildLineGrid()
                                  hidden("税额"),             hidden("折扣", "折扣(%)"),
                                  hidden("产地"),             hidden("类别"),
                                  hidden("采购单号"),         hidden("商品编号", "货品编号/条码")};
-    for (GridColumn &c : columns)
+    for (GridColumn &c : columns) {
         c.readOnly = true;
+        // Sized once, on whatever order comes first: room for six-figure prices.
+        if (c.field == QStringLiteral("售价") || c.field == QStringLiteral("金额"))
+            c.width = m_lines->fontMetrics().horizontalAdvance(QStringLiteral("999,999.00")) + 12;
+    }
     m_lines->setObjectName(QStringLiteral("linesGrid"));
     m_lines->setAccessibleName(QStringLiteral("业务单明细"));
     m_lines->setColumns(columns);
