@@ -1,5 +1,7 @@
 #include "ui/gridformat.h"
 
+#include "app/numberformat.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -8,69 +10,11 @@
 
 namespace GridFormat {
 
-namespace {
-
-bool isPatternChar(QChar c)
-{
-    return c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char(',') || c == QLatin1Char('.');
-}
-
-QString groupThousands(const QString &digits)
-{
-    QString grouped;
-    const qsizetype n = digits.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            grouped += QLatin1Char(',');
-        grouped += digits.at(i);
-    }
-    return grouped;
-}
-
-} // namespace
-
 QString number(double value, const QString &pattern)
 {
-    qsizetype first = 0;
-    while (first < pattern.size() && !isPatternChar(pattern.at(first)))
-        ++first;
-    qsizetype last = pattern.size() - 1;
-    while (last >= first && !isPatternChar(pattern.at(last)))
-        --last;
-    if (first > last || !qIsFinite(value))
+    if (!isNumberFormat(pattern) || !qIsFinite(value))
         return QString::number(value, 'g', 15);
-    const QString prefix = pattern.left(first);
-    const QString suffix = pattern.mid(last + 1);
-    const QString core = pattern.mid(first, last - first + 1);
-    const qsizetype point = core.indexOf(QLatin1Char('.'));
-    const QString intPattern = point < 0 ? core : core.left(point);
-    const QString fracPattern = point < 0 ? QString() : core.mid(point + 1);
-
-    const bool thousands = intPattern.contains(QLatin1Char(','));
-    const qsizetype intMin = intPattern.count(QLatin1Char('0'));
-    const qsizetype fracMin = fracPattern.count(QLatin1Char('0'));
-    const qsizetype fracMax = fracMin + fracPattern.count(QLatin1Char('#'));
-
-    const QString plain = QString::number(qAbs(value), 'f', int(fracMax));
-    const qsizetype dot = plain.indexOf(QLatin1Char('.'));
-    QString digits = dot < 0 ? plain : plain.left(dot);
-    QString frac = dot < 0 ? QString() : plain.mid(dot + 1);
-    while (frac.size() > fracMin && frac.endsWith(QLatin1Char('0')))
-        frac.chop(1);
-    while (!digits.isEmpty() && digits.startsWith(QLatin1Char('0')))
-        digits.remove(0, 1);
-    if (digits.size() < intMin)
-        digits.prepend(QString(intMin - digits.size(), QLatin1Char('0')));
-    if (thousands)
-        digits = groupThousands(digits);
-
-    const bool zero = std::all_of(plain.cbegin(), plain.cend(),
-                                  [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('.'); });
-    QString text = prefix + digits;
-    if (!frac.isEmpty())
-        text += QLatin1Char('.') + frac;
-    text += suffix;
-    return value < 0 && !zero ? QLatin1Char('-') + text : text;
+    return formatNumber(value, pattern);
 }
 
 bool isNumber(const QVariant &value)

@@ -9,10 +9,8 @@ class QDate;
 
 namespace GridFormat {
 
-// A number written with a pattern in the style of the shop's old reports: '0' a digit always
-// shown, '#' a digit shown only when significant, ',' in the integer part groups thousands,
-// '.' the decimal point. Text before and after the digits is kept. "###,###,###.##" shows
-// nothing for zero.
+// A number written with a display pattern exactly as reports print it (formatNumber); a
+// pattern without digit placeholders shows the number as it is.
 QString number(double value, const QString &pattern);
 
 // The text a grid shows for a stored value: dates in the locale's short form (with the time

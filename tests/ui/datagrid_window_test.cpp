@@ -156,7 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"###,###,###.##", 12.5, "12.5"}, FormatCase{"###,###,###.##", 1000, "1,000"},
                       FormatCase{"###,###,###.##", 0, ""}, FormatCase{"###,###,###.##", -1234.5, "-1,234.5"},
                       FormatCase{"#,##0.00", 999.999, "1,000.00"}, FormatCase{"0", 41.7, "42"},
-                      FormatCase{"¥#,##0.00元", 12, "¥12.00元"}));
+                      FormatCase{"¥#,##0.00元", 12, "¥12.00元"},
+                      // As printed: half away from zero on the written value, sections by sign.
+                      FormatCase{"0.00", 2.675, "2.68"}, FormatCase{"0.00;(0.00)", -3.5, "(3.50)"}));
 
 TEST(GridDisplayTest, ShowsDatesInTheShortFormAndKeepsTheTimeWhenThereIsOne)
 {

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// A number written with a display pattern in the style of the shop's old reports and lists:
+// '0' a digit always shown, '#' a digit shown only when significant, ',' in the integer part
+// groups thousands, '.' the decimal point, any literal text before or after the digits. Up to
+// three sections separated by ';' give the forms of positive, negative and zero values.
+// Rounding is half away from zero on the decimal value as written (2.675 under "0.00" is
+// 2.68). 1234.5 under "0.00" is "1234.50", under ",#.00" "1,234.50"; 0.5 under ",#.00" is
+// ".50"; zero under "###,###,###.##" is "".
+QString formatNumber(double value, const QString &format);
+
+// A format with a digit placeholder: a number format.
+bool isNumberFormat(const QString &format);
