@@ -3,6 +3,7 @@
 #include "export/gridworkbook.h"
 #include "ui/uiservices.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QHeaderView>
 #include <QProgressDialog>
@@ -48,6 +49,9 @@ QString ExportGridToExcel(const ExportSource &source, const QString &title, UiSe
                           const QString &exportDir)
 {
     const QString folder = exportDir.isEmpty() ? defaultExportFolder() : exportDir;
+    // Our own temporary folder keeps a month of exports; a folder the caller names is theirs.
+    if (exportDir.isEmpty())
+        removeOldExports(folder, QDateTime::currentDateTime().addDays(-30));
     const QString path = reserveExportFile(folder, title);
     if (path.isEmpty()) {
         ui.message(parent,

@@ -466,3 +466,14 @@ QString reserveExportFile(const QString &folder, const QString &title, const QDa
     }
     return {};
 }
+
+int removeOldExports(const QString &folder, const QDateTime &before)
+{
+    int removed = 0;
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("*.xlsx")}, QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QFileInfo &file : files)
+        if (file.lastModified() < before && QFile::remove(file.absoluteFilePath()))
+            ++removed;
+    return removed;
+}

@@ -70,3 +70,7 @@ GridWorkbookResult writeGridWorkbook(const ExportSource &source, const QString &
 // overwrites an earlier one that may still be open; empty when no file could be created.
 QString reserveExportFile(const QString &folder, const QString &title,
                           const QDateTime &now = QDateTime::currentDateTime());
+
+// Deletes the workbooks in folder last written before `before`: exports kept in a temporary
+// folder would otherwise pile up for years. Other files stay. Returns how many went.
+int removeOldExports(const QString &folder, const QDateTime &before);

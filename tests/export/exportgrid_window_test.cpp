@@ -530,6 +530,32 @@ TEST_F(ExportGridTest, WithoutAFolderWritesIntoTheTemporaryExportFolder)
     EXPECT_TRUE(QFile::remove(path));
 }
 
+TEST_F(ExportGridTest, TheTemporaryFolderKeepsAMonthOfExports)
+{
+    const QDir folder(defaultExportFolder());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Old
+    {
+        const char *name;
+        int daysAgo;
+        bool kept;
+    };
+    const Old files[] = {{"旧表_a.xlsx", 31, false}, {"近表_b.xlsx", 29, true}, {"旧说明_c.txt", 90, true}};
+    for (const Old &f : files) {
+        QFile file(folder.filePath(QString::fromUtf8(f.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.setFileTime(now.addDays(-f.daysAgo), QFileDevice::FileModificationTime));
+    }
+    const QString path = ExportGridToExcel(TestSource({QStringLiteral("编号")}, {{1}}), QStringLiteral("对账"), ui, &window);
+    EXPECT_TRUE(QFile::exists(path));
+    for (const Old &f : files) {
+        EXPECT_EQ(folder.exists(QString::fromUtf8(f.name)), f.kept) << f.name;
+        QFile::remove(folder.filePath(QString::fromUtf8(f.name)));
+    }
+    QFile::remove(path);
+}
+
 TEST_F(ExportGridTest, FiftyThousandRowsOfTenColumnsExportInSeconds)
 {
     QStringList titles;
