@@ -93,7 +93,6 @@ void TywjdForm::buildUi()
     m_tabs = new QTabWidget;
     m_tabs->addTab(buildItemsPage(), QStringLiteral("客户制作项目清单"));
     m_records = new OrderRecordsPage(m_ctx);
-    m_recordsPage = m_records;
     connect(m_records, &OrderRecordsPage::printRequested, this, &TywjdForm::reprintOrder);
     connect(m_records, &OrderRecordsPage::copyRequested, this, &TywjdForm::copyRecordedOrder);
     connect(m_records, &OrderRecordsPage::editRequested, this, &TywjdForm::editRecordedOrder);
@@ -105,7 +104,7 @@ void TywjdForm::buildUi()
     chooserButton->setAutoDefault(false);
     connect(chooserButton, &QPushButton::clicked, this, &TywjdForm::openFormatChooser);
     m_tabs->setCornerWidget(chooserButton);
-    m_tabs->addTab(m_recordsPage, QStringLiteral("客户业务记录"));
+    m_tabs->addTab(m_records, QStringLiteral("客户业务记录"));
 
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(m_tree);
@@ -119,13 +118,11 @@ void TywjdForm::buildUi()
         loadCustomer(psid);
         loadWorkingList();
         refillGridPickLists();
-        if (m_records)
-            m_records->showCustomerOrders(name);
+        m_records->showCustomerOrders(name);
     });
     connect(m_tree, &CustomerTreePanel::findMatched, this, [this](const QString &text) {
         loadWorkingList(text);
-        if (m_records)
-            m_records->showOrdersLike(text);
+        m_records->showOrdersLike(text);
     });
     connect(m_tree, &CustomerTreePanel::customerRenamed, this, [this](int psid) {
         if (psid != m_psid)
@@ -288,18 +285,6 @@ QWidget *TywjdForm::buildItemsPage()
     layout->addLayout(commands);
     updateTotals();
     return page;
-}
-
-void TywjdForm::setRecordsPage(QWidget *page)
-{
-    const int index = m_tabs->indexOf(m_recordsPage);
-    const int current = m_tabs->currentIndex();
-    m_tabs->removeTab(index);
-    m_recordsPage->deleteLater();
-    m_recordsPage = page;
-    m_records = qobject_cast<OrderRecordsPage *>(page);
-    m_tabs->insertTab(index, page, QStringLiteral("客户业务记录"));
-    m_tabs->setCurrentIndex(current);
 }
 
 void TywjdForm::showPage(int index)
@@ -589,8 +574,7 @@ void TywjdForm::save(bool print)
     const bool ok = m_ctx.attempt(this, [&] { saved = saver.save(order, displayed); });
     proposeNumber();
     loadWorkingList();
-    if (m_records)
-        m_records->rerun();
+    m_records->rerun();
     if (!ok)
         return;
     if (print && saved.number != printedNumber)
@@ -623,8 +607,7 @@ void TywjdForm::reprintOrder(const QString &orderNumber)
                                                     byNumber));
         loaded = LoadStoredFormat(db, report, QStringLiteral("制作合同"));
     });
-    if (m_records)
-        m_records->rerun();
+    m_records->rerun();
     if (!ok || !loaded)
         return;
     fillCompanyObjects(report, m_ctx.company());
@@ -637,7 +620,7 @@ void TywjdForm::reprintOrder(const QString &orderNumber)
 
 void TywjdForm::openFormatChooser()
 {
-    if (m_tabs->currentWidget() == m_recordsPage && m_records) {
+    if (m_tabs->currentWidget() == m_records) {
         const QString number = m_records->currentOrderNumber();
         if (number.isEmpty())
             return;
@@ -671,8 +654,7 @@ void TywjdForm::editRecordedOrder(const QString &orderNumber)
     TShdxgForm form(m_ctx, orderNumber, this);
     if (form.load())
         form.exec();
-    if (m_records)
-        m_records->rerun();
+    m_records->rerun();
 }
 
 void TywjdForm::copyRecordedOrder(const QString &orderNumber)
@@ -684,8 +666,7 @@ void TywjdForm::copyRecordedOrder(const QString &orderNumber)
     std::optional<QString> copied;
     const bool ok = m_ctx.attempt(this, [&] { copied = copyOrder(m_ctx.db(), *m_numbering, m_number->text(), orderNumber); });
     proposeNumber();
-    if (m_records)
-        m_records->rerun();
+    m_records->rerun();
     if (ok && copied)
         m_ctx.ui().message(this, QStringLiteral("业务单已复制"), QStringLiteral("信息"));
 }

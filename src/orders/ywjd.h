@@ -31,8 +31,6 @@ public:
     TywjdForm(AppContext &ctx, QWidget *parent = nullptr);
     ~TywjdForm() override;
 
-    // The widget of the second tab, "客户业务记录".
-    void setRecordsPage(QWidget *page);
     // The tab the window opens on: 0 the item list, 1 the order records.
     void showPage(int index);
 
@@ -96,7 +94,6 @@ private:
     std::unique_ptr<OrderNumbering> m_numbering;
     CustomerTreePanel *m_tree = nullptr;
     QTabWidget *m_tabs = nullptr;
-    QWidget *m_recordsPage = nullptr;
     OrderRecordsPage *m_records = nullptr;
     TSprnForm *m_chooser = nullptr;
     QLineEdit *m_number = nullptr;

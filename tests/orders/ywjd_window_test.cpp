@@ -130,11 +130,9 @@ TEST_F(OrderIntakeWindow, ShowsTheFirstCustomerWithTheProposedNumberAndToday)
     EXPECT_EQ(form->hgrid()->title(QStringLiteral("售价")), QStringLiteral("单价"));
     EXPECT_EQ(form->hgrid()->footerValue(QStringLiteral("规格型号")).toString(), QStringLiteral("合计："));
 
-    // Another page goes into the second tab, and the window can open on it.
-    auto *records = new QWidget;
-    form->setRecordsPage(records);
+    // The order records are the second tab, and the window can open on it.
     form->showPage(1);
-    EXPECT_EQ(form->tabs()->currentWidget(), records);
+    EXPECT_EQ(form->tabs()->currentWidget(), form->findChild<OrderRecordsPage *>());
     EXPECT_EQ(form->tabs()->tabText(1), QStringLiteral("客户业务记录"));
 }
 
