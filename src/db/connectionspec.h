@@ -24,4 +24,6 @@ struct ConnectionSpec
 
     // A human-readable description, safe to show and log.
     QString describe() const;
+
+    bool operator==(const ConnectionSpec &) const = default;
 };

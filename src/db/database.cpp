@@ -112,6 +112,20 @@ std::unique_ptr<Database> Database::open(const ConnectionSpec &target)
     return db;
 }
 
+std::unique_ptr<Database> Database::openReader(const ConnectionSpec &target)
+{
+    if (target.engine == Engine::SQLite && !QFileInfo(target.sqliteFile).isFile())
+        throw DbError(QStringLiteral("找不到数据库文件 %1。").arg(target.describe()));
+    auto db = connect(target);
+    if (target.engine == Engine::SQLite) {
+        db->exec(QStringLiteral("PRAGMA query_only = 1"));
+        db->exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    } else {
+        db->exec(QStringLiteral("SET default_transaction_read_only = on"));
+    }
+    return db;
+}
+
 std::unique_ptr<Database> Database::create(const ConnectionSpec &target)
 {
     if (target.engine == Engine::PostgreSQL) {

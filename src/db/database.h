@@ -26,6 +26,9 @@ public:
     // Creates a new database with every table, view and initial row. Refuses to touch a
     // database that already exists.
     static std::unique_ptr<Database> create(const ConnectionSpec &target);
+    // A second, read-only connection to a database that open() accepted, for reading in
+    // another thread (a connection belongs to the thread that made it). No checks, no upgrade.
+    static std::unique_ptr<Database> openReader(const ConnectionSpec &target);
 
     const ConnectionSpec &target() const { return m_target; }
     const Dialect &dialect() const { return m_dialect; }

@@ -123,6 +123,8 @@ void OrderRecordsPage::buildOrderGrid()
     m_orders->setAccessibleName(QStringLiteral("客户业务记录"));
     m_orders->setColumns(columns);
     m_orders->setReadOnly(true);
+    // Years of orders: a search shows its newest matches at once, the count and sums follow.
+    m_orders->setTotalsInBackground(true);
     m_orders->setRowColor([](const QSqlRecord &row) -> std::optional<QColor> {
         const std::optional<unsigned> rgb = orderStateColor(row.value(QStringLiteral("状态")).toString());
         if (!rgb)

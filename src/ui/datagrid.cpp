@@ -6,6 +6,7 @@
 #include "ui/gridview.h"
 #include "ui/querysource.h"
 #include "ui/tablesource.h"
+#include "ui/totalsworker.h"
 #include "ui/uiservices.h"
 
 #include <QFrame>
@@ -233,8 +234,48 @@ void DataGrid::placeCursor(int row, int column)
 bool DataGrid::setQuery(Database &db, const QString &select, const QVariantMap &params,
                         const QString &orderBy, const QString &keyField)
 {
-    return replaceSource(
-        [&] { m_model->setQuerySource(std::make_unique<QuerySource>(db, select, params, orderBy, keyField)); });
+    const bool ok = replaceSource([&] {
+        m_model->setQuerySource(std::make_unique<QuerySource>(db, select, params, orderBy, keyField),
+                                m_totalsInBackground);
+    });
+    if (ok && m_model->totalsPending())
+        requestTotals();
+    return ok;
+}
+
+bool DataGrid::totalsPending() const
+{
+    return m_model->totalsPending();
+}
+
+void DataGrid::requestTotals()
+{
+    QuerySource *source = m_model->querySource();
+    if (!m_totals) {
+        m_totals = new TotalsWorker;
+        m_totals->setParent(this);
+        connect(m_totals, &TotalsWorker::finished, this, &DataGrid::takeTotals);
+    }
+    m_totals->request(++m_totalsNumber, source->database().target(), source->totalsStatement(), source->params());
+}
+
+void DataGrid::takeTotals(quint64 number, const QVariantList &row, const QString &error)
+{
+    // An answer for a list that was replaced or read again since is of no use.
+    if (number != m_totalsNumber || !m_model->totalsPending())
+        return;
+    const int current = currentRow();
+    const int column = m_view->currentIndex().column();
+    try {
+        // Should the second connection fail, the count is read here instead.
+        m_model->applyTotals(error.isEmpty() ? std::optional<QVariantList>(row) : std::nullopt);
+    } catch (const DbError &e) {
+        showError(e.message());
+    }
+    if (current >= 0 && m_view->currentIndex().row() != current) {
+        QScopedValueRollback quiet(m_quiet, true);
+        m_view->setCurrentIndex(m_model->index(current, column));
+    }
 }
 
 bool DataGrid::setTable(Database &db, const QString &table, const QString &where, const QVariantMap &params,

@@ -15,6 +15,7 @@ class GridModel;
 class GridView;
 class QScrollBar;
 class QTableView;
+class TotalsWorker;
 class UiServices;
 
 // A list window's grid: a table with a footer row under it (sums or texts, aligned with the
@@ -82,6 +83,12 @@ public:
     // window that stores them together with statements of its own. Sorting and refresh() wait
     // until nothing is pending.
     void setWriteOnSave(bool on) { m_writeOnSave = on; }
+    // For a long query list searched key by key: setQuery() shows the first page at once and
+    // counts and sums the rest in the background; the rows after it and the footer sums
+    // follow when the count is in (totalsPending() until then). refresh() and sorting count
+    // as before.
+    void setTotalsInBackground(bool on) { m_totalsInBackground = on; }
+    bool totalsPending() const;
 
     // Rows in the list (the count of the whole result for a query).
     int rowCount() const;
@@ -155,6 +162,8 @@ private:
     int firstColumn() const;
     int contentWidth(int column) const;
     void widenForFooters();
+    void requestTotals();
+    void takeTotals(quint64 number, const QVariantList &row, const QString &error);
     bool editable() const;
 
     UiServices &m_ui;
@@ -164,6 +173,9 @@ private:
     QScrollBar *m_hbar;
     bool m_quiet = false;
     bool m_writeOnSave = false;
+    bool m_totalsInBackground = false;
+    TotalsWorker *m_totals = nullptr;
+    quint64 m_totalsNumber = 0;
     bool m_loadErrorQueued = false;
     QStringList m_sizedFields;
     int m_sortColumn = -1;

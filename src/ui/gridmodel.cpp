@@ -72,7 +72,7 @@ GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 GridModel::~GridModel() = default;
 
-void GridModel::setQuerySource(std::unique_ptr<QuerySource> source)
+void GridModel::setQuerySource(std::unique_ptr<QuerySource> source, bool deferTotals)
 {
     beginResetModel();
     m_table.reset();
@@ -80,7 +80,7 @@ void GridModel::setQuerySource(std::unique_ptr<QuerySource> source)
     m_firstOrder = m_query->order();
     m_query->setSumFields(sumFields(m_given));
     try {
-        m_query->open();
+        m_query->open(deferTotals);
     } catch (const DbError &) {
         resetColumns();
         endResetModel();
@@ -88,6 +88,26 @@ void GridModel::setQuerySource(std::unique_ptr<QuerySource> source)
     }
     resetColumns();
     endResetModel();
+    computeSums();
+}
+
+bool GridModel::totalsPending() const
+{
+    return m_query && m_query->totalsPending();
+}
+
+void GridModel::applyTotals(const std::optional<QVariantList> &row)
+{
+    if (!totalsPending())
+        return;
+    const QVariantList totals = row ? *row : m_query->fetchTotals();
+    const int before = m_query->rowCount();
+    const int after = qMax(before, totals.value(0).toInt());
+    if (after > before)
+        beginInsertRows({}, before, after - 1);
+    m_query->setTotals(totals);
+    if (after > before)
+        endInsertRows();
     computeSums();
 }
 

@@ -37,8 +37,15 @@ public:
     explicit GridModel(QObject *parent = nullptr);
     ~GridModel() override;
 
-    // Each replaces the source and opens it (throws DbError; the model is then empty).
-    void setQuerySource(std::unique_ptr<QuerySource> source);
+    // Each replaces the source and opens it (throws DbError; the model is then empty). With
+    // `deferTotals` a long query result starts with its first page and no sums, until
+    // applyTotals() brings the rest.
+    void setQuerySource(std::unique_ptr<QuerySource> source, bool deferTotals = false);
+    bool totalsPending() const;
+    // The count and sums of a deferred query source (the row of its totals statement): the
+    // rows past the first page appear and the footer shows the sums. Without a row the totals
+    // are read here (throws DbError).
+    void applyTotals(const std::optional<QVariantList> &row);
     void setTableSource(std::unique_ptr<TableSource> source);
     QuerySource *querySource() const { return m_query.get(); }
     TableSource *tableSource() const { return m_table.get(); }

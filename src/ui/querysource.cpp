@@ -45,21 +45,22 @@ QString QuerySource::orderClause() const
     return parts.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
 }
 
-void QuerySource::open()
+void QuerySource::open(bool deferTotals)
 {
     m_pages.clear();
     m_rowCount = 0;
+    m_totalsPending = false;
     SqlQuery probe(m_db, QStringLiteral("SELECT *") + from() + m_db.dialect().limit(0));
     probe.bind(m_params).exec();
     m_fields = probe.raw().record();
     m_fields.clearValues();
     m_keyIndex = m_keyField.isEmpty() ? -1 : m_fields.indexOf(m_keyField);
     m_openedSums.clear();
-    QList<int> summed;
+    m_summed.clear();
     for (const QString &name : std::as_const(m_sumFields)) {
         const int field = m_fields.indexOf(name);
-        if (field >= 0 && !summed.contains(field))
-            summed << field;
+        if (field >= 0 && !m_summed.contains(field))
+            m_summed << field;
     }
 
     // The first page is read first: a page that is not full is the whole result, and then
@@ -68,9 +69,9 @@ void QuerySource::open()
     auto *first = new Page;
     m_pages.insert(0, first);
     readPage(0, first);
+    m_rowCount = int(first->rows.size());
     if (first->rows.size() < kPageSize) {
-        m_rowCount = int(first->rows.size());
-        for (int field : std::as_const(summed)) {
+        for (int field : std::as_const(m_summed)) {
             QVariant sum;
             for (const QVariantList &row : std::as_const(first->rows))
                 if (!row.at(field).isNull())
@@ -79,17 +80,39 @@ void QuerySource::open()
         }
         return;
     }
+    m_totalsPending = true;
+    if (!deferTotals)
+        readTotals();
+}
 
+QString QuerySource::totalsStatement() const
+{
     QStringList terms{QStringLiteral("COUNT(*)")};
-    for (int field : std::as_const(summed))
+    for (int field : std::as_const(m_summed))
         terms << QStringLiteral("SUM(t.%1)").arg(m_fields.fieldName(field));
-    SqlQuery q(m_db, QStringLiteral("SELECT ") + terms.join(QStringLiteral(", ")) + from());
+    return QStringLiteral("SELECT ") + terms.join(QStringLiteral(", ")) + from();
+}
+
+QVariantList QuerySource::fetchTotals()
+{
+    SqlQuery q(m_db, totalsStatement());
     q.bind(m_params).exec();
-    if (!q.next())
+    QVariantList row;
+    if (q.next())
+        for (int i = 0; i <= m_summed.size(); ++i)
+            row << q.value(i);
+    return row;
+}
+
+void QuerySource::setTotals(const QVariantList &row)
+{
+    if (!m_totalsPending)
         return;
-    m_rowCount = q.value(0).toInt();
-    for (int i = 0; i < summed.size(); ++i)
-        m_openedSums.insert(summed.at(i), q.value(i + 1));
+    m_totalsPending = false;
+    // Never fewer rows than were read already (rows deleted meanwhile show as they were).
+    m_rowCount = qMax(m_rowCount, row.value(0).toInt());
+    for (int i = 0; i < m_summed.size(); ++i)
+        m_openedSums.insert(m_summed.at(i), row.value(i + 1));
 }
 
 void QuerySource::setOrder(const QString &orderBy)
@@ -156,6 +179,8 @@ QVariantList QuerySource::sums(const QList<int> &fieldIndexes)
 {
     if (fieldIndexes.isEmpty())
         return {};
+    if (m_totalsPending)
+        return QVariantList(fieldIndexes.size());
     bool opened = true;
     for (int field : fieldIndexes)
         opened = opened && m_openedSums.contains(field);

@@ -27,8 +27,21 @@ public:
     QuerySource(Database &db, const QString &select, const QVariantMap &params, const QString &orderBy,
                 const QString &keyField);
 
-    // Reads the result's columns and the number of rows, and forgets loaded pages.
-    void open();
+    // Reads the result's columns and the number of rows, and forgets loaded pages. With
+    // `deferTotals`, a result longer than the first page is left to be counted and summed by
+    // the caller (totalsStatement(), then setTotals()): until then rowCount() is the first
+    // page's and the sums are unknown.
+    void open(bool deferTotals = false);
+    bool totalsPending() const { return m_totalsPending; }
+    // The statement that counts the rows and sums the sum fields in one pass, and its
+    // parameters; its row is what setTotals() takes.
+    QString totalsStatement() const;
+    const QVariantMap &params() const { return m_params; }
+    Database &database() const { return m_db; }
+    void setTotals(const QVariantList &row);
+    // Runs totalsStatement() here: its row, and that row taken.
+    QVariantList fetchTotals();
+    void readTotals() { setTotals(fetchTotals()); }
 
     const QSqlRecord &fields() const { return m_fields; }
     int rowCount() const { return m_rowCount; }
@@ -76,6 +89,8 @@ private:
     int m_keyIndex = -1;
     int m_rowCount = 0;
     QStringList m_sumFields;
+    QList<int> m_summed;
+    bool m_totalsPending = false;
     QHash<int, QVariant> m_openedSums;
     QCache<int, Page> m_pages;
 };

@@ -575,9 +575,13 @@ TEST(OrderRecordsTiming, SmartSearchKeystroke)
         page.smartSearch()->setText(text);
         QApplication::processEvents();
         const qint64 ms = timer.elapsed();
+        // The count and the footer sums follow from the second connection.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.orderGrid()->totalsPending(); }, 20000));
+        const qint64 counted = timer.elapsed();
         worst = qMax(worst, ms);
         total += ms;
-        std::printf("[   TIME   ] \"%s\": %lld ms, %d rows\n", text.toStdString().c_str(), static_cast<long long>(ms),
+        std::printf("[   TIME   ] \"%s\": %lld ms to the first rows, %lld ms to %d rows and their sums\n",
+                    text.toStdString().c_str(), static_cast<long long>(ms), static_cast<long long>(counted),
                     page.orderGrid()->rowCount());
     }
     std::printf("[   TIME   ] per keystroke: mean %lld ms, worst %lld ms\n",

@@ -1,5 +1,6 @@
 #include "ui/datagrid.h"
 
+#include "db/database.h"
 #include "support/scriptedui.h"
 #include "support/testdb.h"
 
@@ -151,6 +152,52 @@ TEST_P(DataGridEngineTest, AWriteOnSaveListStoresEverythingWithTheWindowsStateme
     grid->discardEdits();
     EXPECT_EQ(grid->rowCount(), 3);
     EXPECT_FALSE(grid->hasPendingEdits());
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
+}
+
+TEST_P(DataGridEngineTest, ALongListShowsItsFirstRowsAtOnceAndItsCountAndSumsFollow)
+{
+    {
+        Transaction t(db());
+        for (int i = 0; i < 700; ++i)
+            db().exec(QStringLiteral("INSERT INTO ywsk (客户名称, 金额) VALUES (:c, :a)"),
+                      {{QStringLiteral("c"), i % 2 ? QStringLiteral("东方") : QStringLiteral("西方")},
+                       {QStringLiteral("a"), i}});
+        t.commit();
+    }
+    grid->setTotalsInBackground(true);
+    grid->setColumns({column("客户名称"), column("金额", GridColumn::Footer::Sum)});
+    const QString select = QStringLiteral("SELECT 编号, 客户名称, 金额 FROM ywsk WHERE 客户名称 LIKE :k");
+    auto search = [&](const QString &pattern) {
+        return grid->setQuery(db(), select, {{QStringLiteral("k"), pattern}}, QStringLiteral("编号"),
+                              QStringLiteral("编号"));
+    };
+
+    ASSERT_TRUE(search(QStringLiteral("%")));
+    EXPECT_TRUE(grid->totalsPending());
+    EXPECT_EQ(grid->rowCount(), 256) << "the first page, before the count";
+    EXPECT_EQ(grid->footerValue(QStringLiteral("金额")).toDouble(), 0.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->totalsPending(); }, 10000));
+    EXPECT_EQ(grid->rowCount(), 700);
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("金额")).toDouble(), 699.0 * 700 / 2);
+    EXPECT_EQ(grid->value(699, QStringLiteral("金额")).toDouble(), 699.0);
+
+    // Typed quickly: the answer for the first search is dropped, the second one counts.
+    ASSERT_TRUE(search(QStringLiteral("%")));
+    ASSERT_TRUE(search(QStringLiteral("东方")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->totalsPending(); }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(grid->rowCount(), 350);
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("金额")).toDouble(), 350.0 * 350);
+
+    // A narrow search is whole with its first page; a refresh counts at once.
+    ASSERT_TRUE(search(QStringLiteral("无人")));
+    EXPECT_FALSE(grid->totalsPending());
+    EXPECT_EQ(grid->rowCount(), 0);
+    ASSERT_TRUE(search(QStringLiteral("西方")));
+    ASSERT_TRUE(grid->refresh());
+    EXPECT_FALSE(grid->totalsPending());
+    EXPECT_EQ(grid->rowCount(), 350);
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
 }
 

@@ -1,0 +1,68 @@
+#include "ui/totalsworker.h"
+
+#include "db/database.h"
+
+#include <QSqlRecord>
+#include <QThread>
+
+// Lives in the worker thread, where its connection was made and is closed.
+class TotalsWorker::Reader : public QObject
+{
+public:
+    void run(TotalsWorker *owner, quint64 number, const ConnectionSpec &target, const QString &sql,
+             const QVariantMap &params)
+    {
+        if (number != owner->latest())
+            return;
+        QVariantList row;
+        QString error;
+        try {
+            if (!m_db || !(m_target == target)) {
+                m_db.reset();
+                m_db = Database::openReader(target);
+                m_target = target;
+            }
+            SqlQuery q(*m_db, sql);
+            q.bind(params).exec();
+            if (q.next())
+                for (int i = 0; i < q.raw().record().count(); ++i)
+                    row << q.value(i);
+            else
+                error = QStringLiteral("no row");
+        } catch (const DbError &e) {
+            error = e.message();
+            m_db.reset();
+        }
+        emit owner->finished(number, row, error);
+    }
+
+private:
+    std::unique_ptr<Database> m_db;
+    ConnectionSpec m_target;
+};
+
+TotalsWorker::TotalsWorker() : m_thread(new QThread), m_reader(new Reader)
+{
+    m_thread->setObjectName(QStringLiteral("list-totals"));
+    m_reader->moveToThread(m_thread);
+    // The reader (and its connection) goes with the thread, in the thread.
+    connect(m_thread, &QThread::finished, m_reader, &QObject::deleteLater);
+    m_thread->start();
+}
+
+TotalsWorker::~TotalsWorker()
+{
+    // A count under way finishes first; its answer goes nowhere.
+    m_latest.store(0);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+void TotalsWorker::request(quint64 number, const ConnectionSpec &target, const QString &sql, const QVariantMap &params)
+{
+    m_latest.store(number);
+    QMetaObject::invokeMethod(
+        m_reader, [this, number, target, sql, params] { m_reader->run(this, number, target, sql, params); },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "db/connectionspec.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <memory>
+
+class Database;
+class QThread;
+
+// Counts and sums a long list in a thread of its own, over its own read-only connection, so
+// that the list shows its first rows at once and typing into a search box never waits for
+// the count. Requests are numbered; one that is no longer the latest when its turn comes is
+// skipped, and the grid ignores an answer that arrives for an older list.
+class TotalsWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    TotalsWorker();
+    ~TotalsWorker() override;
+
+    // Queues a request; finished() answers it (in the thread that made the worker).
+    void request(quint64 number, const ConnectionSpec &target, const QString &sql, const QVariantMap &params);
+    // Newer requests make this one stale.
+    quint64 latest() const { return m_latest.load(); }
+
+signals:
+    // The statement's row, or the reason it could not be read (then `row` is empty).
+    void finished(quint64 number, const QVariantList &row, const QString &error);
+
+private:
+    class Reader;
+    QThread *m_thread;
+    Reader *m_reader;
+    std::atomic<quint64> m_latest{0};
+};
