@@ -368,6 +368,10 @@ void GridModel::computeSums()
                 sum += m_table->value(row, fields.at(i)).toDouble();
             m_sums.insert(columns.at(i), sum);
         }
+    } else if (m_query && m_query->totalsPending()) {
+        // Not known yet: an empty footer, not a wrong one.
+        for (int column : std::as_const(columns))
+            m_sums.insert(column, QVariant());
     } else if (m_query && !columns.isEmpty()) {
         QVariantList sums;
         try {

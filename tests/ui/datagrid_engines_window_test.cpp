@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "support/scriptedui.h"
+#include "ui/gridfooter.h"
 #include "support/testdb.h"
 
 #include <QCoreApplication>
@@ -176,7 +177,8 @@ TEST_P(DataGridEngineTest, ALongListShowsItsFirstRowsAtOnceAndItsCountAndSumsFol
     ASSERT_TRUE(search(QStringLiteral("%")));
     EXPECT_TRUE(grid->totalsPending());
     EXPECT_EQ(grid->rowCount(), 256) << "the first page, before the count";
-    EXPECT_EQ(grid->footerValue(QStringLiteral("金额")).toDouble(), 0.0);
+    EXPECT_TRUE(grid->footerValue(QStringLiteral("金额")).isNull()) << "no sum until it is known";
+    EXPECT_TRUE(grid->footer()->cellText(1).isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->totalsPending(); }, 10000));
     EXPECT_EQ(grid->rowCount(), 700);
     EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("金额")).toDouble(), 699.0 * 700 / 2);
