@@ -187,6 +187,28 @@ QVariant Database::scalar(const QString &sql, const QVariantMap &params)
     return q.next() ? q.value(0) : QVariant();
 }
 
+QStringList Database::distinctTexts(const QString &table, const QString &column)
+{
+    const TableDef *def = Schema::table(table);
+    if (!def || !def->column(column))
+        throw DbError(QStringLiteral("没有数据列 %1.%2。").arg(table, column));
+    const QString sql =
+        Schema::leadsIndex(table, column)
+            ? QStringLiteral("WITH RECURSIVE n(x) AS (SELECT MIN(%2) FROM %1 UNION ALL "
+                             "SELECT (SELECT MIN(%2) FROM %1 WHERE %2 > n.x) FROM n WHERE n.x IS NOT NULL) "
+                             "SELECT x FROM n WHERE x IS NOT NULL")
+            : QStringLiteral("SELECT DISTINCT %2 FROM %1 WHERE %2 IS NOT NULL ORDER BY %2");
+    SqlQuery q(*this, sql.arg(def->name, column));
+    q.exec();
+    QStringList values;
+    while (q.next()) {
+        const QString value = q.value(0).toString();
+        if (!value.isEmpty())
+            values << value;
+    }
+    return values;
+}
+
 bool Database::tableExists(const QString &table) const
 {
     const QStringList tables = handle().tables(QSql::AllTables);

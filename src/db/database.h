@@ -42,6 +42,12 @@ public:
     // The first column of the first row, or a null QVariant when there is no row.
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
 
+    // The different non-empty texts of a column of the program's tables, in the database's
+    // order: what a drop-down of past values offers. An indexed column is read by hopping
+    // from value to value through its index, so a million rows with twenty names cost twenty
+    // lookups. `table` and `column` are the program's own names, never typed text.
+    QStringList distinctTexts(const QString &table, const QString &column);
+
     bool tableExists(const QString &table) const;
     QStringList columns(const QString &table) const;
 

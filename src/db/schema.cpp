@@ -356,6 +356,15 @@ QStringList verify(Database &db)
     return problems;
 }
 
+bool leadsIndex(const QString &table, const QString &column)
+{
+    for (const IndexDef &index : kIndexes)
+        if (table.compare(QString::fromUtf8(index.table), Qt::CaseInsensitive) == 0 &&
+            QString::fromUtf8(index.columns).split(QLatin1Char(',')).first().trimmed() == column)
+            return true;
+    return false;
+}
+
 int storedVersion(Database &db)
 {
     return db.scalar(QStringLiteral("SELECT MAX(version) FROM schema_info")).toInt();

@@ -46,6 +46,8 @@ int currentVersion();
 const QList<TableDef> &tables();
 const TableDef *table(const QString &name); // case-insensitive, as table names are
 QStringList viewNames();
+// Whether an index of the table starts with the column.
+bool leadsIndex(const QString &table, const QString &column);
 
 // Creates every table, index and view and the initial rows. Call inside a transaction.
 void create(Database &db);

@@ -52,17 +52,6 @@ std::optional<double> number(const QVariant &value)
     return value.toDouble();
 }
 
-QStringList distinctValues(Database &db, const QString &sql)
-{
-    QStringList values;
-    SqlQuery q(db, sql);
-    q.exec();
-    while (q.next())
-        if (!q.value(0).isNull() && !q.value(0).toString().isEmpty())
-            values << q.value(0).toString();
-    return values;
-}
-
 QDate dayOf(const QVariant &value)
 {
     if (value.isNull())
@@ -268,8 +257,7 @@ bool TShdxgForm::load()
         return false;
     m_grid->setReadOnly(true);
     m_ctx.attempt(this, [this] {
-        m_grid->setPickList(QStringLiteral("单位"), distinctValues(m_ctx.db(), QStringLiteral("SELECT DISTINCT 单位 FROM cldw WHERE "
-                                                                                                "单位 IS NOT NULL ORDER BY 单位")));
+        m_grid->setPickList(QStringLiteral("单位"), m_ctx.db().distinctTexts(QStringLiteral("cldw"), QStringLiteral("单位")));
     });
     setHeaderLocked(true);
     return true;

@@ -38,19 +38,6 @@ namespace {
 
 const QString kOrderedLines = QStringLiteral("((数量 > 0) OR (散数 > 0)) AND 客户名称 = :kmc");
 
-QStringList distinctValues(Database &db, const QString &sql)
-{
-    QStringList values;
-    SqlQuery q(db, sql);
-    q.exec();
-    while (q.next()) {
-        const QString value = q.value(0).toString();
-        if (!q.value(0).isNull() && !value.isEmpty())
-            values << value;
-    }
-    return values;
-}
-
 std::optional<double> number(const QVariant &value)
 {
     if (value.isNull() || !value.isValid() || value.toString().trimmed().isEmpty())
@@ -326,12 +313,11 @@ void TywjdForm::loadHeaderPickLists()
     if (m_headerListsLoaded)
         return;
     m_ctx.attempt(this, [this] {
-        m_contact->setValues(distinctValues(m_ctx.db(), QStringLiteral("SELECT DISTINCT 联系人 FROM shd ORDER BY 联系人")));
-        m_salesman->setValues(distinctValues(m_ctx.db(), QStringLiteral("SELECT DISTINCT 业务员 FROM shd ORDER BY 业务员")));
-        m_shipping->setValues(
-            distinctValues(m_ctx.db(), QStringLiteral("SELECT DISTINCT 发货方式 FROM shd ORDER BY 发货方式")));
-        m_payment->setValues(
-            distinctValues(m_ctx.db(), QStringLiteral("SELECT DISTINCT 付款方式 FROM shd ORDER BY 付款方式")));
+        Database &db = m_ctx.db();
+        m_contact->setValues(db.distinctTexts(QStringLiteral("shd"), QStringLiteral("联系人")));
+        m_salesman->setValues(db.distinctTexts(QStringLiteral("shd"), QStringLiteral("业务员")));
+        m_shipping->setValues(db.distinctTexts(QStringLiteral("shd"), QStringLiteral("发货方式")));
+        m_payment->setValues(db.distinctTexts(QStringLiteral("shd"), QStringLiteral("付款方式")));
         m_headerListsLoaded = true;
     });
 }
@@ -339,12 +325,9 @@ void TywjdForm::loadHeaderPickLists()
 void TywjdForm::refillGridPickLists()
 {
     m_ctx.attempt(this, [this] {
-        m_grid->setPickList(QStringLiteral("名称"),
-                            distinctValues(m_ctx.db(), QStringLiteral("SELECT DISTINCT 名称 FROM shdsp WHERE 名称 IS NOT NULL "
-                                                                      "ORDER BY 名称")));
-        m_grid->setPickList(QStringLiteral("单位"),
-                            distinctValues(m_ctx.db(), QStringLiteral("SELECT DISTINCT 单位 FROM cldw WHERE 单位 IS NOT NULL "
-                                                                      "ORDER BY 单位")));
+        // Every customer chosen asks again: the item names hop through their index.
+        m_grid->setPickList(QStringLiteral("名称"), m_ctx.db().distinctTexts(QStringLiteral("shdsp"), QStringLiteral("名称")));
+        m_grid->setPickList(QStringLiteral("单位"), m_ctx.db().distinctTexts(QStringLiteral("cldw"), QStringLiteral("单位")));
     });
 }
 

@@ -256,17 +256,8 @@ void OrderRecordsPage::loadPickLists()
 {
     m_pickListsLoaded = true;
     m_ctx.attempt(this, [this] {
-        for (const auto &[field, box] : m_boxes) {
-            QStringList values;
-            SqlQuery q(m_ctx.db(), QStringLiteral("SELECT DISTINCT %1 FROM shd ORDER BY %1").arg(field));
-            q.exec();
-            while (q.next()) {
-                const QString value = q.value(0).toString();
-                if (!value.isEmpty())
-                    values << value;
-            }
-            box->setValues(values);
-        }
+        for (const auto &[field, box] : m_boxes)
+            box->setValues(m_ctx.db().distinctTexts(QStringLiteral("shd"), field));
     });
 }
 

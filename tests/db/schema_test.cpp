@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QUuid>
 
 #include <ctime>
 
@@ -192,6 +193,34 @@ TEST_P(SchemaTest, CreateRefusesExistingDatabase)
 {
     EXPECT_THROW(Database::create(m_test->target()), DbError);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM usertable")).toInt(), 2);
+}
+
+TEST_P(SchemaTest, DistinctTextsHopThroughAnIndexAndAgreeWithAPlainDistinct)
+{
+    ASSERT_TRUE(Schema::leadsIndex(QStringLiteral("shdsp"), QStringLiteral("名称")));
+    ASSERT_FALSE(Schema::leadsIndex(QStringLiteral("shd"), QStringLiteral("业务员")));
+    const QVariantList names{QStringLiteral("灯箱"), QStringLiteral("招牌"), QStringLiteral("灯箱"), QVariant(),
+                             QString(""), QStringLiteral("Apple"), QStringLiteral("apple"), QStringLiteral("展板")};
+    for (const QVariant &name : names) {
+        db().exec(QStringLiteral("INSERT INTO shdsp (送货单号, 名称) VALUES ('1', :n)"), {{QStringLiteral("n"), name}});
+        db().exec(QStringLiteral("INSERT INTO shd (送货单号, 业务员) VALUES (:no, :n)"),
+                  {{QStringLiteral("no"), QUuid::createUuid().toString()}, {QStringLiteral("n"), name}});
+    }
+    auto plain = [&](const QString &table, const QString &column) {
+        QStringList values;
+        SqlQuery q(db(), QStringLiteral("SELECT DISTINCT %2 FROM %1 WHERE %2 IS NOT NULL ORDER BY %2").arg(table, column));
+        q.exec();
+        while (q.next())
+            if (!q.value(0).toString().isEmpty())
+                values << q.value(0).toString();
+        return values;
+    };
+    const QStringList hopped = db().distinctTexts(QStringLiteral("shdsp"), QStringLiteral("名称"));
+    EXPECT_EQ(hopped.size(), 5);
+    EXPECT_EQ(hopped, plain(QStringLiteral("shdsp"), QStringLiteral("名称")));
+    EXPECT_EQ(db().distinctTexts(QStringLiteral("shd"), QStringLiteral("业务员")), hopped);
+    EXPECT_TRUE(db().distinctTexts(QStringLiteral("cust"), QStringLiteral("客户名称")).isEmpty());
+    EXPECT_THROW(db().distinctTexts(QStringLiteral("shd"), QStringLiteral("1; DROP TABLE shd")), DbError);
 }
 
 INSTANTIATE_ENGINES(SchemaTest);
