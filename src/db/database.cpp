@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -207,6 +208,39 @@ QStringList Database::distinctTexts(const QString &table, const QString &column)
             values << value;
     }
     return values;
+}
+
+QList<QStringList> Database::distinctTexts(const QString &table, const QStringList &columns)
+{
+    const TableDef *def = Schema::table(table);
+    QList<QStringList> lists(columns.size());
+    QStringList scanned;
+    QList<int> scannedAt;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (!def || !def->column(columns.at(i)))
+            throw DbError(QStringLiteral("没有数据列 %1.%2。").arg(table, columns.at(i)));
+        if (Schema::leadsIndex(table, columns.at(i)) || columns.size() == 1) {
+            lists[i] = distinctTexts(table, columns.at(i));
+        } else {
+            scanned << columns.at(i);
+            scannedAt << i;
+        }
+    }
+    if (scanned.isEmpty())
+        return lists;
+    QList<QSet<QString>> seen(scanned.size());
+    SqlQuery q(*this, QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(scanned.join(QStringLiteral(", ")), def->name));
+    q.exec();
+    while (q.next())
+        for (int c = 0; c < scanned.size(); ++c)
+            if (const QString value = q.value(c).toString(); !value.isEmpty())
+                seen[c].insert(value);
+    for (int c = 0; c < scanned.size(); ++c) {
+        QStringList values(seen.at(c).cbegin(), seen.at(c).cend());
+        values.sort();
+        lists[scannedAt.at(c)] = values;
+    }
+    return lists;
 }
 
 bool Database::tableExists(const QString &table) const

@@ -47,6 +47,9 @@ public:
     // from value to value through its index, so a million rows with twenty names cost twenty
     // lookups. `table` and `column` are the program's own names, never typed text.
     QStringList distinctTexts(const QString &table, const QString &column);
+    // The same for several columns of one table; the columns without an index are read
+    // together in one pass over the table (their lists in character order).
+    QList<QStringList> distinctTexts(const QString &table, const QStringList &columns);
 
     bool tableExists(const QString &table) const;
     QStringList columns(const QString &table) const;

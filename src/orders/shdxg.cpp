@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -271,19 +270,10 @@ void TShdxgForm::loadPickLists()
     static const QStringList columns{QStringLiteral("开单人员"), QStringLiteral("业务员"), QStringLiteral("发货方式"),
                                      QStringLiteral("付款方式")};
     m_pickListsLoaded = m_ctx.attempt(this, [this] {
-        QList<QSet<QString>> seen(columns.size());
-        SqlQuery q(m_ctx.db(), QStringLiteral("SELECT DISTINCT %1 FROM shd").arg(columns.join(QStringLiteral(", "))));
-        q.exec();
-        while (q.next())
-            for (int i = 0; i < columns.size(); ++i)
-                if (!q.value(i).isNull() && !q.value(i).toString().isEmpty())
-                    seen[i].insert(q.value(i).toString());
-        for (int i = 0; i < columns.size(); ++i) {
-            QStringList values(seen.at(i).cbegin(), seen.at(i).cend());
-            values.sort();
+        const QList<QStringList> lists = m_ctx.db().distinctTexts(QStringLiteral("shd"), columns);
+        for (int i = 0; i < columns.size(); ++i)
             if (auto *box = qobject_cast<PickBox *>(m_fields.value(columns.at(i))))
-                box->setValues(values);
-        }
+                box->setValues(lists.at(i));
     });
 }
 

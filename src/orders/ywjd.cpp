@@ -313,11 +313,13 @@ void TywjdForm::loadHeaderPickLists()
     if (m_headerListsLoaded)
         return;
     m_ctx.attempt(this, [this] {
-        Database &db = m_ctx.db();
-        m_contact->setValues(db.distinctTexts(QStringLiteral("shd"), QStringLiteral("联系人")));
-        m_salesman->setValues(db.distinctTexts(QStringLiteral("shd"), QStringLiteral("业务员")));
-        m_shipping->setValues(db.distinctTexts(QStringLiteral("shd"), QStringLiteral("发货方式")));
-        m_payment->setValues(db.distinctTexts(QStringLiteral("shd"), QStringLiteral("付款方式")));
+        const QList<QStringList> lists = m_ctx.db().distinctTexts(
+            QStringLiteral("shd"), {QStringLiteral("联系人"), QStringLiteral("业务员"), QStringLiteral("发货方式"),
+                                    QStringLiteral("付款方式")});
+        m_contact->setValues(lists.at(0));
+        m_salesman->setValues(lists.at(1));
+        m_shipping->setValues(lists.at(2));
+        m_payment->setValues(lists.at(3));
         m_headerListsLoaded = true;
     });
 }

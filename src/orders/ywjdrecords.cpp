@@ -256,8 +256,12 @@ void OrderRecordsPage::loadPickLists()
 {
     m_pickListsLoaded = true;
     m_ctx.attempt(this, [this] {
+        QStringList fields;
         for (const auto &[field, box] : m_boxes)
-            box->setValues(m_ctx.db().distinctTexts(QStringLiteral("shd"), field));
+            fields << field;
+        const QList<QStringList> lists = m_ctx.db().distinctTexts(QStringLiteral("shd"), fields);
+        for (int i = 0; i < m_boxes.size(); ++i)
+            m_boxes.at(i).second->setValues(lists.at(i));
     });
 }
 

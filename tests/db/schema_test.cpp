@@ -220,6 +220,15 @@ TEST_P(SchemaTest, DistinctTextsHopThroughAnIndexAndAgreeWithAPlainDistinct)
     EXPECT_EQ(hopped, plain(QStringLiteral("shdsp"), QStringLiteral("名称")));
     EXPECT_EQ(db().distinctTexts(QStringLiteral("shd"), QStringLiteral("业务员")), hopped);
     EXPECT_TRUE(db().distinctTexts(QStringLiteral("cust"), QStringLiteral("客户名称")).isEmpty());
+    // Several columns at once: the indexed one hops, the others share one pass.
+    const QList<QStringList> lists = db().distinctTexts(
+        QStringLiteral("shd"), QStringList{QStringLiteral("业务员"), QStringLiteral("客户名称"), QStringLiteral("联系人")});
+    ASSERT_EQ(lists.size(), 3);
+    QStringList sorted = hopped;
+    sorted.sort();
+    EXPECT_EQ(lists[0], sorted);
+    EXPECT_TRUE(lists[1].isEmpty());
+    EXPECT_TRUE(lists[2].isEmpty());
     EXPECT_THROW(db().distinctTexts(QStringLiteral("shd"), QStringLiteral("1; DROP TABLE shd")), DbError);
 }
 
