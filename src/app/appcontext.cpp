@@ -61,3 +61,21 @@ void AppContext::reloadCompany()
     m_company = CompanyStore(m_db).load();
     m_companyLoaded = true;
 }
+
+QList<QStringList> AppContext::pastValues(const QString &table, const QStringList &columns)
+{
+    auto keyOf = [&](const QString &column) { return table + QLatin1Char('.') + column; };
+    QStringList missing;
+    for (const QString &column : columns)
+        if (!m_pastValues.contains(keyOf(column)) && !missing.contains(column))
+            missing << column;
+    if (!missing.isEmpty()) {
+        const QList<QStringList> read = m_db.distinctTexts(table, missing);
+        for (int i = 0; i < missing.size(); ++i)
+            m_pastValues.insert(keyOf(missing.at(i)), read.at(i));
+    }
+    QList<QStringList> lists;
+    for (const QString &column : columns)
+        lists << m_pastValues.value(keyOf(column));
+    return lists;
+}

@@ -4,7 +4,9 @@
 #include "app/rights.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -49,6 +51,11 @@ public:
     // Tests move the clock.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
+    // The values already used in columns of a table, for the drop-downs of past values: read
+    // the first time a window asks (several columns in one pass) and kept for the run, as the
+    // shop's windows always did (throws DbError).
+    QList<QStringList> pastValues(const QString &table, const QStringList &columns);
+
     const QString &dayBackupFolder() const { return m_dayBackupFolder; }
     void setDayBackupFolder(const QString &folder) { m_dayBackupFolder = folder; }
 
@@ -63,4 +70,5 @@ private:
     CompanyRecord m_company;
     std::function<QDateTime()> m_clock;
     QString m_dayBackupFolder;
+    QHash<QString, QStringList> m_pastValues; // by "table.column"
 };

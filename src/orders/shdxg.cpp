@@ -266,11 +266,11 @@ void TShdxgForm::loadPickLists()
 {
     if (m_pickListsLoaded)
         return;
-    // The values used in past orders, all four from one pass over the orders.
+    // The values used in past orders (read once a run).
     static const QStringList columns{QStringLiteral("开单人员"), QStringLiteral("业务员"), QStringLiteral("发货方式"),
                                      QStringLiteral("付款方式")};
     m_pickListsLoaded = m_ctx.attempt(this, [this] {
-        const QList<QStringList> lists = m_ctx.db().distinctTexts(QStringLiteral("shd"), columns);
+        const QList<QStringList> lists = m_ctx.pastValues(QStringLiteral("shd"), columns);
         for (int i = 0; i < columns.size(); ++i)
             if (auto *box = qobject_cast<PickBox *>(m_fields.value(columns.at(i))))
                 box->setValues(lists.at(i));

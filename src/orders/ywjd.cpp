@@ -313,7 +313,7 @@ void TywjdForm::loadHeaderPickLists()
     if (m_headerListsLoaded)
         return;
     m_ctx.attempt(this, [this] {
-        const QList<QStringList> lists = m_ctx.db().distinctTexts(
+        const QList<QStringList> lists = m_ctx.pastValues(
             QStringLiteral("shd"), {QStringLiteral("联系人"), QStringLiteral("业务员"), QStringLiteral("发货方式"),
                                     QStringLiteral("付款方式")});
         m_contact->setValues(lists.at(0));

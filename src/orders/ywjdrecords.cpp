@@ -259,7 +259,7 @@ void OrderRecordsPage::loadPickLists()
         QStringList fields;
         for (const auto &[field, box] : m_boxes)
             fields << field;
-        const QList<QStringList> lists = m_ctx.db().distinctTexts(QStringLiteral("shd"), fields);
+        const QList<QStringList> lists = m_ctx.pastValues(QStringLiteral("shd"), fields);
         for (int i = 0; i < m_boxes.size(); ++i)
             m_boxes.at(i).second->setValues(lists.at(i));
     });

@@ -319,9 +319,12 @@ bool DataGrid::refresh()
     {
         QScopedValueRollback quiet(m_quiet, true);
         try {
-            m_model->reload();
+            m_model->reload(m_totalsInBackground);
             if (!key.isNull()) {
                 const int found = m_model->rowOfKey(key);
+                // A row past the first page needs the whole list at once.
+                if (found >= m_model->rowCount())
+                    m_model->applyTotals(std::nullopt);
                 if (found >= 0)
                     target = found;
             }
@@ -331,6 +334,8 @@ bool DataGrid::refresh()
         }
     }
     placeCursor(target, column);
+    if (ok && m_model->totalsPending())
+        requestTotals();
     return ok;
 }
 

@@ -83,10 +83,10 @@ public:
     // window that stores them together with statements of its own. Sorting and refresh() wait
     // until nothing is pending.
     void setWriteOnSave(bool on) { m_writeOnSave = on; }
-    // For a long query list searched key by key: setQuery() shows the first page at once and
-    // counts and sums the rest in the background; the rows after it and the footer sums
-    // follow when the count is in (totalsPending() until then). refresh() and sorting count
-    // as before.
+    // For a long query list searched key by key: setQuery() and refresh() show the first page
+    // at once and count and sum the rest in the background; the rows after it and the footer
+    // sums follow when the count is in (totalsPending() until then). A refresh whose current
+    // row lies past the first page counts at once, to put the cursor back on it.
     void setTotalsInBackground(bool on) { m_totalsInBackground = on; }
     bool totalsPending() const;
 

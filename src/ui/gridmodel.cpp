@@ -129,7 +129,7 @@ void GridModel::setTableSource(std::unique_ptr<TableSource> source)
     computeSums();
 }
 
-void GridModel::reload()
+void GridModel::reload(bool deferTotals)
 {
     if (!m_query && !m_table)
         return;
@@ -138,7 +138,7 @@ void GridModel::reload()
     try {
         if (m_query) {
             m_query->setSumFields(sumFields(m_given));
-            m_query->open();
+            m_query->open(deferTotals);
         } else {
             m_table->load();
         }

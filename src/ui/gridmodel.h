@@ -49,8 +49,8 @@ public:
     void setTableSource(std::unique_ptr<TableSource> source);
     QuerySource *querySource() const { return m_query.get(); }
     TableSource *tableSource() const { return m_table.get(); }
-    // Reads the source again (throws DbError).
-    void reload();
+    // Reads the source again (throws DbError); `deferTotals` as for setQuerySource().
+    void reload(bool deferTotals = false);
     // Orders by one column, or by the source's first order when column < 0 (throws DbError).
     void sortBy(int column, Qt::SortOrder order);
     // A column of the source that holds no pictures.

@@ -206,6 +206,14 @@ int QuerySource::positionOf(const QVariant &key)
 {
     if (m_keyIndex < 0 || key.isNull())
         return -1;
+    // Mostly the row is on a page read already (the list was just read again at its top).
+    const QList<int> pages = m_pages.keys();
+    for (int index : pages) {
+        const Page *page = m_pages.object(index);
+        for (int i = 0; i < page->rows.size(); ++i)
+            if (page->rows.at(i).at(m_keyIndex) == key)
+                return index * kPageSize + i;
+    }
     const QVariant n = m_db.scalar(
         QStringLiteral(
             "SELECT r.grid_n FROM (SELECT t.%1 AS grid_k, ROW_NUMBER() OVER (%2) AS grid_n%3) AS r "

@@ -189,6 +189,26 @@ TEST_F(OrderEditWindow, EveryChangeOfAPrintedOrderIsRefused)
     EXPECT_EQ(stored("D1002"), before);
 }
 
+TEST_F(OrderEditWindow, HeaderDropDownsOfferPastValuesReadOnceARun)
+{
+    auto form = open("D1001");
+    form->unlock();
+    auto *salesman = qobject_cast<PickBox *>(form->field(k("业务员")));
+    ASSERT_TRUE(salesman);
+    EXPECT_EQ(salesman->values(), QStringList{k("李四")});
+    EXPECT_TRUE(qobject_cast<PickBox *>(form->field(k("付款方式")))->values().isEmpty());
+    form->close();
+
+    // An order of another workstation shows from the next start, as the shop is used to.
+    db().exec(k("UPDATE shd SET 业务员 = '王五' WHERE 送货单号 = 'D1002'"));
+    auto again = open("D1001");
+    again->unlock();
+    EXPECT_EQ(qobject_cast<PickBox *>(again->field(k("业务员")))->values(), QStringList{k("李四")});
+    EXPECT_EQ(ctx->pastValues(k("shd"), {k("客户名称"), k("业务员")}),
+              (QList<QStringList>{{k("金鼎装饰")}, {k("李四")}}));
+    again->close();
+}
+
 TEST_F(OrderEditWindow, LineAmountsFollowQuantityPriceAndDiscount)
 {
     auto form = open("D1001");

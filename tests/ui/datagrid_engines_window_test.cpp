@@ -192,14 +192,29 @@ TEST_P(DataGridEngineTest, ALongListShowsItsFirstRowsAtOnceAndItsCountAndSumsFol
     EXPECT_EQ(grid->rowCount(), 350);
     EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("金额")).toDouble(), 350.0 * 350);
 
-    // A narrow search is whole with its first page; a refresh counts at once.
+    // A narrow search is whole with its first page.
     ASSERT_TRUE(search(QStringLiteral("无人")));
     EXPECT_FALSE(grid->totalsPending());
     EXPECT_EQ(grid->rowCount(), 0);
+
+    // Read again: from a row past the first page the list is counted at once to find it
+    // again; from a row on it, the count follows as after a search.
     ASSERT_TRUE(search(QStringLiteral("西方")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->totalsPending(); }, 10000));
+    ASSERT_TRUE(grid->setCurrentRow(300));
+    const QVariant far = grid->value(300, QStringLiteral("编号"));
     ASSERT_TRUE(grid->refresh());
     EXPECT_FALSE(grid->totalsPending());
     EXPECT_EQ(grid->rowCount(), 350);
+    EXPECT_EQ(grid->value(grid->currentRow(), QStringLiteral("编号")), far);
+    ASSERT_TRUE(grid->setCurrentRow(10));
+    const QVariant near = grid->value(10, QStringLiteral("编号"));
+    ASSERT_TRUE(grid->refresh());
+    EXPECT_TRUE(grid->totalsPending());
+    EXPECT_EQ(grid->value(grid->currentRow(), QStringLiteral("编号")), near);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->totalsPending(); }, 10000));
+    EXPECT_EQ(grid->rowCount(), 350);
+    EXPECT_EQ(grid->currentRow(), 10);
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
 }
 
