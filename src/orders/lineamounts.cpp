@@ -17,6 +17,13 @@ void priceFromTaxInclusive(LineAmounts &line)
 
 } // namespace
 
+std::optional<double> lineNumber(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid() || value.toString().trimmed().isEmpty())
+        return std::nullopt;
+    return value.toDouble();
+}
+
 double roundCents(double value)
 {
     // Money typed as decimals is rarely exact in binary (2.675 is 2.67499999...): decide on

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVariant>
+
 #include <optional>
 
 // The money of one working-list line. Empty numbers are std::nullopt: they count as 0 in the
@@ -16,6 +18,9 @@ struct LineAmounts
     std::optional<double> taxAmount;      // 税额
     std::optional<double> amount;         // 金额
 };
+
+// A cell of a line as one of the numbers above: an empty cell (null or blank) is no number.
+std::optional<double> lineNumber(const QVariant &value);
 
 // Rounds to cents, halves to the even neighbour (2.345 → 2.34, 2.355 → 2.36).
 double roundCents(double value);

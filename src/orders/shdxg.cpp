@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "app/userdate.h"
 #include "db/database.h"
+#include "orders/lineamounts.h"
 #include "orders/numbering.h"
 #include "orders/orderedit.h"
 #include "ui/datagrid.h"
@@ -34,22 +35,6 @@ const QStringList kTextColumns{QStringLiteral("日期"),     QStringLiteral("交
 struct NoLongerUnprinted
 {
 };
-
-GridColumn column(const QString &field, const QString &title, int width)
-{
-    GridColumn c;
-    c.field = field;
-    c.title = title;
-    c.width = width;
-    return c;
-}
-
-std::optional<double> number(const QVariant &value)
-{
-    if (value.isNull() || !value.isValid() || value.toString().trimmed().isEmpty())
-        return std::nullopt;
-    return value.toDouble();
-}
 
 QDate dayOf(const QVariant &value)
 {
@@ -177,23 +162,23 @@ void TShdxgForm::buildUi()
     m_grid->setObjectName(QStringLiteral("lineGrid"));
     m_grid->view()->setAccessibleName(QStringLiteral("业务单明细"));
     m_grid->setWriteOnSave(true);
-    GridColumn size = column(QStringLiteral("规格型号"), QStringLiteral("规格型号"), 90);
+    GridColumn size = GridColumn::of(QStringLiteral("规格型号"), QStringLiteral("规格型号"), 90);
     size.footer = GridColumn::Footer::Text;
     size.footerText = QStringLiteral("合计：");
-    GridColumn quantity = column(QStringLiteral("数量"), QStringLiteral("数量"), 60);
+    GridColumn quantity = GridColumn::of(QStringLiteral("数量"), QStringLiteral("数量"), 60);
     quantity.footer = GridColumn::Footer::Sum;
-    GridColumn amount = column(QStringLiteral("金额"), QStringLiteral("金额"), 90);
+    GridColumn amount = GridColumn::of(QStringLiteral("金额"), QStringLiteral("金额"), 90);
     amount.footer = GridColumn::Footer::Sum;
     amount.format = QStringLiteral("0.00");
-    m_grid->setColumns({column(QStringLiteral("名称"), QStringLiteral("项目名称"), 130),
-                        column(QStringLiteral("内容"), QStringLiteral("内容"), 190), size,
-                        column(QStringLiteral("要求"), QStringLiteral("要求"), 130), quantity,
-                        column(QStringLiteral("单位"), QStringLiteral("单位"), 50),
-                        column(QStringLiteral("售价"), QStringLiteral("售价"), 70), amount,
-                        column(QStringLiteral("产地"), QStringLiteral("产地"), 70),
-                        column(QStringLiteral("类别"), QStringLiteral("类别"), 70),
-                        column(QStringLiteral("备注"), QStringLiteral("备注"), 120),
-                        column(QStringLiteral("其它3"), QStringLiteral("数量(片)"), 70)});
+    m_grid->setColumns({GridColumn::of(QStringLiteral("名称"), QStringLiteral("项目名称"), 130),
+                        GridColumn::of(QStringLiteral("内容"), QStringLiteral("内容"), 190), size,
+                        GridColumn::of(QStringLiteral("要求"), QStringLiteral("要求"), 130), quantity,
+                        GridColumn::of(QStringLiteral("单位"), QStringLiteral("单位"), 50),
+                        GridColumn::of(QStringLiteral("售价"), QStringLiteral("售价"), 70), amount,
+                        GridColumn::of(QStringLiteral("产地"), QStringLiteral("产地"), 70),
+                        GridColumn::of(QStringLiteral("类别"), QStringLiteral("类别"), 70),
+                        GridColumn::of(QStringLiteral("备注"), QStringLiteral("备注"), 120),
+                        GridColumn::of(QStringLiteral("其它3"), QStringLiteral("数量(片)"), 70)});
     m_grid->setColumnVisible(QStringLiteral("其它3"), false);
     m_grid->setAlternateRowColor(DataGrid::moneyGreen());
     m_grid->setReadOnly(true);
@@ -324,7 +309,7 @@ void TShdxgForm::recalculate(int row, const QString &field)
     if (m_recalculating || !inputs.contains(field))
         return;
     m_recalculating = true;
-    auto get = [&](const char *name) { return number(m_grid->value(row, QString::fromUtf8(name))); };
+    auto get = [&](const char *name) { return lineNumber(m_grid->value(row, QString::fromUtf8(name))); };
     m_grid->setValue(row, QStringLiteral("金额"), editedLineAmount(get("数量"), get("售价"), get("折扣")));
     m_recalculating = false;
 }

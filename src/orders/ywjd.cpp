@@ -38,25 +38,9 @@ namespace {
 
 const QString kOrderedLines = QStringLiteral("((数量 > 0) OR (散数 > 0)) AND 客户名称 = :kmc");
 
-std::optional<double> number(const QVariant &value)
-{
-    if (value.isNull() || !value.isValid() || value.toString().trimmed().isEmpty())
-        return std::nullopt;
-    return value.toDouble();
-}
-
 QVariant stored(const std::optional<double> &value)
 {
     return value ? QVariant(*value) : QVariant();
-}
-
-GridColumn column(const QString &field, const QString &title, int width)
-{
-    GridColumn c;
-    c.field = field;
-    c.title = title;
-    c.width = width;
-    return c;
 }
 
 } // namespace
@@ -197,21 +181,21 @@ QWidget *TywjdForm::buildItemsPage()
     m_grid = new DataGrid(m_ctx.ui());
     m_grid->setObjectName(QStringLiteral("hgrid"));
     m_grid->view()->setAccessibleName(QStringLiteral("客户制作项目清单"));
-    GridColumn name = column(QStringLiteral("名称"), QStringLiteral("项目名称"), 130);
-    GridColumn sizeColumn = column(QStringLiteral("规格型号"), QStringLiteral("规格"), 90);
+    GridColumn name = GridColumn::of(QStringLiteral("名称"), QStringLiteral("项目名称"), 130);
+    GridColumn sizeColumn = GridColumn::of(QStringLiteral("规格型号"), QStringLiteral("规格"), 90);
     sizeColumn.footer = GridColumn::Footer::Text;
     sizeColumn.footerText = QStringLiteral("合计：");
-    GridColumn quantity = column(QStringLiteral("数量"), QStringLiteral("数量"), 60);
+    GridColumn quantity = GridColumn::of(QStringLiteral("数量"), QStringLiteral("数量"), 60);
     quantity.footer = GridColumn::Footer::Sum;
-    GridColumn amount = column(QStringLiteral("金额"), QStringLiteral("金额"), 90);
+    GridColumn amount = GridColumn::of(QStringLiteral("金额"), QStringLiteral("金额"), 90);
     amount.footer = GridColumn::Footer::Sum;
     amount.format = QStringLiteral("0.00");
     amount.readOnly = true; // only the line's own arithmetic writes it
-    m_grid->setColumns({name, column(QStringLiteral("内容"), QStringLiteral("内容"), 190), sizeColumn,
-                        column(QStringLiteral("要求"), QStringLiteral("要求"), 130), quantity,
-                        column(QStringLiteral("单位"), QStringLiteral("单位"), 50),
-                        column(QStringLiteral("售价"), QStringLiteral("单价"), 70), amount,
-                        column(QStringLiteral("备注"), QStringLiteral("备注"), 120)});
+    m_grid->setColumns({name, GridColumn::of(QStringLiteral("内容"), QStringLiteral("内容"), 190), sizeColumn,
+                        GridColumn::of(QStringLiteral("要求"), QStringLiteral("要求"), 130), quantity,
+                        GridColumn::of(QStringLiteral("单位"), QStringLiteral("单位"), 50),
+                        GridColumn::of(QStringLiteral("售价"), QStringLiteral("单价"), 70), amount,
+                        GridColumn::of(QStringLiteral("备注"), QStringLiteral("备注"), 120)});
     m_grid->setAlternateRowColor(DataGrid::moneyGreen());
     m_grid->setEnterMovesToNextRow(true);
     QHeaderView *rows = m_grid->view()->verticalHeader();
@@ -422,7 +406,7 @@ void TywjdForm::recalculate(int row, const QString &field)
     if (m_recalculating || !(rate || inclusive || amounts.contains(field)))
         return;
     m_recalculating = true;
-    auto get = [&](const char *name) { return number(m_grid->value(row, QString::fromUtf8(name))); };
+    auto get = [&](const char *name) { return lineNumber(m_grid->value(row, QString::fromUtf8(name))); };
     LineAmounts line{get("数量"), get("售价"), get("折扣"), get("散数"), get("散数单价"),
                      get("税率"), get("含税单价"), get("税额"), get("金额")};
     if (rate)

@@ -26,4 +26,13 @@ struct GridColumn
     bool checkBox = false;  // a yes/no field shown and toggled as a tick box
     int width = 0;          // pixels; 0 fits the title and the first rows
     QColor color;           // background of the cells, the title and the footer
+
+    static GridColumn of(const QString &field, const QString &title = {}, int width = 0)
+    {
+        GridColumn c;
+        c.field = field;
+        c.title = title;
+        c.width = width;
+        return c;
+    }
 };
