@@ -12,7 +12,8 @@ QList<ExportColumn> DataGridExportSource::columns() const
 
 qint64 DataGridExportSource::rowCountHint() const
 {
-    return m_grid.rowCount();
+    // Still being counted: unknown, so the export shows its progress without a total.
+    return m_grid.totalsPending() ? -1 : m_grid.rowCount();
 }
 
 void DataGridExportSource::forEachRow(const std::function<bool(const QVariantList &values)> &fn) const
