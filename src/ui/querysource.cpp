@@ -37,7 +37,17 @@ QString QuerySource::orderClause() const
     // Rows that tie on the order would come back in any order, and a page boundary through
     // them could show one row twice and lose another.
     if (m_keyIndex >= 0) {
-        parts << QStringLiteral("t.") + m_keyField;
+        // Unless the order already has the key: a second, redundant term makes SQLite sort
+        // the whole result instead of reading it in index order.
+        bool keyed = false;
+        for (const QString &term : m_orderBy.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            QString column = term.trimmed().section(QLatin1Char(' '), 0, 0);
+            if (column.startsWith(QLatin1String("t.")))
+                column = column.mid(2);
+            keyed = keyed || column.compare(m_keyField, Qt::CaseInsensitive) == 0;
+        }
+        if (!keyed)
+            parts << QStringLiteral("t.") + m_keyField;
     } else {
         for (int i = 1; i <= m_fields.count(); ++i)
             parts << QString::number(i);

@@ -584,6 +584,15 @@ TEST(OrderRecordsTiming, SmartSearchKeystroke)
                     text.toStdString().c_str(), static_cast<long long>(ms), static_cast<long long>(counted),
                     page.orderGrid()->rowCount());
     }
+    QElapsedTimer items;
+    items.start();
+    page.itemSearch()->setText(QStringLiteral("灯箱"));
+    QApplication::processEvents();
+    const qint64 firstItems = items.elapsed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.orderGrid()->totalsPending(); }, 20000));
+    std::printf("[   TIME   ] item search: %lld ms to the first rows, %lld ms to %d rows\n",
+                static_cast<long long>(firstItems), static_cast<long long>(items.elapsed()),
+                page.orderGrid()->rowCount());
     std::printf("[   TIME   ] per keystroke: mean %lld ms, worst %lld ms\n",
                 static_cast<long long>(total / steps.size()), static_cast<long long>(worst));
 }
