@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 // A number written with a display pattern in the style of the shop's old reports and lists:
 // '0' a digit always shown, '#' a digit shown only when significant, ',' in the integer part
@@ -13,3 +14,6 @@ QString formatNumber(double value, const QString &format);
 
 // A format with a digit placeholder: a number format.
 bool isNumberFormat(const QString &format);
+
+// A value held as a number type (not text that reads as one).
+bool isNumericValue(const QVariant &value);

@@ -116,29 +116,16 @@ namespace {
 
 bool isNumber(const QVariant &value, double *out)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    if (isNumericValue(value)) {
         *out = value.toDouble();
         return true;
-    case QMetaType::QString:
-    case QMetaType::QByteArray: {
-        // PostgreSQL hands NUMERIC over as text.
-        bool ok = false;
-        *out = value.toString().trimmed().toDouble(&ok);
-        return ok;
     }
-    default:
+    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray)
         return false;
-    }
+    // PostgreSQL hands NUMERIC over as text.
+    bool ok = false;
+    *out = value.toString().trimmed().toDouble(&ok);
+    return ok;
 }
 
 QString plainNumber(double v)
