@@ -1,6 +1,7 @@
 #include "orders/customertree.h"
 
 #include "db/database.h"
+#include "list/listquery.h"
 
 #include <QSet>
 
@@ -25,7 +26,7 @@ QString CustomerTreeStore::cleanName(const QString &typed)
 
 QString CustomerTreeStore::findPattern(const QString &findText)
 {
-    return QLatin1Char('%') + findText.trimmed() + QLatin1Char('%');
+    return likePattern(findText.trimmed());
 }
 
 QList<CustomerRow> CustomerTreeStore::loadAll()

@@ -1,86 +1,80 @@
 #include "orders/orderrecords.h"
 
-#include "app/userdate.h"
 #include "db/database.h"
 
 #include <QLocale>
 
 namespace {
 
-QString pattern(const QString &text)
-{
-    return QLatin1Char('%') + text + QLatin1Char('%');
-}
-
 const QString kNewestFirst = QStringLiteral("日期 DESC, 送货单号 DESC");
+const QString kNumber = QStringLiteral("送货单号");
 
 } // namespace
 
-ListQuery allOrdersQuery()
+ListQuery orderRecordsQuery()
 {
-    return {QStringLiteral("SELECT * FROM shd"), {}, kNewestFirst};
+    ListQuery q;
+    q.select = QStringLiteral("SELECT * FROM shd");
+    q.table = QStringLiteral("shd");
+    q.key = kNumber;
+    q.orderBy = QStringLiteral("送货单号 DESC");
+    ListFilter smart = ListFilter::smart(QStringLiteral("smartSearch"), QStringLiteral("智能查询："),
+                                         {QStringLiteral("日期"), QStringLiteral("送货单号"), QStringLiteral("客户名称"),
+                                          QStringLiteral("状态"), QStringLiteral("签回人员"), QStringLiteral("送货车牌"),
+                                          QStringLiteral("送货地址"), QStringLiteral("联系电话"), QStringLiteral("开单人员"),
+                                          QStringLiteral("业务员"), QStringLiteral("录入人员"), QStringLiteral("备注")});
+    smart.span = 2;
+    q.filters << smart
+              << ListFilter::dateRange(QStringLiteral("dateFrom"), QStringLiteral("日期从："), QStringLiteral("dateTo"),
+                                       QStringLiteral("日期到："), QStringLiteral("日期2"));
+    static const QList<QPair<const char *, const char *>> boxes = {
+        {"付款方式", "付款方式："}, {"客户名称", "客户名称："}, {"联系人", "联系人："}, {"业务员", "业务员："},
+        {"状态", "状态："},         {"签回人员", "签回人："},   {"开单人员", "开单人："}};
+    for (const auto &[column, label] : boxes)
+        q.filters << ListFilter::contains(QStringLiteral("filter_") + QString::fromUtf8(column), QString::fromUtf8(label),
+                                          QString::fromUtf8(column), true);
+    return q;
 }
 
-ListQuery customerOrdersQuery(const QString &customerName)
+ListQuery orderItemQuery()
 {
-    return {QStringLiteral("SELECT * FROM shd WHERE 客户名称 = :kh"), {{QStringLiteral("kh"), customerName}}, kNewestFirst};
+    ListQuery q;
+    q.select = QStringLiteral("SELECT shd.* FROM shd INNER JOIN shdsp ON shd.送货单号 = shdsp.送货单号");
+    q.key = kNumber;
+    q.orderBy = QStringLiteral("送货单号 DESC");
+    ListFilter item = ListFilter::smart(QStringLiteral("itemSearch"), QStringLiteral("制作项目智能查找："),
+                                        {QStringLiteral("shdsp.内容"), QStringLiteral("shdsp.名称"),
+                                         QStringLiteral("shdsp.规格型号"), QStringLiteral("shdsp.要求")});
+    item.newRow = true;
+    item.span = 4;
+    item.note = QStringLiteral("(可输入 项目名称、内容、规格型号、要求等相关内容)");
+    q.filters << item;
+    return q;
 }
 
-ListQuery customerOrdersLikeQuery(const Dialect &dialect, const QString &findText)
+ListStatement allOrdersStatement()
+{
+    return {QStringLiteral("SELECT * FROM shd"), {}, kNewestFirst, kNumber};
+}
+
+ListStatement customerOrdersStatement(const QString &customerName)
+{
+    return {QStringLiteral("SELECT * FROM shd WHERE 客户名称 = :kh"), {{QStringLiteral("kh"), customerName}}, kNewestFirst,
+            kNumber};
+}
+
+ListStatement customerOrdersLikeStatement(const Dialect &dialect, const QString &findText)
 {
     return {QStringLiteral("SELECT * FROM shd WHERE ") + dialect.like(QStringLiteral("客户名称"), QStringLiteral("kh")),
-            {{QStringLiteral("kh"), pattern(findText)}},
-            kNewestFirst};
+            {{QStringLiteral("kh"), likePattern(findText)}},
+            kNewestFirst,
+            kNumber};
 }
 
-ListQuery orderFilterQuery(const Dialect &d, const OrderFilter &f)
+ListStatement orderLinesStatement(const QString &orderNumber)
 {
-    ListQuery q;
-    static const QList<QPair<const char *, const char *>> smartColumns = {
-        {"日期", "rq"},     {"送货单号", "sno"}, {"客户名称", "khmc"}, {"状态", "zt"},
-        {"签回人员", "qhry"}, {"送货车牌", "shcp"}, {"送货地址", "shdz"}, {"联系电话", "lxdh"},
-        {"开单人员", "kdry"}, {"业务员", "ywy"},   {"录入人员", "lrry"}, {"备注", "bz"}};
-    QStringList smart;
-    for (const auto &[column, param] : smartColumns) {
-        smart << d.like(QString::fromUtf8(column), QString::fromUtf8(param));
-        q.params.insert(QString::fromUtf8(param), pattern(f.smart));
-    }
-    q.select = QStringLiteral("SELECT * FROM shd WHERE (") + smart.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-
-    const auto from = parseUserDate(f.dateFrom);
-    const auto to = parseUserDate(f.dateTo);
-    if (from && to) {
-        // Both days included, whatever time of day 日期2 carries.
-        q.select += QStringLiteral(" AND (日期2 >= :srq) AND (日期2 < :trq)");
-        q.params.insert(QStringLiteral("srq"), from->startOfDay());
-        q.params.insert(QStringLiteral("trq"), to->addDays(1).startOfDay());
-    }
-    const QList<std::tuple<const QString *, const char *, const char *>> boxes = {
-        {&f.customer, "客户名称", "skh"}, {&f.contact, "联系人", "slx"}, {&f.state, "状态", "szt"},
-        {&f.signer, "签回人员", "sqh"},  {&f.writer, "开单人员", "skd"}, {&f.salesman, "业务员", "syw"},
-        {&f.payment, "付款方式", "sk"}};
-    for (const auto &[text, column, param] : boxes) {
-        if (text->isEmpty())
-            continue;
-        q.select += QStringLiteral(" AND (%1)").arg(d.like(QString::fromUtf8(column), QString::fromUtf8(param)));
-        q.params.insert(QString::fromUtf8(param), pattern(*text));
-    }
-    q.orderBy = QStringLiteral("送货单号 DESC");
-    return q;
-}
-
-ListQuery orderItemQuery(const Dialect &d, const QString &text)
-{
-    ListQuery q;
-    q.select = QStringLiteral("SELECT shd.* FROM shd INNER JOIN shdsp ON shd.送货单号 = shdsp.送货单号 WHERE (%1 OR %2 OR %3 OR %4)")
-                   .arg(d.like(QStringLiteral("shdsp.内容"), QStringLiteral("nr")),
-                        d.like(QStringLiteral("shdsp.名称"), QStringLiteral("mc")),
-                        d.like(QStringLiteral("shdsp.规格型号"), QStringLiteral("gg")),
-                        d.like(QStringLiteral("shdsp.要求"), QStringLiteral("yq")));
-    for (const char *p : {"nr", "mc", "gg", "yq"})
-        q.params.insert(QString::fromUtf8(p), pattern(text));
-    q.orderBy = QStringLiteral("送货单号 DESC");
-    return q;
+    return {QStringLiteral("SELECT * FROM shdsp WHERE 送货单号 = :sno"), {{QStringLiteral("sno"), orderNumber}}, {},
+            QStringLiteral("id")};
 }
 
 const QList<StateEntry> &stateEntries()
@@ -131,13 +125,18 @@ DeleteOrderOutcome deleteUnprintedOrder(Database &db, const QString &orderNumber
     return DeleteOrderOutcome::Deleted;
 }
 
-std::optional<unsigned> orderStateColor(const QString &state)
+const RowColors &orderStateColors()
 {
-    static const QList<QPair<const char *, unsigned>> colors = {
-        {"未打印", 0xFDD0D9}, {"已打印", 0xA6CAF0}, {"已签回", 0xD282D2}, {"已过账", 0xC0DCC0}, {"已作废", 0x808080},
-        {"已收款", 0xFBD951}, {"已制作", 0xBEF1EA}, {"外发单", 0x4B9898}, {"已完成", 0x008080}};
-    for (const auto &[name, rgb] : colors)
-        if (state == QString::fromUtf8(name))
-            return rgb;
-    return std::nullopt;
+    static const RowColors colors{
+        QStringLiteral("状态"),
+        {{QStringLiteral("未打印"), 0xFDD0D9},
+         {QStringLiteral("已打印"), 0xA6CAF0},
+         {QStringLiteral("已签回"), 0xD282D2},
+         {QStringLiteral("已过账"), 0xC0DCC0},
+         {QStringLiteral("已作废"), 0x808080},
+         {QStringLiteral("已收款"), 0xFBD951},
+         {QStringLiteral("已制作"), 0xBEF1EA},
+         {QStringLiteral("外发单"), 0x4B9898},
+         {QStringLiteral("已完成"), 0x008080}}};
+    return colors;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/rights.h"
+#include "list/listquery.h"
+#include "list/rowcolors.h"
 
 #include <QDateTime>
 #include <QList>
@@ -12,37 +14,19 @@
 class Database;
 class Dialect;
 
-// A query for a list: the select without its order, the parameters and the default order.
-struct ListQuery
-{
-    QString select;
-    QVariantMap params;
-    QString orderBy;
-};
-
-// The filter panel of the order records; every box matches by substring, as typed.
-struct OrderFilter
-{
-    QString smart;    // 智能查询
-    QString dateFrom; // 日期从 (a date text; the range applies only when both hold a date)
-    QString dateTo;   // 日期到
-    QString customer;
-    QString contact;
-    QString state;
-    QString signer;   // 签回人
-    QString writer;   // 开单人
-    QString salesman;
-    QString payment;
-};
-
-ListQuery allOrdersQuery();
-ListQuery customerOrdersQuery(const QString &customerName);
-// The tree's find box: orders of every customer whose name contains the text.
-ListQuery customerOrdersLikeQuery(const Dialect &dialect, const QString &findText);
-ListQuery orderFilterQuery(const Dialect &dialect, const OrderFilter &filter);
-// Orders with a line whose name, content, size or requirement contains the text; an order is
-// listed once per matching line.
-ListQuery orderItemQuery(const Dialect &dialect, const QString &text);
+// The order records list as data. The filter bar's query: the smart search, the date range
+// over 日期2 and the boxes, each box matching by substring as typed; newest number first.
+ListQuery orderRecordsQuery();
+// The item search: orders with a line whose name, content, size or requirement contains the
+// text; an order is listed once per matching line.
+ListQuery orderItemQuery();
+// Every order, newest day first.
+ListStatement allOrdersStatement();
+ListStatement customerOrdersStatement(const QString &customerName);
+// The customer tree's find box: orders of every customer whose name contains the text.
+ListStatement customerOrdersLikeStatement(const Dialect &dialect, const QString &findText);
+// The lines of an order, in the order they were entered.
+ListStatement orderLinesStatement(const QString &orderNumber);
 
 // One entry of the status menu.
 struct StateEntry
@@ -67,5 +51,5 @@ enum class DeleteOrderOutcome
 // Deletes an unprinted order with its lines, in one transaction.
 DeleteOrderOutcome deleteUnprintedOrder(Database &db, const QString &orderNumber);
 
-// Row colour of the order list by state; nullopt for the grid's own colours.
-std::optional<unsigned> orderStateColor(const QString &state); // 0xRRGGBB
+// Row colours of the order list by state.
+const RowColors &orderStateColors();

@@ -10,7 +10,7 @@
 #include "orders/ordersave.h"
 #include "orders/shdxg.h"
 #include "orders/sprn.h"
-#include "orders/ywjdrecords.h"
+#include "orders/orderrecordspage.h"
 #include "reports/report.h"
 #include "reports/storedformats.h"
 #include "ui/datagrid.h"

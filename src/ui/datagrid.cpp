@@ -4,9 +4,9 @@
 #include "ui/gridfooter.h"
 #include "ui/gridmodel.h"
 #include "ui/gridview.h"
-#include "ui/querysource.h"
-#include "ui/tablesource.h"
-#include "ui/totalsworker.h"
+#include "list/querysource.h"
+#include "list/tablesource.h"
+#include "list/totalsworker.h"
 #include "ui/uiservices.h"
 
 #include <QFrame>
@@ -303,6 +303,12 @@ bool DataGrid::replaceSource(const std::function<void()> &install)
     }
     placeCursor(0, -1);
     return ok;
+}
+
+void DataGrid::setTickWriter(const QString &field, std::function<void(const QVariant &, bool)> write)
+{
+    m_model->setTickWriter(field, std::move(write));
+    updateEditMode();
 }
 
 bool DataGrid::refresh()

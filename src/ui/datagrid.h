@@ -70,6 +70,9 @@ public:
     // Reads the source again and keeps the current row (by key where there is one).
     bool refresh();
 
+    // A query list whose tick column (a checkBox column over `field`) writes each click at
+    // once through `write`, with the row's key; the list must have a key field.
+    void setTickWriter(const QString &field, std::function<void(const QVariant &key, bool ticked)> write);
     // No editing in the cells (ticks included). The editing calls below still work.
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;

@@ -1,6 +1,7 @@
 #include "ui/datebox.h"
 
-#include "ui/gridformat.h"
+#include "app/userdate.h"
+#include "list/gridformat.h"
 
 #include <QCalendarWidget>
 #include <QFrame>
@@ -24,7 +25,7 @@ DateBox::DateBox(QWidget *parent)
 
 std::optional<QDate> DateBox::date() const
 {
-    return GridFormat::parseDate(text());
+    return parseUserDate(text());
 }
 
 void DateBox::setDate(const QDate &date)

@@ -1,7 +1,8 @@
 #include "ui/griddelegate.h"
 
+#include "app/userdate.h"
 #include "ui/datebox.h"
-#include "ui/gridformat.h"
+#include "list/gridformat.h"
 #include "ui/gridmodel.h"
 
 #include <QAbstractItemView>
@@ -122,7 +123,7 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
     // A date-time keeps its time of day when only the day is typed.
     if (grid && grid->kind(index.column()) == GridModel::Kind::DateTime) {
         const QDateTime old = index.data(Qt::EditRole).toDateTime();
-        if (const std::optional<QDate> day = GridFormat::parseDate(value.toString()); day && old.isValid())
+        if (const std::optional<QDate> day = parseUserDate(value.toString()); day && old.isValid())
             value = QDateTime(*day, old.time());
     }
     model->setData(index, value, Qt::EditRole);

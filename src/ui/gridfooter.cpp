@@ -1,6 +1,6 @@
 #include "ui/gridfooter.h"
 
-#include "ui/gridformat.h"
+#include "list/gridformat.h"
 #include "ui/gridmodel.h"
 
 #include <QHeaderView>

@@ -1,9 +1,9 @@
 #include "ui/gridmodel.h"
 
 #include "db/dberror.h"
-#include "ui/gridformat.h"
-#include "ui/querysource.h"
-#include "ui/tablesource.h"
+#include "list/gridformat.h"
+#include "list/querysource.h"
+#include "list/tablesource.h"
 
 #include <QBrush>
 #include <QSqlField>
@@ -497,6 +497,12 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     }
 }
 
+void GridModel::setTickWriter(const QString &field, std::function<void(const QVariant &, bool)> write)
+{
+    m_tickField = field;
+    m_tickWriter = std::move(write);
+}
+
 Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
@@ -504,6 +510,9 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     const int field = m_fieldOf.value(index.column(), -1);
     const GridColumn &column = m_columns.at(index.column());
+    if (m_query && m_tickWriter && !m_readOnly && column.checkBox && column.field == m_tickField && field >= 0 &&
+        m_query->keyIndex() >= 0)
+        return f | Qt::ItemIsUserCheckable;
     if (!m_table || m_readOnly || column.readOnly || field < 0 || field == m_table->keyIndex() ||
         kind(index.column()) == Kind::Other)
         return f;
@@ -540,6 +549,20 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
 {
     if (!index.isValid() || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
         return false;
+    if (role == Qt::CheckStateRole && m_query) {
+        const bool ticked = value.toInt() == Qt::Checked;
+        const QVariant rowKey = key(index.row());
+        try {
+            m_tickWriter(rowKey, ticked);
+        } catch (const DbError &e) {
+            emit inputRejected(e.message());
+            return false;
+        }
+        m_query->setLoadedValue(index.row(), m_fieldOf.value(index.column()), ticked);
+        m_rowColors.remove(index.row());
+        emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+        return true;
+    }
     if (role == Qt::CheckStateRole)
         return m_columns.at(index.column()).checkBox &&
                storeValue(index.row(), index.column(), value.toInt() == Qt::Checked);

@@ -66,6 +66,10 @@ public:
     // Longest text the column's table column takes; 0 when unlimited.
     int maxLength(int column) const;
 
+    // Ticks in a query list: the tick column's field is written through `write` (the row's
+    // key and the new tick; throws DbError) the moment it is clicked, and the list keeps the
+    // rest of its rows as read. Every other column stays read-only.
+    void setTickWriter(const QString &field, std::function<void(const QVariant &key, bool ticked)> write);
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
     bool isEditableSource() const { return m_table != nullptr; }
@@ -130,6 +134,8 @@ private:
     QHash<int, QVariant> m_sums;
     bool m_readOnly = false;
     std::function<std::optional<QColor>(const QSqlRecord &)> m_rowColor;
+    QString m_tickField;
+    std::function<void(const QVariant &, bool)> m_tickWriter;
     QColor m_alternate;
     mutable QHash<int, QColor> m_rowColors;
 };

@@ -12,8 +12,7 @@ class SmartSearch : public QLineEdit
 public:
     explicit SmartSearch(QWidget *parent = nullptr);
 
-    QString pattern() const { return likePattern(text()); }
-    static QString likePattern(const QString &text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
+    QString pattern() const;
 
 signals:
     void searchChanged(const QString &pattern);

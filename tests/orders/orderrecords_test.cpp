@@ -39,7 +39,7 @@ protected:
                    {QStringLiteral("m"), QString::fromUtf8(name)},
                    {QStringLiteral("c"), QString::fromUtf8(content)}});
     }
-    QStringList numbers(const ListQuery &q)
+    QStringList numbers(const ListStatement &q)
     {
         SqlQuery s(db(), q.select + QStringLiteral(" ORDER BY ") + q.orderBy);
         s.bind(q.params).exec();
@@ -58,45 +58,44 @@ protected:
 struct FilterCase
 {
     const char *what;
-    OrderFilter filter;
+    QVariantMap values; // by the filter bar's control names
     QStringList expected;
 };
 
 TEST_P(OrderRecordsTest, FilterPanel)
 {
-    auto f = [](auto setup) {
-        OrderFilter filter;
-        setup(filter);
-        return filter;
-    };
+    auto v = [](const char *name) { return QString::fromUtf8(name); };
     const QString day = shortDateText(QDate(2026, 12, 1));
     const QList<FilterCase> cases = {
-        {"empty smart search lists every order, newest number first", OrderFilter{},
-         {QStringLiteral("2026120003"), QStringLiteral("2026120002"), QStringLiteral("2026120001"), QStringLiteral("2026110001")}},
-        {"one date box alone sets no range", f([&](OrderFilter &x) { x.dateFrom = day; }),
-         {QStringLiteral("2026120003"), QStringLiteral("2026120002"), QStringLiteral("2026120001"), QStringLiteral("2026110001")}},
-        {"a same-day range includes the whole day", f([&](OrderFilter &x) { x.dateFrom = day; x.dateTo = day; }),
-         {QStringLiteral("2026120002"), QStringLiteral("2026120001")}},
-        {"打印 in the state box matches two states", f([](OrderFilter &x) { x.state = QStringLiteral("打印"); }),
-         {QStringLiteral("2026120002"), QStringLiteral("2026120001")}},
-        {"smart search covers the remark and ignores ASCII case", f([](OrderFilter &x) { x.smart = QStringLiteral("led"); }),
-         {QStringLiteral("2026110001")}},
-        {"boxes combine", f([](OrderFilter &x) { x.salesman = QStringLiteral("王"); x.customer = QStringLiteral("华联"); }),
-         {QStringLiteral("2026120003")}},
-        {"a customer box that matches nothing", f([](OrderFilter &x) { x.customer = QStringLiteral("没有"); }), {}},
+        {"empty smart search lists every order, newest number first", {{v("smartSearch"), QString()}},
+         {v("2026120003"), v("2026120002"), v("2026120001"), v("2026110001")}},
+        {"one date box alone sets no range", {{v("dateFrom"), day}},
+         {v("2026120003"), v("2026120002"), v("2026120001"), v("2026110001")}},
+        {"a same-day range includes the whole day", {{v("dateFrom"), day}, {v("dateTo"), day}},
+         {v("2026120002"), v("2026120001")}},
+        {"dates in other typed forms", {{v("dateFrom"), v("2026年12月1日")}, {v("dateTo"), v("2026.12.1")}},
+         {v("2026120002"), v("2026120001")}},
+        {"打印 in the state box matches two states", {{v("filter_状态"), v("打印")}}, {v("2026120002"), v("2026120001")}},
+        {"smart search covers the remark and ignores ASCII case", {{v("smartSearch"), v("led")}}, {v("2026110001")}},
+        {"boxes combine", {{v("filter_业务员"), v("王")}, {v("filter_客户名称"), v("华联")}}, {v("2026120003")}},
+        {"a customer box that matches nothing", {{v("filter_客户名称"), v("没有")}}, {}},
+        {"a quote in a box is only text", {{v("filter_客户名称"), v("' OR '1'='1")}}, {}},
     };
     for (const FilterCase &c : cases)
-        EXPECT_EQ(numbers(orderFilterQuery(db().dialect(), c.filter)), c.expected) << c.what;
+        EXPECT_EQ(numbers(orderRecordsQuery().statement(db().dialect(), c.values)), c.expected) << c.what;
 }
 
 TEST_P(OrderRecordsTest, ItemSearchListsAnOrderOncePerMatchingLine)
 {
-    EXPECT_EQ(numbers(orderItemQuery(db().dialect(), QStringLiteral("不锈钢"))),
-              (QStringList{QStringLiteral("2026120001"), QStringLiteral("2026120001")}));
-    EXPECT_EQ(numbers(orderItemQuery(db().dialect(), QStringLiteral("喷绘"))), QStringList{QStringLiteral("2026120002")});
-    EXPECT_EQ(numbers(customerOrdersQuery(QStringLiteral("金鼎装饰"))),
+    auto item = [&](const char *text) {
+        return orderItemQuery().statement(db().dialect(), {{QStringLiteral("itemSearch"), QString::fromUtf8(text)}});
+    };
+    EXPECT_EQ(numbers(item("不锈钢")), (QStringList{QStringLiteral("2026120001"), QStringLiteral("2026120001")}));
+    EXPECT_EQ(numbers(item("喷绘")), QStringList{QStringLiteral("2026120002")});
+    EXPECT_EQ(numbers(customerOrdersStatement(QStringLiteral("金鼎装饰"))),
               (QStringList{QStringLiteral("2026120001"), QStringLiteral("2026110001")}));
-    EXPECT_EQ(numbers(customerOrdersLikeQuery(db().dialect(), QStringLiteral("超市"))), QStringList{QStringLiteral("2026120003")});
+    EXPECT_EQ(numbers(customerOrdersLikeStatement(db().dialect(), QStringLiteral("超市"))),
+              QStringList{QStringLiteral("2026120003")});
 }
 
 TEST_P(OrderRecordsTest, StateEntriesFollowTheRights)

@@ -2,7 +2,7 @@
 
 #include "db/database.h"
 #include "orders/ywjd.h"
-#include "orders/ywjdrecords.h"
+#include "orders/orderrecordspage.h"
 #include "support/guitest.h"
 #include "support/modal.h"
 #include "ui/datagrid.h"

@@ -4,7 +4,7 @@
 #include "db/database.h"
 #include "orders/custtree.h"
 #include "orders/sprn.h"
-#include "orders/ywjdrecords.h"
+#include "orders/orderrecordspage.h"
 #include "reports/report.h"
 #include "reports/storedformats.h"
 #include "support/guitest.h"

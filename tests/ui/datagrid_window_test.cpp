@@ -3,7 +3,7 @@
 #include "support/guitest.h"
 #include "ui/datebox.h"
 #include "ui/gridfooter.h"
-#include "ui/gridformat.h"
+#include "list/gridformat.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,4 +1,4 @@
-#include "ui/totalsworker.h"
+#include "list/totalsworker.h"
 
 #include "db/database.h"
 

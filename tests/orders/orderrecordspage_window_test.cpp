@@ -1,5 +1,6 @@
 #include "db/database.h"
-#include "orders/ywjdrecords.h"
+#include "orders/orderrecords.h"
+#include "orders/orderrecordspage.h"
 #include "support/guitest.h"
 #include "ui/datagrid.h"
 #include "ui/datebox.h"
@@ -373,7 +374,7 @@ TEST_F(OrderRecordsPageTest, RowsArePaintedByState)
     QAbstractItemModel *model = orders()->view()->model();
     for (int r = 0; r < orders()->rowCount(); ++r) {
         const QString state = orders()->value(r, k("状态")).toString();
-        const std::optional<unsigned> rgb = orderStateColor(state);
+        const std::optional<unsigned> rgb = orderStateColors().colorOf(state);
         for (int c : {0, 4, 10}) {
             const QVariant brush = model->index(r, c).data(Qt::BackgroundRole);
             if (rgb)

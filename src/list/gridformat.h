@@ -19,9 +19,6 @@ QString display(const QVariant &value, const QString &pattern = {});
 
 bool isNumber(const QVariant &value);
 
-// A date typed by the user: the locale's short date form or yyyy-MM-dd.
-std::optional<QDate> parseDate(const QString &text);
-
 // A text in the canonical form that dates are stored in (yyyy-MM-dd, optionally with
 // HH:mm:ss) becomes a date or date-time, so lists show and hand out dates alike whatever the
 // engine returned. Anything else is returned unchanged.

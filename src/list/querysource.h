@@ -53,6 +53,9 @@ public:
     QVariant value(int row, int field);
     QSqlRecord record(int row);
     int loadedRowCount() const;
+    // Puts a value that was just written into the row's loaded page, so the list shows it
+    // without being read again (nothing happens when the page is not loaded).
+    void setLoadedValue(int row, int field, const QVariant &value);
 
     // Fields whose sums open() reads in the same pass over the rows as the count, so that a
     // list with footer sums is read once more, not twice, each time it is opened.

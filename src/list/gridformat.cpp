@@ -1,4 +1,4 @@
-#include "ui/gridformat.h"
+#include "list/gridformat.h"
 
 #include "app/numberformat.h"
 
@@ -48,19 +48,6 @@ QString display(const QVariant &value, const QString &pattern)
             return pattern.isEmpty() ? value.toString() : number(value.toDouble(), pattern);
         return value.toString();
     }
-}
-
-std::optional<QDate> parseDate(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    QDate date = QLocale().toDate(t, QLocale::ShortFormat);
-    if (!date.isValid())
-        date = QDate::fromString(t, QStringLiteral("yyyy-M-d"));
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
 }
 
 QVariant fromStorage(const QVariant &value)

@@ -1,7 +1,8 @@
-#include "ui/tablesource.h"
+#include "list/tablesource.h"
 
+#include "app/userdate.h"
 #include "db/database.h"
-#include "ui/gridformat.h"
+#include "list/gridformat.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -107,7 +108,7 @@ std::optional<QVariant> TableSource::convert(ColumnType type, const QVariant &va
             return QVariant();
         QVariant v = GridFormat::fromStorage(value);
         if (v.typeId() == QMetaType::QString) {
-            const std::optional<QDate> d = GridFormat::parseDate(v.toString());
+            const std::optional<QDate> d = parseUserDate(v.toString());
             if (!d)
                 return std::nullopt;
             v = *d;

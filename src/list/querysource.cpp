@@ -1,7 +1,7 @@
-#include "ui/querysource.h"
+#include "list/querysource.h"
 
 #include "db/database.h"
-#include "ui/gridformat.h"
+#include "list/gridformat.h"
 
 namespace {
 
@@ -174,6 +174,15 @@ QSqlRecord QuerySource::record(int row)
         for (int c = 0; c < values->size(); ++c)
             record.setValue(c, values->at(c));
     return record;
+}
+
+void QuerySource::setLoadedValue(int row, int field, const QVariant &value)
+{
+    if (row < 0 || row >= m_rowCount)
+        return;
+    Page *page = m_pages.object(row / kPageSize);
+    if (page && row % kPageSize < page->rows.size() && field >= 0 && field < page->rows.at(row % kPageSize).size())
+        page->rows[row % kPageSize][field] = value;
 }
 
 int QuerySource::loadedRowCount() const

@@ -1,0 +1,128 @@
+#include "list/listquery.h"
+
+#include "app/userdate.h"
+#include "db/dialect.h"
+
+QString likePattern(const QString &text)
+{
+    return QLatin1Char('%') + text + QLatin1Char('%');
+}
+
+ListFilter ListFilter::smart(const QString &name, const QString &label, const QStringList &columns)
+{
+    ListFilter f;
+    f.kind = Kind::Smart;
+    f.name = name;
+    f.label = label;
+    f.columns = columns;
+    return f;
+}
+
+ListFilter ListFilter::dateRange(const QString &fromName, const QString &fromLabel, const QString &toName,
+                                 const QString &toLabel, const QString &column)
+{
+    ListFilter f;
+    f.kind = Kind::DateRange;
+    f.name = fromName;
+    f.label = fromLabel;
+    f.toName = toName;
+    f.toLabel = toLabel;
+    f.columns = {column};
+    return f;
+}
+
+ListFilter ListFilter::contains(const QString &name, const QString &label, const QString &column, bool pastValues)
+{
+    ListFilter f;
+    f.kind = Kind::Contains;
+    f.name = name;
+    f.label = label;
+    f.columns = {column};
+    f.pastValues = pastValues;
+    return f;
+}
+
+ListFilter ListFilter::equals(const QString &name, const QString &label, const QString &column, bool pastValues)
+{
+    ListFilter f = contains(name, label, column, pastValues);
+    f.kind = Kind::Equals;
+    return f;
+}
+
+ListFilter ListFilter::check(const QString &name, const QString &label, const QString &condition)
+{
+    ListFilter f;
+    f.kind = Kind::Check;
+    f.name = name;
+    f.label = label;
+    f.condition = condition;
+    return f;
+}
+
+QString ListStatement::countSql() const
+{
+    return QStringLiteral("SELECT COUNT(*) FROM (%1) AS t").arg(select);
+}
+
+const ListFilter *ListQuery::filter(const QString &name) const
+{
+    for (const ListFilter &f : filters)
+        if (f.name == name || (f.kind == ListFilter::Kind::DateRange && f.toName == name))
+            return &f;
+    return nullptr;
+}
+
+ListStatement ListQuery::statement(const Dialect &d, const QVariantMap &values) const
+{
+    ListStatement s{select, params, orderBy, key};
+    QStringList conditions;
+    if (!where.isEmpty())
+        conditions << QLatin1Char('(') + where + QLatin1Char(')');
+    // Parameter names are made here, ASCII and apart from the list's own and the grid's.
+    int n = 0;
+    auto param = [&](const QVariant &value) {
+        const QString name = QStringLiteral("lf%1").arg(n++);
+        s.params.insert(name, value);
+        return name;
+    };
+    for (const ListFilter &f : filters) {
+        const QString text = values.value(f.name).toString();
+        switch (f.kind) {
+        case ListFilter::Kind::Smart: {
+            if (text.isEmpty())
+                break;
+            QStringList any;
+            for (const QString &column : f.columns)
+                any << d.like(d.asText(column), param(likePattern(text)));
+            conditions << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+            break;
+        }
+        case ListFilter::Kind::DateRange: {
+            const auto from = parseUserDate(text);
+            const auto to = parseUserDate(values.value(f.toName).toString());
+            if (!from || !to)
+                break;
+            // Whole days, whatever time of day the column carries.
+            const QString column = f.columns.value(0);
+            conditions << QStringLiteral("(%1 >= :%2 AND %1 < :%3)")
+                              .arg(column, param(*from), param(to->addDays(1)));
+            break;
+        }
+        case ListFilter::Kind::Contains:
+            if (!text.isEmpty())
+                conditions << QLatin1Char('(') + d.like(f.columns.value(0), param(likePattern(text))) + QLatin1Char(')');
+            break;
+        case ListFilter::Kind::Equals:
+            if (!text.isEmpty())
+                conditions << QStringLiteral("(%1 = :%2)").arg(f.columns.value(0), param(text));
+            break;
+        case ListFilter::Kind::Check:
+            if (values.value(f.name).toBool())
+                conditions << QLatin1Char('(') + f.condition + QLatin1Char(')');
+            break;
+        }
+    }
+    if (!conditions.isEmpty())
+        s.select += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return s;
+}

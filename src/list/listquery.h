@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class Dialect;
+
+// "%text%": what a search box matches by substring. The text goes in as typed (a user's own
+// "%" or "_" still act as wildcards, as they always did).
+QString likePattern(const QString &text);
+
+// One filter of a list: which columns it narrows and how, and the control that holds its
+// value. Values are looked up in the values map by `name` (a date range by `name` and
+// `toName`). A filter whose value is empty narrows nothing.
+struct ListFilter
+{
+    enum class Kind
+    {
+        Smart,     // one text over several columns, any of them containing it
+        DateRange, // a date column between two days, both included; only when both are dates
+        Equals,    // a column equal to the value
+        Contains,  // a column containing the value
+        Check,     // a fixed condition, applied while the box is ticked
+    };
+
+    Kind kind = Kind::Contains;
+    QString name;        // the value's key; the control's object name
+    QStringList columns; // the columns it narrows (one, but for Smart)
+    QString condition;   // Check: the condition it adds (program text, no typed value)
+    QString label;       // the control's label, with its "&" key
+    QString toName;      // DateRange: the second box
+    QString toLabel;
+    // Contains/Equals: the drop-down offers the values already stored in this column of the
+    // list's table.
+    bool pastValues = false;
+    // Where the control sits in a filter panel: how many label-and-box cells it takes, whether
+    // it starts a new row, and a note shown after it.
+    int span = 1;
+    bool newRow = false;
+    QString note;
+
+    static ListFilter smart(const QString &name, const QString &label, const QStringList &columns);
+    static ListFilter dateRange(const QString &fromName, const QString &fromLabel, const QString &toName,
+                                const QString &toLabel, const QString &column);
+    static ListFilter contains(const QString &name, const QString &label, const QString &column,
+                               bool pastValues = false);
+    static ListFilter equals(const QString &name, const QString &label, const QString &column,
+                             bool pastValues = false);
+    static ListFilter check(const QString &name, const QString &label, const QString &condition);
+};
+
+// A statement ready to run: the SELECT without ORDER BY, its parameters, its order and the
+// result column unique per row.
+struct ListStatement
+{
+    QString select;
+    QVariantMap params;
+    QString orderBy;
+    QString key;
+
+    // Counts the rows of the statement (same parameters).
+    QString countSql() const;
+};
+
+// A list as data: the rows it starts from, the filters that narrow them, the order and the
+// key. `select` has no WHERE of its own; conditions that always hold go in `where`.
+struct ListQuery
+{
+    QString select;     // "SELECT * FROM shd"
+    QString where;      // fixed condition, or empty
+    QVariantMap params; // parameters of `select` and `where`
+    QList<ListFilter> filters;
+    QString orderBy;
+    QString key;
+    QString table; // the table the past values of the filters come from
+
+    const ListFilter *filter(const QString &name) const;
+    // The statement for the values typed (by filter name; a date range's bounds by its two
+    // names), with every value bound, on the engine's dialect.
+    ListStatement statement(const Dialect &dialect, const QVariantMap &values = {}) const;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/rights.h"
+
+#include <QSqlRecord>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// A command of a list page, declared: where it sits, what it acts on, who may run it, what it
+// asks first and what it says when done. The page runs it as one user action: the right is
+// checked when it runs (never cached), then `refuse`, the question, `run` (whose statements
+// are the store's transaction), the list read again on the same row, the done message.
+struct ListAction
+{
+    enum class Scope
+    {
+        None,       // runs without a row
+        CurrentRow, // needs a current row; does nothing without one
+        TickedRows, // acts on the ticked rows (the store finds them)
+    };
+
+    QString caption;    // with its "&" key
+    QString objectName; // of its button or menu entry
+    Scope scope = Scope::CurrentRow;
+    bool inMenu = false;    // an entry of the page's pop-up menu instead of a button
+    bool opensMenu = false; // a button that opens the pop-up menu; no `run`
+    std::optional<Guarded> right;
+    // Why the row cannot take the action, told before anything is asked; empty when it can.
+    std::function<QString(const QSqlRecord &row)> refuse;
+    QString question;
+    QString questionCaption = QStringLiteral("提示信息");
+    // The work: the current row (empty for Scope::None and TickedRows) in, a refusal to show
+    // out (e.g. another workstation moved the row on meanwhile), empty when done. May throw
+    // DbError, which is shown and leaves the list as it was.
+    std::function<QString(const QSqlRecord &row)> run;
+    bool refreshAfter = true;
+    QString doneMessage;
+};

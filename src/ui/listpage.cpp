@@ -1,0 +1,271 @@
+#include "ui/listpage.h"
+
+#include "app/appcontext.h"
+#include "db/database.h"
+#include "list/tickedrows.h"
+#include "ui/datagrid.h"
+#include "ui/filterpanel.h"
+#include "ui/uiservices.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+ListPage::ListPage(AppContext &ctx, Declaration declaration, QWidget *parent)
+    : QWidget(parent), m_ctx(ctx), m_decl(std::move(declaration)), m_filters(new FilterPanel(m_decl.filterColumns)),
+      m_list(new DataGrid(ctx.ui()))
+{
+    setObjectName(m_decl.objectName);
+
+    // The filter bar, with the command buttons where the declaration puts them.
+    auto *buttons = new QWidget;
+    auto *buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    bool buttonsPlaced = false;
+    for (const Search &search : std::as_const(m_decl.searches)) {
+        for (const ListFilter &f : search.query.filters) {
+            m_filters->addFilters({f});
+            if (!buttonsPlaced && !m_decl.buttonsAfter.isEmpty() && f.name == m_decl.buttonsAfter) {
+                m_filters->addWidget(buttons);
+                buttonsPlaced = true;
+            }
+        }
+    }
+    if (!buttonsPlaced)
+        m_filters->addWidget(buttons, 0, true);
+    connect(m_filters, &FilterPanel::changed, this, [this](const QString &name) { runSearch(searchOf(name)); });
+
+    m_list->setObjectName(m_decl.listObjectName);
+    m_list->setAccessibleName(m_decl.listAccessibleName);
+    m_list->setColumns(m_decl.columns);
+    m_list->setTotalsInBackground(m_decl.totalsInBackground);
+    if (!m_decl.tickField.isEmpty()) {
+        const QString table = m_decl.tickTable;
+        const QString key = m_decl.searches.value(0).query.key;
+        m_list->setTickWriter(m_decl.tickField, [this, table, key](const QVariant &rowKey, bool ticked) {
+            TickedRows(m_ctx.db(), table, key, m_decl.tickField).setTicked(rowKey, ticked);
+        });
+    } else {
+        m_list->setReadOnly(true);
+    }
+    if (!m_decl.rowColors.field.isEmpty()) {
+        const RowColors colors = m_decl.rowColors;
+        m_list->setRowColor([colors](const QSqlRecord &row) -> std::optional<QColor> {
+            const std::optional<unsigned> rgb = colors.colorOf(row.value(colors.field).toString());
+            if (!rgb)
+                return std::nullopt;
+            return QColor::fromRgb(static_cast<QRgb>(*rgb));
+        });
+    }
+    connect(m_list, &DataGrid::currentRowChanged, this, [this] { reloadDetail(); });
+
+    auto *listBox = new QWidget;
+    auto *listLayout = new QVBoxLayout(listBox);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    if (!m_decl.listHint.isEmpty())
+        listLayout->addWidget(new QLabel(m_decl.listHint));
+    listLayout->addWidget(m_list, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_filters);
+    if (m_decl.detail) {
+        m_detail = new DataGrid(ctx.ui());
+        m_detail->setObjectName(m_decl.detail->objectName);
+        m_detail->setAccessibleName(m_decl.detail->accessibleName);
+        m_detail->setColumns(m_decl.detail->columns);
+        m_detail->setReadOnly(true);
+        if (m_decl.detail->alternateRowColor.isValid())
+            m_detail->setAlternateRowColor(m_decl.detail->alternateRowColor);
+        auto *split = new QSplitter(Qt::Vertical);
+        split->addWidget(listBox);
+        split->addWidget(m_detail);
+        split->setStretchFactor(0, 3);
+        split->setStretchFactor(1, 2);
+        layout->addWidget(split, 1);
+    } else {
+        layout->addWidget(listBox, 1);
+    }
+
+    buildCommands(buttons);
+    if (m_decl.searchOnOpen && !m_decl.searches.isEmpty())
+        runSearch(0);
+}
+
+void ListPage::buildCommands(QWidget *buttons)
+{
+    for (const ListAction &action : std::as_const(m_decl.actions)) {
+        if (action.inMenu) {
+            if (!m_menu) {
+                m_menu = new QMenu(this);
+                m_menu->setObjectName(m_decl.menuObjectName);
+            }
+            QAction *entry = m_menu->addAction(action.caption);
+            entry->setObjectName(action.objectName);
+            connect(entry, &QAction::triggered, this, [this, &action] { runAction(action); });
+            continue;
+        }
+        auto *button = new QPushButton(action.caption);
+        button->setObjectName(action.objectName);
+        buttons->layout()->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, &action] {
+            if (action.opensMenu) {
+                if (m_menu)
+                    m_menu->popup(QCursor::pos());
+                return;
+            }
+            runAction(action);
+        });
+    }
+    if (m_menu) {
+        QTableView *view = m_list->view();
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &pos) {
+            const QModelIndex at = view->indexAt(pos);
+            if (at.isValid())
+                m_list->setCurrentRow(at.row());
+            m_menu->popup(view->viewport()->mapToGlobal(pos));
+        });
+    }
+}
+
+int ListPage::searchOf(const QString &control) const
+{
+    for (int i = 0; i < m_decl.searches.size(); ++i)
+        if (m_decl.searches.at(i).query.filter(control))
+            return i;
+    return 0;
+}
+
+void ListPage::runSearch(int index)
+{
+    if (index < 0 || index >= m_decl.searches.size())
+        return;
+    const Search &search = m_decl.searches.at(index);
+    showStatement(search.query.statement(m_ctx.db().dialect(), m_filters->values()), search.keyRepeats);
+}
+
+void ListPage::showStatement(const ListStatement &statement, bool keyRepeats)
+{
+    m_statement = statement;
+    m_keyRepeats = keyRepeats;
+    // The grid announces its new current row, even none, which reopens the detail.
+    m_list->setQuery(m_ctx.db(), statement.select, statement.params, statement.orderBy, statement.key);
+}
+
+bool ListPage::refresh()
+{
+    if (m_statement.select.isEmpty())
+        return true;
+    const int row = m_list->currentRow();
+    const QVariant key = currentKey();
+    const bool ok = m_list->refresh();
+    // The grid finds the row again by its key; where a row is listed more than once, stay on
+    // the very copy the cursor was on.
+    if (ok && m_keyRepeats && row >= 0 && m_list->currentRow() != row &&
+        m_list->value(row, m_statement.key) == key)
+        m_list->setCurrentRow(row);
+    return ok;
+}
+
+QVariant ListPage::currentKey() const
+{
+    const int row = m_list->currentRow();
+    return row < 0 || m_statement.key.isEmpty() ? QVariant() : m_list->value(row, m_statement.key);
+}
+
+QSqlRecord ListPage::currentRecord() const
+{
+    return m_list->currentRow() < 0 ? QSqlRecord() : m_list->currentRecord();
+}
+
+void ListPage::reloadDetail()
+{
+    const QVariant key = currentKey();
+    if (m_detail) {
+        const ListStatement s = m_decl.detail->statement(currentRecord());
+        m_detail->setQuery(m_ctx.db(), s.select, s.params, s.orderBy, s.key);
+    }
+    if (key != m_shownKey) {
+        m_shownKey = key;
+        emit currentKeyChanged(key);
+    }
+}
+
+void ListPage::trigger(const QString &objectName)
+{
+    for (const ListAction &action : std::as_const(m_decl.actions))
+        if (action.objectName == objectName) {
+            if (action.opensMenu && m_menu)
+                m_menu->popup(QCursor::pos());
+            else
+                runAction(action);
+            return;
+        }
+}
+
+QWidget *ListPage::commandControl(const QString &objectName) const
+{
+    return findChild<QPushButton *>(objectName);
+}
+
+void ListPage::runAction(const ListAction &action)
+{
+    const QString info = QStringLiteral("信息");
+    const QSqlRecord row = action.scope == ListAction::Scope::CurrentRow ? currentRecord() : QSqlRecord();
+    if (action.scope == ListAction::Scope::CurrentRow && row.isEmpty())
+        return;
+    if (action.right && !m_ctx.allowed(*action.right, this))
+        return;
+    if (action.refuse) {
+        const QString refusal = action.refuse(row);
+        if (!refusal.isEmpty()) {
+            m_ctx.ui().message(this, refusal, info, MessageIcon::Warning);
+            return;
+        }
+    }
+    if (!action.question.isEmpty() && !m_ctx.ui().ask(this, action.question, action.questionCaption))
+        return;
+    QString refusal;
+    if (!m_ctx.attempt(this, [&] { refusal = action.run ? action.run(row) : QString(); }))
+        return;
+    if (!refusal.isEmpty())
+        m_ctx.ui().message(this, refusal, info, MessageIcon::Warning);
+    if (action.refreshAfter)
+        refresh();
+    if (refusal.isEmpty() && !action.doneMessage.isEmpty())
+        m_ctx.ui().message(this, action.doneMessage, info, MessageIcon::Information);
+}
+
+void ListPage::loadPastValues()
+{
+    m_pastValuesLoaded = true;
+    const QList<ListFilter> filters = m_filters->pastValueFilters();
+    if (filters.isEmpty())
+        return;
+    m_ctx.attempt(this, [this, &filters] {
+        QStringList columns;
+        for (const ListFilter &f : filters)
+            columns << f.columns.value(0);
+        m_filters->setPastValues(m_ctx.pastValues(m_decl.searches.value(0).query.table, columns));
+    });
+}
+
+void ListPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    const QDate today = m_ctx.today();
+    m_filters->setPickerDates(today.addDays(-30), today);
+    // The list was read when the page was made; coming back to it reads it again, as rows may
+    // have been saved or changed meanwhile.
+    if (!m_pastValuesLoaded)
+        loadPastValues();
+    else if (!event->spontaneous())
+        refresh();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "list/listquery.h"
+#include "list/rowcolors.h"
+#include "ui/gridcolumn.h"
+#include "ui/listaction.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppContext;
+class DataGrid;
+class FilterPanel;
+class QMenu;
+class QPushButton;
+
+// A list window's page, made from a declaration: the filter bar, the list with its footers
+// and row colours, an optional second list that follows the current row, the commands as
+// buttons and a pop-up menu (the right mouse button opens it too). Every change in the filter
+// bar runs the search that owns the changed control; refresh() and each command keep the
+// current row. Windows hold no SQL: the declaration's queries are data and the commands call
+// the stores.
+class ListPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // One query of the page with its filters. Its controls run it when they change.
+    struct Search
+    {
+        ListQuery query;
+        // A row may be listed more than once (e.g. once per matching line), so the key finds
+        // a copy of it: refresh() stays on the same copy where it still holds that key.
+        bool keyRepeats = false;
+    };
+
+    // The rows that follow the current row of the list (an order's lines).
+    struct Detail
+    {
+        QString objectName;
+        QString accessibleName;
+        QList<GridColumn> columns;
+        std::function<ListStatement(const QSqlRecord &current)> statement;
+        QColor alternateRowColor;
+    };
+
+    struct Declaration
+    {
+        QString objectName;
+        QList<Search> searches;
+        int filterColumns = 4; // label-and-box cells to a row
+        QString buttonsAfter;  // the filter the command buttons follow; empty: after all
+        QString listHint;      // a line over the list
+        QString listObjectName;
+        QString listAccessibleName;
+        QList<GridColumn> columns;
+        RowColors rowColors;
+        bool totalsInBackground = false;
+        // Ticks of a query list, written at once: the tick column's field and the table.
+        QString tickField;
+        QString tickTable;
+        std::optional<Detail> detail;
+        QList<ListAction> actions;
+        QString menuObjectName;
+        // The list shows search 0 when the page is made; a page that starts with a statement of
+        // its own says no.
+        bool searchOnOpen = true;
+    };
+
+    ListPage(AppContext &ctx, Declaration declaration, QWidget *parent = nullptr);
+
+    // Lists what a statement returns (a host's choice, e.g. a customer picked in a tree);
+    // the next change in the filter bar lists that search's rows again.
+    void showStatement(const ListStatement &statement, bool keyRepeats = false);
+    // Runs search `index` with the values in the filter bar.
+    void runSearch(int index);
+    // Reads the list again on the same row.
+    bool refresh();
+    // The statement listed now.
+    const ListStatement &statement() const { return m_statement; }
+
+    AppContext &context() const { return m_ctx; }
+    QVariant currentKey() const;
+    QSqlRecord currentRecord() const;
+    // Runs a command as the user would (button or menu entry).
+    void trigger(const QString &objectName);
+
+    DataGrid *list() const { return m_list; }
+    DataGrid *detail() const { return m_detail; }
+    FilterPanel *filters() const { return m_filters; }
+    QMenu *menu() const { return m_menu; }
+    QWidget *commandControl(const QString &objectName) const;
+
+signals:
+    void currentKeyChanged(const QVariant &key);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildCommands(QWidget *buttons);
+    void runAction(const ListAction &action);
+    void reloadDetail();
+    void loadPastValues();
+    int searchOf(const QString &control) const;
+
+    AppContext &m_ctx;
+    Declaration m_decl;
+    FilterPanel *m_filters;
+    DataGrid *m_list;
+    DataGrid *m_detail = nullptr;
+    QMenu *m_menu = nullptr;
+    ListStatement m_statement;
+    bool m_keyRepeats = false;
+    bool m_pastValuesLoaded = false;
+    QVariant m_shownKey;
+};
