@@ -51,6 +51,7 @@ ListPage::Declaration OrderRecordsPage::declaration(OrderRecordsPage *page, AppC
         ListAction a;
         a.caption = QString::fromUtf8(caption);
         a.objectName = QString::fromUtf8(name);
+        a.writes = false;
         a.refreshAfter = false;
         a.run = [page, signal](const QSqlRecord &order) {
             emit(page->*signal)(order.value(QStringLiteral("送货单号")).toString());

@@ -35,6 +35,9 @@ struct ListAction
     // out (e.g. another workstation moved the row on meanwhile), empty when done. May throw
     // DbError, which is shown and leaves the list as it was.
     std::function<QString(const QSqlRecord &row)> run;
+    // False for a command that only hands the row on (to open a window or print): no
+    // transaction is held open around it.
+    bool writes = true;
     bool refreshAfter = true;
     QString doneMessage;
 };

@@ -233,7 +233,16 @@ void ListPage::runAction(const ListAction &action)
     if (!action.question.isEmpty() && !m_ctx.ui().ask(this, action.question, action.questionCaption))
         return;
     QString refusal;
-    if (!m_ctx.attempt(this, [&] { refusal = action.run ? action.run(row) : QString(); }))
+    // One user action, whole or not at all, however many statements the stores run for it.
+    if (!m_ctx.attempt(this, [&] {
+            if (!action.writes) {
+                refusal = action.run ? action.run(row) : QString();
+                return;
+            }
+            Transaction t(m_ctx.db());
+            refusal = action.run ? action.run(row) : QString();
+            t.commit();
+        }))
         return;
     if (!refusal.isEmpty())
         m_ctx.ui().message(this, refusal, info, MessageIcon::Warning);

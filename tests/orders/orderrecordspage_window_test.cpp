@@ -540,7 +540,11 @@ TEST_F(OrderRecordsPageTest, CommandButtonsHandTheCurrentOrderToTheHost)
         ASSERT_TRUE(button) << c.name;
         EXPECT_EQ(button->text(), k(c.caption));
         QSignalSpy spy(page.get(), c.signal);
+        int depth = -1;
+        const auto seen = QObject::connect(page.get(), c.signal, [&] { depth = db().transactionDepth(); });
         button->click();
+        QObject::disconnect(seen);
+        EXPECT_EQ(depth, 0) << "the host opens its window with no transaction held";
         ASSERT_EQ(spy.size(), 1) << c.name;
         EXPECT_EQ(spy.at(0).at(0).toString(), k("D1003"));
     }

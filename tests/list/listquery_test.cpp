@@ -1,0 +1,139 @@
+#include "db/database.h"
+#include "list/listquery.h"
+#include "list/tickedrows.h"
+#include "support/testdb.h"
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Five orders with what the filters look at: customer, state, remark, 日期2 and the tick.
+class ListKitTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (!m_test)
+            return;
+        order("N1", "金鼎装饰", "未打印", "LED 发光字", QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
+        order("N2", "金鼎装饰分店", "已打印", "", QDateTime(QDate(2026, 12, 1), QTime(23, 59, 59)));
+        order("N3", "城南烟酒店", "已打印", "50%折扣", QDateTime(QDate(2026, 12, 2), QTime(9, 0)));
+        order("N4", "华联超市", "已收款", "", QDateTime(QDate(2026, 11, 30), QTime(23, 0)));
+        order("N5", "O'Brien 广告", "已作废", "", QDateTime(QDate(2026, 12, 3), QTime(8, 0)));
+    }
+    void order(const char *no, const char *customer, const char *state, const char *note, const QDateTime &when)
+    {
+        db().exec(u("INSERT INTO shd (送货单号, 客户名称, 状态, 备注, 日期2) VALUES (:n, :c, :s, :b, :d)"),
+                  {{u("n"), u(no)}, {u("c"), u(customer)}, {u("s"), u(state)}, {u("b"), u(note)}, {u("d"), when}});
+    }
+    static ListQuery query()
+    {
+        ListQuery q;
+        q.select = u("SELECT 送货单号, 客户名称, 状态, 备注, 日期2, 选择 FROM shd");
+        q.where = u("状态 <> :void");
+        q.params = {{u("void"), u("已作废")}};
+        q.key = u("送货单号");
+        q.orderBy = u("送货单号");
+        q.filters = {ListFilter::smart(u("smart"), u("查询："), {u("客户名称"), u("备注")}),
+                     ListFilter::dateRange(u("from"), u("从："), u("to"), u("到："), u("日期2")),
+                     ListFilter::equals(u("state"), u("状态："), u("状态")),
+                     ListFilter::contains(u("customer"), u("客户："), u("客户名称")),
+                     ListFilter::check(u("open"), u("未收款"), u("状态 <> '已收款'"))};
+        return q;
+    }
+    QStringList rows(const ListStatement &s)
+    {
+        SqlQuery q(db(), s.select + u(" ORDER BY ") + s.orderBy);
+        q.bind(s.params).exec();
+        QStringList numbers;
+        while (q.next())
+            numbers << q.value(0).toString();
+        const int counted = db().scalar(s.countSql(), s.params).toInt();
+        EXPECT_EQ(counted, numbers.size()) << "the count agrees with the rows";
+        return numbers;
+    }
+    QStringList ticked()
+    {
+        SqlQuery q(db(), u("SELECT 送货单号 FROM shd WHERE 选择 = :on ORDER BY 送货单号"));
+        q.bind(u("on"), true).exec();
+        QStringList numbers;
+        while (q.next())
+            numbers << q.value(0).toString();
+        return numbers;
+    }
+};
+
+TEST_P(ListKitTest, FiltersNarrowOnlyWhenTheyHoldAValue)
+{
+    const QString day1 = u("2026-12-01");
+    struct Case
+    {
+        const char *what;
+        QVariantMap values;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"nothing typed: the fixed condition alone", {}, {u("N1"), u("N2"), u("N3"), u("N4")}},
+        {"empty texts and an unticked box narrow nothing",
+         {{u("smart"), QString()}, {u("state"), QString()}, {u("open"), false}},
+         {u("N1"), u("N2"), u("N3"), u("N4")}},
+        {"smart search over any of its columns, ASCII case ignored", {{u("smart"), u("led")}}, {u("N1")}},
+        {"smart search finds the customer too", {{u("smart"), u("金鼎")}}, {u("N1"), u("N2")}},
+        {"a typed % is a wildcard, as always", {{u("smart"), u("50%")}}, {u("N3")}},
+        {"equals needs the whole value", {{u("state"), u("打印")}}, {}},
+        {"equals", {{u("state"), u("已打印")}}, {u("N2"), u("N3")}},
+        {"contains", {{u("customer"), u("分店")}}, {u("N2")}},
+        {"a tick adds its condition", {{u("open"), true}}, {u("N1"), u("N2"), u("N3")}},
+        {"a one-day range takes the whole day", {{u("from"), day1}, {u("to"), day1}}, {u("N1"), u("N2")}},
+        {"a range over a month end", {{u("from"), u("2026年11月30日")}, {u("to"), u("2026/12/1")}},
+         {u("N1"), u("N2"), u("N4")}},
+        {"one bound alone sets no range", {{u("from"), day1}}, {u("N1"), u("N2"), u("N3"), u("N4")}},
+        {"a bound that is no date sets no range", {{u("from"), day1}, {u("to"), u("2026-12")}},
+         {u("N1"), u("N2"), u("N3"), u("N4")}},
+        {"filters combine", {{u("smart"), u("金鼎")}, {u("state"), u("已打印")}}, {u("N2")}},
+        {"typed quotes are only text", {{u("customer"), u("金鼎' OR '1'='1")}}, {}},
+        {"typed SQL is only text", {{u("smart"), u("' OR 1=1 --")}}, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(rows(query().statement(db().dialect(), c.values)), c.expected) << c.what;
+}
+
+TEST_P(ListKitTest, TicksCoverTheMatchingRowsAndABatchClearsThemInOneTransaction)
+{
+    TickedRows ticks(db(), u("shd"), u("送货单号"));
+    const ListStatement golden = query().statement(db().dialect(), {{u("smart"), u("金鼎")}});
+    ticks.tickAll(golden);
+    EXPECT_EQ(ticked(), (QStringList{u("N1"), u("N2")}));
+    ticks.setTicked(u("N4"), true);
+    ticks.setTicked(u("N1"), false);
+    EXPECT_EQ(ticked(), (QStringList{u("N2"), u("N4")}));
+    ticks.invert(query().statement(db().dialect()));
+    EXPECT_EQ(ticked(), (QStringList{u("N1"), u("N3")})) << "反选 turns over the list's rows only, N5 is not listed";
+    EXPECT_EQ(ticks.count(), 2);
+
+    // A batch that fails halfway leaves statements and ticks as they were.
+    const QString batch = u("UPDATE shd SET 状态 = '已制作' WHERE ") + ticks.tickedCondition();
+    EXPECT_THROW(ticks.run([&] {
+        db().exec(batch, ticks.tickedParams());
+        db().exec(u("UPDATE no_such_table SET x = 1"));
+    }),
+                 DbError);
+    EXPECT_EQ(ticked(), (QStringList{u("N1"), u("N3")}));
+    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM shd WHERE 状态 = '已制作'")).toInt(), 0);
+
+    EXPECT_EQ(ticks.run([&] { db().exec(batch, ticks.tickedParams()); }), 2);
+    EXPECT_TRUE(ticked().isEmpty());
+    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM shd WHERE 状态 = '已制作'")).toInt(), 2);
+
+    bool ran = false;
+    EXPECT_EQ(ticks.run([&] { ran = true; }), 0);
+    EXPECT_FALSE(ran) << "nothing ticked, nothing runs";
+}
+
+INSTANTIATE_ENGINES(ListKitTest);
+
+} // namespace
