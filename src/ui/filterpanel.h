@@ -30,6 +30,7 @@ public:
     // tick boxes; what ListQuery::statement() takes.
     QVariantMap values() const;
     QWidget *control(const QString &name) const;
+    QStringList controlNames() const { return m_controls.keys(); }
     template <typename T> T *control(const QString &name) const { return qobject_cast<T *>(control(name)); }
 
     // The filters whose drop-downs offer past values, and those values in the same order.

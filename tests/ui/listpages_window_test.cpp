@@ -1,0 +1,106 @@
+// Every list page of the program, made from its declaration, checked for what every list
+// owes its users: named controls with labels, the list's columns, a filter that narrows the
+// rows, its commands. A new list window adds its row to kPages; its own tests cover only what
+// is its own.
+#include "db/database.h"
+#include "orders/orderrecordspage.h"
+#include "support/guitest.h"
+#include "ui/datagrid.h"
+#include "ui/filterpanel.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+struct PageCase
+{
+    const char *name;
+    std::function<ListPage *(AppContext &)> make;
+    std::function<void(Database &)> seed; // rows that the filter below narrows
+    const char *filter;                   // a filter control's object name
+    const char *typed;
+    std::vector<const char *> titles;   // some of the list's column titles
+    std::vector<const char *> commands; // object names of buttons and menu entries
+};
+
+void seedOrders(Database &db)
+{
+    for (const auto &[no, customer] : {std::pair{"S1", "金鼎装饰"}, std::pair{"S2", "城南烟酒店"}, std::pair{"S3", "华联超市"}})
+        db.exec(u("INSERT INTO shd (送货单号, 客户名称, 状态) VALUES (:n, :c, '未打印')"), {{u("n"), u(no)}, {u("c"), u(customer)}});
+}
+
+const PageCase kPages[] = {
+    {"OrderRecordsPage", [](AppContext &ctx) -> ListPage * { return new OrderRecordsPage(ctx); }, seedOrders,
+     "filter_客户名称", "金鼎", {"接单日期", "业务单号", "客户名称", "状态", "总金额"},
+     {"editButton", "copyButton", "stateButton", "printButton", "deleteOrder"}},
+};
+
+class ListPagesTest : public GuiTest, public ::testing::WithParamInterface<PageCase>
+{
+};
+
+TEST_P(ListPagesTest, DeclarationMakesAWorkingPage)
+{
+    const PageCase &c = GetParam();
+    c.seed(db());
+    std::unique_ptr<ListPage> page(c.make(*ctx));
+    page->resize(1200, 700);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    EXPECT_EQ(page->objectName(), u(c.name));
+    EXPECT_FALSE(page->list()->objectName().isEmpty());
+
+    // Every filter control is named and reachable by its label.
+    for (const QString &name : page->filters()->controlNames()) {
+        QWidget *control = page->filters()->control(name);
+        EXPECT_EQ(control->objectName(), name);
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << name.toStdString();
+    }
+    for (QLabel *label : page->filters()->findChildren<QLabel *>()) {
+        if (label->text().contains(QLatin1Char(':')) || label->text().endsWith(u("："))) {
+            EXPECT_TRUE(label->buddy()) << label->text().toStdString();
+        }
+    }
+
+    const QStringList shown = [&] {
+        QStringList titles;
+        for (const QString &field : page->list()->visibleFields())
+            titles << page->list()->title(field);
+        return titles;
+    }();
+    for (const char *title : c.titles)
+        EXPECT_TRUE(shown.contains(u(title))) << title;
+
+    for (const char *name : c.commands) {
+        const bool button = page->findChild<QPushButton *>(u(name)) != nullptr;
+        const bool entry = page->menu() && page->menu()->findChild<QAction *>(u(name)) != nullptr;
+        EXPECT_TRUE(button || entry) << name;
+    }
+
+    // The filter narrows the list (its statement built from the declaration).
+    page->runSearch(0);
+    const int all = page->list()->rowCount();
+    auto *box = page->filters()->control<QLineEdit>(u(c.filter));
+    ASSERT_TRUE(box) << c.filter;
+    box->setText(u(c.typed));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->list()->rowCount() < all; })) << "all: " << all;
+    EXPECT_GT(page->list()->rowCount(), 0);
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ListPagesTest, ::testing::ValuesIn(kPages),
+                         [](const ::testing::TestParamInfo<PageCase> &info) { return std::string(info.param.name); });
+
+} // namespace
