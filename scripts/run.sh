@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+bash scripts/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo
 data=${SIGNSHOP_DATA:-$HOME/signshop-data}
 [ -e "$data/mzbd.mdb" ] || build/bin/signshop --init --data-dir "$data"
 exec build/bin/signshop --data-dir "$data" "$@"

@@ -4,10 +4,7 @@ namespace {
 
 TableEditForm::Setup setup()
 {
-    GridColumn unit;
-    unit.field = QStringLiteral("单位");
-    unit.width = 200;
-    return {QStringLiteral("单位资料"), QStringLiteral("cldw"), QStringLiteral("单位"), {unit},
+    return {QStringLiteral("单位资料"), QStringLiteral("cldw"), QStringLiteral("单位"), Columns().text("单位").width(200),
             QStringLiteral("cldwgrid"), QStringLiteral("是否删除物料单位资料？"), {}, {}};
 }
 

@@ -4,16 +4,11 @@ namespace {
 
 TableEditForm::Setup setup()
 {
-    QList<GridColumn> columns;
-    for (const char *field : {"员工编号", "员工姓名", "性别", "入职日期", "部门", "职务", "电话", "手机", "身份证号", "身份地址", "备注"}) {
-        GridColumn c;
-        c.field = QString::fromUtf8(field);
-        if (c.field == QStringLiteral("性别")) {
-            c.pickList = {QStringLiteral("男"), QStringLiteral("女")};
-            c.fixedList = true;
-        }
-        columns << c;
-    }
+    const QList<GridColumn> columns = Columns()
+                                          .text("员工编号").text("员工姓名")
+                                          .text("性别").pickList({QStringLiteral("男"), QStringLiteral("女")}, true)
+                                          .text("入职日期").text("部门").text("职务").text("电话").text("手机")
+                                          .text("身份证号").text("身份地址").text("备注");
     return {QStringLiteral("员工资料"),
             QStringLiteral("ygzl"),
             QStringLiteral("员工编号"),
