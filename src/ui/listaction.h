@@ -40,4 +40,19 @@ struct ListAction
     bool writes = true;
     bool refreshAfter = true;
     QString doneMessage;
+    // Writes the list as shown into a new workbook under this title instead of `run`.
+    QString exportTitle;
+
+    // "导出Excel"-style command: the list's shown columns and every row of its filter.
+    static ListAction exportList(const QString &caption, const QString &objectName, const QString &title)
+    {
+        ListAction a;
+        a.caption = caption;
+        a.objectName = objectName;
+        a.scope = Scope::None;
+        a.writes = false;
+        a.refreshAfter = false;
+        a.exportTitle = title;
+        return a;
+    }
 };

@@ -3,7 +3,9 @@
 #include "app/appcontext.h"
 #include "db/database.h"
 #include "list/tickedrows.h"
+#include "export/exportgrid.h"
 #include "ui/datagrid.h"
+#include "ui/datagridexport.h"
 #include "ui/filterpanel.h"
 #include "ui/uiservices.h"
 
@@ -218,6 +220,11 @@ QWidget *ListPage::commandControl(const QString &objectName) const
 void ListPage::runAction(const ListAction &action)
 {
     const QString info = QStringLiteral("信息");
+    if (!action.exportTitle.isEmpty()) {
+        DataGridExportSource source(*m_list);
+        ExportGridToExcel(source, action.exportTitle, m_ctx.ui(), this);
+        return;
+    }
     const QSqlRecord row = action.scope == ListAction::Scope::CurrentRow ? currentRecord() : QSqlRecord();
     if (action.scope == ListAction::Scope::CurrentRow && row.isEmpty())
         return;

@@ -4,9 +4,13 @@
 #include "ui/datagrid.h"
 #include "ui/filterpanel.h"
 #include "ui/listpage.h"
+#include "ui/listwindow.h"
 #include "ui/pickbox.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -97,7 +101,7 @@ protected:
             db().exec(u("UPDATE no_such_table SET a = 1"));
             return QString();
         };
-        d.actions = {manager, remove, batch, broken};
+        d.actions = {manager, remove, batch, broken, ListAction::exportList(u("导出&X"), u("exportButton"), u("单据"))};
         d.menuObjectName = u("testMenu");
         return d;
     }
@@ -247,6 +251,32 @@ TEST_F(ListPageTest, RowsAreColouredByTheirState)
         const QColor color = model->index(r, 2).data(Qt::BackgroundRole).value<QBrush>().color();
         EXPECT_EQ(printed, color == QColor::fromRgb(0xA6CAF0)) << r;
     }
+}
+
+TEST_F(ListPageTest, ExportWritesTheFilteredListAndAWindowHostsThePage)
+{
+    ListWindow window(*ctx, u("测试列表"), u("TcsForm"), new ListPage(*ctx, declaration()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.objectName(), u("TcsForm"));
+    EXPECT_EQ(window.windowTitle(), u("测试列表"));
+    ListPage *page = window.page();
+    page->filters()->control<QLineEdit>(u("customer"))->setText(u("金鼎"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->list()->rowCount() == 2; }));
+    ui.documentsOpen = true;
+    page->trigger(u("exportButton"));
+    ASSERT_EQ(ui.openedDocuments.size(), 1) << ui.lastMessage().toStdString();
+    const QString file = ui.openedDocuments.at(0).toLocalFile();
+    EXPECT_TRUE(file.endsWith(u(".xlsx"))) << file.toStdString();
+    QProcess unzip;
+    unzip.start(u("unzip"), {u("-p"), file, u("xl/sharedStrings.xml")});
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(strings.contains(u("金鼎分店")) && strings.contains(u("金鼎装饰")));
+    EXPECT_FALSE(strings.contains(u("华联超市"))) << "only the rows the filter lists";
+    QFile::remove(file);
+    window.findChild<QPushButton *>(u("closeBtn"))->click();
+    EXPECT_FALSE(window.isVisible());
 }
 
 } // namespace
