@@ -269,7 +269,8 @@ TEST_F(ListPageTest, ExportWritesTheFilteredListAndAWindowHostsThePage)
     const QString file = ui.openedDocuments.at(0).toLocalFile();
     EXPECT_TRUE(file.endsWith(u(".xlsx"))) << file.toStdString();
     QProcess unzip;
-    unzip.start(u("unzip"), {u("-p"), file, u("xl/sharedStrings.xml")});
+    // Texts are in the sheet or in its shared strings, whichever the writer chose.
+    unzip.start(u("unzip"), {u("-p"), file, u("xl/worksheets/sheet1.xml"), u("xl/sharedStrings.xml")});
     ASSERT_TRUE(unzip.waitForFinished(60000));
     const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
     EXPECT_TRUE(strings.contains(u("金鼎分店")) && strings.contains(u("金鼎装饰")));
