@@ -1,5 +1,5 @@
 #include "app/appcontext.h"
-#include "app/fpmain.h"
+#include "app/mainwindow.h"
 #include "app/options.h"
 #include "db/database.h"
 #include "reports/defaultlayouts.h"
@@ -92,7 +92,7 @@ int main(int argc, char **argv)
     QString layoutError;
     if (!ensureLayoutFiles(options.dataDir, &layoutError))
         ui.message(nullptr, layoutError, QStringLiteral("信息"), MessageIcon::Warning);
-    TForm1 window(ctx);
+    MainWindow window(ctx);
     // Without a window manager "maximised" means nothing; fill the screen ourselves.
     window.setGeometry(window.screen()->availableGeometry());
     window.showMaximized();

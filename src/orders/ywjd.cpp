@@ -3,7 +3,7 @@
 #include "app/appcontext.h"
 #include "app/capitals.h"
 #include "db/database.h"
-#include "orders/custtree.h"
+#include "orders/customertreepanel.h"
 #include "orders/lineamounts.h"
 #include "orders/numbering.h"
 #include "orders/orderedit.h"

@@ -1,6 +1,6 @@
-#include "money/yxzl.h"
-#include "production/cldw.h"
-#include "production/ygzl.h"
+#include "money/bankaccountswindow.h"
+#include "production/unitswindow.h"
+#include "production/staffwindow.h"
 #include "support/guitest.h"
 #include "ui/datagrid.h"
 
@@ -30,11 +30,11 @@ protected:
         GuiTest::SetUp();
         const QString table = QString::fromUtf8(GetParam().table);
         if (table == QStringLiteral("yxzl"))
-            form = std::make_unique<TyxzlForm>(*ctx);
+            form = std::make_unique<BankAccountsWindow>(*ctx);
         else if (table == QStringLiteral("ygzl"))
-            form = std::make_unique<TygzlForm>(*ctx);
+            form = std::make_unique<StaffWindow>(*ctx);
         else
-            form = std::make_unique<TcldwForm>(*ctx);
+            form = std::make_unique<UnitsWindow>(*ctx);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -43,7 +43,7 @@ protected:
     {
         return db().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromUtf8(GetParam().table))).toInt();
     }
-    std::unique_ptr<TableEditForm> form;
+    std::unique_ptr<TableEditWindow> form;
 };
 
 TEST_P(ListWindowTest, AddSaveDeleteAndClose)
@@ -104,7 +104,7 @@ TEST_F(GuiTest, BankAccountsSumDepositsAndWrapEnter)
 {
     db().exec(QStringLiteral("INSERT INTO yxzl (户名, 开户银行, 存款) VALUES ('岚峤广告', '工商银行城南支行', 12000.5)"));
     db().exec(QStringLiteral("INSERT INTO yxzl (户名, 开户银行, 存款) VALUES ('岚峤广告', '建设银行', 800)"));
-    TyxzlForm form(*ctx);
+    BankAccountsWindow form(*ctx);
     form.show();
     DataGrid *grid = form.grid();
     EXPECT_EQ(grid->rowCount(), 2);
@@ -125,7 +125,7 @@ TEST_F(GuiTest, BankAccountsSumDepositsAndWrapEnter)
 TEST_F(GuiTest, StaffListExportsAndOffersSexes)
 {
     db().exec(QStringLiteral("INSERT INTO ygzl (员工编号, 员工姓名, 性别, 电话) VALUES ('001', '张 伟', '男', '0571-1234')"));
-    TygzlForm form(*ctx);
+    StaffWindow form(*ctx);
     form.show();
     const QList<GridColumn> cols = form.grid()->columns();
     const auto sex = std::find_if(cols.begin(), cols.end(), [](const GridColumn &c) { return c.field == QStringLiteral("性别"); });

@@ -1,6 +1,6 @@
 #include "db/database.h"
 #include "orders/customertree.h"
-#include "orders/custtree.h"
+#include "orders/customertreepanel.h"
 #include "support/guitest.h"
 
 #include <QAction>

@@ -10,12 +10,12 @@ class QLineEdit;
 
 // 公司资料: the shop's own name, address, contacts and logo in the one row of 销货单位.
 // The row is read fresh on every showing; the copy in AppContext stays as loaded at start-up.
-class Txhdwform : public QDialog
+class CompanyWindow : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Txhdwform(AppContext &ctx, QWidget *parent = nullptr);
+    explicit CompanyWindow(AppContext &ctx, QWidget *parent = nullptr);
 
     // Whether the shown values differ from the stored row.
     bool hasPendingChanges() const;

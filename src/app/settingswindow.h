@@ -14,12 +14,12 @@ class QPushButton;
 // after printing, kept in the row of 销货单位. The row is read at the first showing and stays in
 // editing: closing without "确定" keeps the edits for the next showing in this run. The running
 // program keeps using the settings it started with.
-class Txtset_Form : public QDialog
+class SettingsWindow : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Txtset_Form(AppContext &ctx, QWidget *parent = nullptr);
+    explicit SettingsWindow(AppContext &ctx, QWidget *parent = nullptr);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -10,7 +10,7 @@ class QPushButton;
 
 // A window that keeps one small table as an editable list: 增加, 修改, 删除, 保存, 关闭 and, where
 // asked, an export. Rows are written when the cursor leaves them and on 保存.
-class TableEditForm : public QDialog
+class TableEditWindow : public QDialog
 {
     Q_OBJECT
 public:
@@ -26,7 +26,7 @@ public:
         QString exportTitle;    // the title written into the workbook
     };
 
-    TableEditForm(AppContext &ctx, Setup setup, QWidget *parent = nullptr);
+    TableEditWindow(AppContext &ctx, Setup setup, QWidget *parent = nullptr);
 
     DataGrid *grid() const { return m_grid; }
     // Reads the table again, as showing the window does.

@@ -1,4 +1,4 @@
-#include "app/xtset.h"
+#include "app/settingswindow.h"
 
 #include "support/guitest.h"
 
@@ -34,7 +34,7 @@ protected:
         GuiTest::SetUp();
         store(QStringLiteral("每月从1开始"), QStringLiteral("ZD"), false);
         db().exec(QStringLiteral("UPDATE 销货单位 SET 中文名称 = '旧招牌店'"));
-        window = std::make_unique<Txtset_Form>(*ctx);
+        window = std::make_unique<SettingsWindow>(*ctx);
     }
 
     void store(const QString &mode, const QString &prefix, bool clear)
@@ -74,7 +74,7 @@ protected:
         return text;
     }
 
-    std::unique_ptr<Txtset_Form> window;
+    std::unique_ptr<SettingsWindow> window;
 };
 
 TEST_F(SettingsWindowTest, ShowsTheControlsUnderTheirTexts)
@@ -140,7 +140,7 @@ TEST_P(SettingsChoiceTest, ChosenItemTextIsStoredAndReadBack)
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->result(), QDialog::Accepted);
 
-    Txtset_Form fresh(*ctx);
+    SettingsWindow fresh(*ctx);
     window.reset();
     fresh.show();
     ASSERT_EQ(fresh.findChildren<QRadioButton *>().size(), 3);
@@ -176,7 +176,7 @@ TEST_F(SettingsWindowTest, ClosingKeepsEditsPendingUntilConfirmed)
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Esc" : "close box");
         store(QStringLiteral("每月从1开始"), QStringLiteral("ZD"), false);
-        window = std::make_unique<Txtset_Form>(*ctx);
+        window = std::make_unique<SettingsWindow>(*ctx);
         window->show();
         radio(QStringLiteral("每天从1开始"))->click();
         clearBox()->click();

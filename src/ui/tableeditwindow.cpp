@@ -1,4 +1,4 @@
-#include "ui/tableeditform.h"
+#include "ui/tableeditwindow.h"
 
 #include "app/appcontext.h"
 #include "export/exportgrid.h"
@@ -11,7 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-TableEditForm::TableEditForm(AppContext &ctx, Setup setup, QWidget *parent)
+TableEditWindow::TableEditWindow(AppContext &ctx, Setup setup, QWidget *parent)
     : QDialog(parent), m_ctx(ctx), m_setup(std::move(setup))
 {
     setWindowTitle(m_setup.caption);
@@ -24,7 +24,7 @@ TableEditForm::TableEditForm(AppContext &ctx, Setup setup, QWidget *parent)
     m_grid->setColumns(m_setup.columns);
 
     auto *buttons = new QHBoxLayout;
-    auto button = [&](const QString &text, const char *name, void (TableEditForm::*slot)()) {
+    auto button = [&](const QString &text, const char *name, void (TableEditWindow::*slot)()) {
         auto *b = new QPushButton(text);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
@@ -32,21 +32,21 @@ TableEditForm::TableEditForm(AppContext &ctx, Setup setup, QWidget *parent)
         buttons->addWidget(b);
         return b;
     };
-    button(QStringLiteral("增加 &A"), "addBtn", &TableEditForm::add);
-    button(QStringLiteral("修改 &E"), "editBtn", &TableEditForm::edit);
-    button(QStringLiteral("删除 &D"), "delBtn", &TableEditForm::remove);
+    button(QStringLiteral("增加 &A"), "addBtn", &TableEditWindow::add);
+    button(QStringLiteral("修改 &E"), "editBtn", &TableEditWindow::edit);
+    button(QStringLiteral("删除 &D"), "delBtn", &TableEditWindow::remove);
     auto *save = new QPushButton(QStringLiteral("保存 &S"));
     save->setObjectName(QStringLiteral("saveBtn"));
     save->setAutoDefault(false);
     connect(save, &QPushButton::clicked, this, [this] { saveAll(); });
     buttons->addWidget(save);
     if (!m_setup.exportCaption.isEmpty())
-        button(m_setup.exportCaption, "exportBtn", &TableEditForm::exportList);
+        button(m_setup.exportCaption, "exportBtn", &TableEditWindow::exportList);
     buttons->addStretch();
     auto *close = new QPushButton(QStringLiteral("关闭 &X"));
     close->setObjectName(QStringLiteral("closeBtn"));
     close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &TableEditForm::reject);
+    connect(close, &QPushButton::clicked, this, &TableEditWindow::reject);
     buttons->addWidget(close);
 
     auto *layout = new QVBoxLayout(this);
@@ -54,24 +54,24 @@ TableEditForm::TableEditForm(AppContext &ctx, Setup setup, QWidget *parent)
     layout->addWidget(m_grid, 1);
 }
 
-void TableEditForm::showEvent(QShowEvent *event)
+void TableEditWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     reload();
     m_grid->view()->setFocus();
 }
 
-void TableEditForm::reload()
+void TableEditWindow::reload()
 {
     m_grid->setTable(m_ctx.db(), m_setup.table, {}, {}, m_setup.orderBy);
 }
 
-void TableEditForm::add()
+void TableEditWindow::add()
 {
     m_grid->appendRow();
 }
 
-void TableEditForm::edit()
+void TableEditWindow::edit()
 {
     QTableView *view = m_grid->view();
     view->setFocus();
@@ -83,7 +83,7 @@ void TableEditForm::edit()
     view->edit(index);
 }
 
-void TableEditForm::remove()
+void TableEditWindow::remove()
 {
     if (m_grid->currentRow() < 0)
         return;
@@ -92,7 +92,7 @@ void TableEditForm::remove()
     m_grid->deleteCurrentRow();
 }
 
-bool TableEditForm::saveAll()
+bool TableEditWindow::saveAll()
 {
     if (!m_grid->save())
         return false;
@@ -100,7 +100,7 @@ bool TableEditForm::saveAll()
     return true;
 }
 
-void TableEditForm::exportList()
+void TableEditWindow::exportList()
 {
     // What is typed but not yet written goes into the workbook too: the export reads the rows
     // as shown.
@@ -108,7 +108,7 @@ void TableEditForm::exportList()
     ExportGridToExcel(source, m_setup.exportTitle, m_ctx.ui(), this);
 }
 
-bool TableEditForm::settlePendingEdits()
+bool TableEditWindow::settlePendingEdits()
 {
     if (!m_grid->hasPendingEdits())
         return true;
@@ -118,7 +118,7 @@ bool TableEditForm::settlePendingEdits()
     return true;
 }
 
-void TableEditForm::reject()
+void TableEditWindow::reject()
 {
     if (settlePendingEdits())
         QDialog::reject();

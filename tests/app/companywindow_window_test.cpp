@@ -1,4 +1,4 @@
-#include "app/xhdw.h"
+#include "app/companywindow.h"
 
 #include "support/guitest.h"
 
@@ -60,7 +60,7 @@ protected:
         GuiTest::SetUp();
         db().exec(QStringLiteral(
             "UPDATE 销货单位 SET 中文名称 = '旧招牌店', 公司电话 = '020-1111', 月天格式 = '每月从1开始'"));
-        window = std::make_unique<Txhdwform>(*ctx);
+        window = std::make_unique<CompanyWindow>(*ctx);
     }
 
     QLineEdit *edit(const char *name) { return window->findChild<QLineEdit *>(QString::fromLatin1(name)); }
@@ -110,7 +110,7 @@ protected:
         return f.readAll();
     }
 
-    std::unique_ptr<Txhdwform> window;
+    std::unique_ptr<CompanyWindow> window;
 };
 
 TEST_F(CompanyWindowTest, EveryFieldIsLabelledEditableAndSavedToItsColumn)

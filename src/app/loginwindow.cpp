@@ -1,4 +1,4 @@
-#include "app/login.h"
+#include "app/loginwindow.h"
 
 #include "app/appcontext.h"
 #include "app/userstore.h"
@@ -14,8 +14,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TloginForm::TloginForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+LoginWindow::LoginWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
+    setObjectName(QStringLiteral("TloginForm"));
     setWindowTitle(QStringLiteral("登录"));
     // No close box: the window is left through its buttons only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -87,21 +88,21 @@ TloginForm::TloginForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
 
     connect(m_uid, &QLineEdit::returnPressed, m_upass, [this] { m_upass->setFocus(); });
     connect(m_upass, &QLineEdit::returnPressed, m_dlbtn, [this] { m_dlbtn->setFocus(); });
-    connect(m_dlbtn, &QPushButton::clicked, this, &TloginForm::login);
+    connect(m_dlbtn, &QPushButton::clicked, this, &LoginWindow::login);
     connect(m_quit, &QPushButton::clicked, this, [this] {
         m_quitting = true;
         QDialog::reject();
     });
 }
 
-void TloginForm::showEvent(QShowEvent *event)
+void LoginWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     loadUsers();
     m_uid->setFocus();
 }
 
-void TloginForm::keyPressEvent(QKeyEvent *event)
+void LoginWindow::keyPressEvent(QKeyEvent *event)
 {
     // Escape would close the dialog; only the two buttons may.
     if (event->key() == Qt::Key_Escape) {
@@ -116,7 +117,7 @@ void TloginForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-bool TloginForm::eventFilter(QObject *watched, QEvent *event)
+bool LoginWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
@@ -130,14 +131,14 @@ bool TloginForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TloginForm::reject()
+void LoginWindow::reject()
 {
     // The window has no close box; a reject from anywhere but "&X 退出" is ignored.
     if (m_quitting)
         QDialog::reject();
 }
 
-void TloginForm::loadUsers()
+void LoginWindow::loadUsers()
 {
     m_userMenu->clear();
     m_ctx.attempt(this, [&] {
@@ -149,14 +150,14 @@ void TloginForm::loadUsers()
     });
 }
 
-void TloginForm::choose(int userId, const QString &name)
+void LoginWindow::choose(int userId, const QString &name)
 {
     m_chosen = userId;
     m_uid->setText(name);
     m_upass->setFocus();
 }
 
-void TloginForm::login()
+void LoginWindow::login()
 {
     LoginResult result{LoginOutcome::WrongPassword};
     if (!m_ctx.attempt(this, [&] {

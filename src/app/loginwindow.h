@@ -12,11 +12,11 @@ class QMenu;
 
 // The login window. It is left only through its two buttons: "&L 登录" accepts once the name
 // and password match, "&X 退出" rejects, which ends the program.
-class TloginForm : public QDialog
+class LoginWindow : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TloginForm(AppContext &ctx, QWidget *parent = nullptr);
+    explicit LoginWindow(AppContext &ctx, QWidget *parent = nullptr);
 
     // Runs the login check as the 登录 button does.
     void login();

@@ -1,8 +1,8 @@
-#include "production/ygzl.h"
+#include "production/staffwindow.h"
 
 namespace {
 
-TableEditForm::Setup setup()
+TableEditWindow::Setup setup()
 {
     const QList<GridColumn> columns = Columns()
                                           .text("员工编号").text("员工姓名")
@@ -21,6 +21,7 @@ TableEditForm::Setup setup()
 
 } // namespace
 
-TygzlForm::TygzlForm(AppContext &ctx, QWidget *parent) : TableEditForm(ctx, setup(), parent)
+StaffWindow::StaffWindow(AppContext &ctx, QWidget *parent) : TableEditWindow(ctx, setup(), parent)
 {
+    setObjectName(QStringLiteral("TygzlForm"));
 }

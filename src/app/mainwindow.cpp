@@ -1,16 +1,16 @@
-#include "app/fpmain.h"
+#include "app/mainwindow.h"
 
 #include "app/appcontext.h"
 #include "app/epass.h"
-#include "app/login.h"
+#include "app/loginwindow.h"
 #include "app/workcounters.h"
-#include "app/xhdw.h"
-#include "app/xtset.h"
+#include "app/companywindow.h"
+#include "app/settingswindow.h"
 #include "db/database.h"
-#include "money/yxzl.h"
+#include "money/bankaccountswindow.h"
 #include "orders/ywjd.h"
-#include "production/cldw.h"
-#include "production/ygzl.h"
+#include "production/unitswindow.h"
+#include "production/staffwindow.h"
 #include "ui/uiservices.h"
 
 #include <QAction>
@@ -87,19 +87,19 @@ public:
 
 } // namespace
 
-TForm1::TForm1(AppContext &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(ctx)
+MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(ctx)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QApplication::applicationDisplayName());
 
     // Every window is made once and reused for the whole run, keeping its state.
-    m_login = new TloginForm(ctx, this);
+    m_login = new LoginWindow(ctx, this);
     m_users = new TepassForm(ctx, this);
-    m_company = new Txhdwform(ctx, this);
-    m_settings = new Txtset_Form(ctx, this);
-    m_banks = new TyxzlForm(ctx, this);
-    m_staff = new TygzlForm(ctx, this);
-    m_units = new TcldwForm(ctx, this);
+    m_company = new CompanyWindow(ctx, this);
+    m_settings = new SettingsWindow(ctx, this);
+    m_banks = new BankAccountsWindow(ctx, this);
+    m_staff = new StaffWindow(ctx, this);
+    m_units = new UnitsWindow(ctx, this);
     m_orders = new TywjdForm(ctx, this);
 
     buildMenu();
@@ -117,13 +117,13 @@ TForm1::TForm1(AppContext &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(ct
     m_timer3 = new QTimer(this);
     m_timer3->setObjectName(QStringLiteral("Timer3"));
     m_timer3->setInterval(60000);
-    connect(m_timer3, &QTimer::timeout, this, &TForm1::RefreshWorkCounters);
+    connect(m_timer3, &QTimer::timeout, this, &MainWindow::RefreshWorkCounters);
     m_timer3->start();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-QAction *TForm1::entry(const QString &text, Target target, std::optional<Guarded> guard)
+QAction *MainWindow::entry(const QString &text, Target target, std::optional<Guarded> guard)
 {
     auto *action = new QAction(text, this);
     action->setEnabled(isAvailable(target));
@@ -131,7 +131,7 @@ QAction *TForm1::entry(const QString &text, Target target, std::optional<Guarded
     return action;
 }
 
-void TForm1::buildMenu()
+void MainWindow::buildMenu()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("mcd"));
@@ -185,7 +185,7 @@ void TForm1::buildMenu()
     });
 }
 
-void TForm1::buildToolbar()
+void MainWindow::buildToolbar()
 {
     QToolBar *tools = addToolBar(QStringLiteral("工具栏"));
     tools->setObjectName(QStringLiteral("toolbar"));
@@ -222,7 +222,7 @@ void TForm1::buildToolbar()
         m_statisticsPopup->addAction(a);
     }
     m_statisticsPopup->addAction(entry(QStringLiteral("利润统计"), Target::Profit));
-    connect(m_statisticsButton, &QPushButton::clicked, this, &TForm1::showStatisticsPopup);
+    connect(m_statisticsButton, &QPushButton::clicked, this, &MainWindow::showStatisticsPopup);
     tools->addWidget(m_statisticsButton);
 
     m_systemButton = new QPushButton(QStringLiteral("系统 &S"));
@@ -236,11 +236,11 @@ void TForm1::buildToolbar()
     m_systemPopup->addAction(entry(QStringLiteral("员工资料"), Target::Staff));
     m_systemPopup->addAction(entry(QStringLiteral("计算器"), Target::Calculator));
     m_systemPopup->addAction(entry(QStringLiteral("关于"), Target::About));
-    connect(m_systemButton, &QPushButton::clicked, this, &TForm1::showSystemPopup);
+    connect(m_systemButton, &QPushButton::clicked, this, &MainWindow::showSystemPopup);
     tools->addWidget(m_systemButton);
 }
 
-QWidget *TForm1::buildGroupBar()
+QWidget *MainWindow::buildGroupBar()
 {
     auto *bar = new QToolBox;
     bar->setObjectName(QStringLiteral("RzGroupBar1"));
@@ -300,7 +300,7 @@ QWidget *TForm1::buildGroupBar()
     return bar;
 }
 
-QWidget *TForm1::buildFlowPanel()
+QWidget *MainWindow::buildFlowPanel()
 {
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("Panel2"));
@@ -379,7 +379,7 @@ QWidget *TForm1::buildFlowPanel()
     return panel;
 }
 
-void TForm1::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (m_started || !m_loginOnShow)
@@ -395,12 +395,12 @@ void TForm1::showEvent(QShowEvent *event)
     });
 }
 
-bool TForm1::runLogin()
+bool MainWindow::runLogin()
 {
     return m_login->exec() == QDialog::Accepted;
 }
 
-void TForm1::afterLogin()
+void MainWindow::afterLogin()
 {
     RefreshWorkCounters();
     const QString folder = prepareDayBackupFolder(m_ctx.dataDir(), m_ctx.today());
@@ -412,12 +412,12 @@ void TForm1::afterLogin()
     statusBar()->showMessage(QStringLiteral("用户：%1    数据库：%2").arg(m_ctx.loginName(), m_ctx.db().target().describe()));
 }
 
-void TForm1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
 }
 
-void TForm1::RefreshWorkCounters()
+void MainWindow::RefreshWorkCounters()
 {
     m_wzz->clear();
     m_wscp->clear();
@@ -438,7 +438,7 @@ void TForm1::RefreshWorkCounters()
     m_wsk->setText(QString::number(counts.notPaid));
 }
 
-bool TForm1::isAvailable(Target target) const
+bool MainWindow::isAvailable(Target target) const
 {
     switch (target) {
     case Target::OrderIntake:
@@ -459,14 +459,14 @@ bool TForm1::isAvailable(Target target) const
     }
 }
 
-void TForm1::openEntry(Target target, std::optional<Guarded> guard)
+void MainWindow::openEntry(Target target, std::optional<Guarded> guard)
 {
     if (guard && !m_ctx.allowed(*guard, this))
         return;
     open(target);
 }
 
-void TForm1::open(Target target)
+void MainWindow::open(Target target)
 {
     switch (target) {
     case Target::OrderIntake:
@@ -514,7 +514,7 @@ void TForm1::open(Target target)
     }
 }
 
-void TForm1::showListWindow(QDialog *window)
+void MainWindow::showListWindow(QDialog *window)
 {
     // List windows open maximised, over the whole main window (also where no window manager
     // maximises them).
@@ -523,7 +523,7 @@ void TForm1::showListWindow(QDialog *window)
     window->exec();
 }
 
-void TForm1::openHelp(const QString &fileName, const QString &otherName)
+void MainWindow::openHelp(const QString &fileName, const QString &otherName)
 {
     // The document lives beside the data or beside the program; both names have been used.
     QString found;
@@ -545,7 +545,7 @@ void TForm1::openHelp(const QString &fileName, const QString &otherName)
                            QStringLiteral("信息"), MessageIcon::Warning);
 }
 
-void TForm1::startCalculator()
+void MainWindow::startCalculator()
 {
     QString program;
 #ifdef Q_OS_WIN
@@ -566,14 +566,14 @@ void TForm1::startCalculator()
                            MessageIcon::Warning);
 }
 
-void TForm1::showStatisticsPopup()
+void MainWindow::showStatisticsPopup()
 {
     if (!m_ctx.allowed(Guarded::OpenStatisticsPopup, this))
         return;
     m_statisticsPopup->popup(m_statisticsButton->mapToGlobal(QPoint(0, m_statisticsButton->height())));
 }
 
-void TForm1::showSystemPopup()
+void MainWindow::showSystemPopup()
 {
     m_systemPopup->popup(m_systemButton->mapToGlobal(QPoint(0, m_systemButton->height())));
 }

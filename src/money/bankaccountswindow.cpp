@@ -1,8 +1,8 @@
-#include "money/yxzl.h"
+#include "money/bankaccountswindow.h"
 
 namespace {
 
-TableEditForm::Setup setup()
+TableEditWindow::Setup setup()
 {
     return {QStringLiteral("账户资料"),
             QStringLiteral("yxzl"),
@@ -17,6 +17,7 @@ TableEditForm::Setup setup()
 
 } // namespace
 
-TyxzlForm::TyxzlForm(AppContext &ctx, QWidget *parent) : TableEditForm(ctx, setup(), parent)
+BankAccountsWindow::BankAccountsWindow(AppContext &ctx, QWidget *parent) : TableEditWindow(ctx, setup(), parent)
 {
+    setObjectName(QStringLiteral("TyxzlForm"));
 }

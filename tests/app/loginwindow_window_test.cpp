@@ -1,4 +1,4 @@
-#include "app/login.h"
+#include "app/loginwindow.h"
 #include "app/passwords.h"
 #include "support/guitest.h"
 
@@ -19,7 +19,7 @@ protected:
     {
         GuiTest::SetUp();
         ctx->setCurrentUser(0, QString());
-        form = std::make_unique<TloginForm>(*ctx);
+        form = std::make_unique<LoginWindow>(*ctx);
         form->show();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -35,7 +35,7 @@ protected:
             if (a->text() == name)
                 a->trigger();
     }
-    std::unique_ptr<TloginForm> form;
+    std::unique_ptr<LoginWindow> form;
     QLineEdit *uid = nullptr;
     QLineEdit *upass = nullptr;
     QPushButton *dlbtn = nullptr;

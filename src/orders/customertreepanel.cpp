@@ -1,4 +1,4 @@
-#include "orders/custtree.h"
+#include "orders/customertreepanel.h"
 
 #include "app/appcontext.h"
 #include "orders/customerforest.h"

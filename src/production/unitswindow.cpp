@@ -1,8 +1,8 @@
-#include "production/cldw.h"
+#include "production/unitswindow.h"
 
 namespace {
 
-TableEditForm::Setup setup()
+TableEditWindow::Setup setup()
 {
     return {QStringLiteral("单位资料"), QStringLiteral("cldw"), QStringLiteral("单位"), Columns().text("单位").width(200),
             QStringLiteral("cldwgrid"), QStringLiteral("是否删除物料单位资料？"), {}, {}};
@@ -10,6 +10,7 @@ TableEditForm::Setup setup()
 
 } // namespace
 
-TcldwForm::TcldwForm(AppContext &ctx, QWidget *parent) : TableEditForm(ctx, setup(), parent)
+UnitsWindow::UnitsWindow(AppContext &ctx, QWidget *parent) : TableEditWindow(ctx, setup(), parent)
 {
+    setObjectName(QStringLiteral("TcldwForm"));
 }

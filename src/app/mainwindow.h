@@ -15,17 +15,17 @@ class QPushButton;
 class QTimer;
 class QToolBox;
 class TepassForm;
-class TloginForm;
-class Txhdwform;
-class Txtset_Form;
-class TyxzlForm;
-class TygzlForm;
-class TcldwForm;
+class LoginWindow;
+class CompanyWindow;
+class SettingsWindow;
+class BankAccountsWindow;
+class StaffWindow;
+class UnitsWindow;
 class TywjdForm;
 
 // The main window: menu, toolbar, group bar, the flow panel with the shop's work flow and the
 // three counters of open work. Every other window is opened modally from here.
-class TForm1 : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
@@ -69,8 +69,8 @@ public:
         Calculator,
     };
 
-    explicit TForm1(AppContext &ctx, QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(AppContext &ctx, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Shows the login window; false when the user chose to quit.
     bool runLogin();
@@ -106,13 +106,13 @@ private:
     void showSystemPopup();
 
     AppContext &m_ctx;
-    TloginForm *m_login;
+    LoginWindow *m_login;
     TepassForm *m_users;
-    Txhdwform *m_company;
-    Txtset_Form *m_settings;
-    TyxzlForm *m_banks;
-    TygzlForm *m_staff;
-    TcldwForm *m_units;
+    CompanyWindow *m_company;
+    SettingsWindow *m_settings;
+    BankAccountsWindow *m_banks;
+    StaffWindow *m_staff;
+    UnitsWindow *m_units;
     TywjdForm *m_orders;
     QLabel *m_wzz;
     QLabel *m_wscp;

@@ -1,4 +1,4 @@
-#include "app/xhdw.h"
+#include "app/companywindow.h"
 
 #include "app/appcontext.h"
 #include "db/schema.h"
@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 // The logo scaled to the box, keeping its proportions, whatever size the window has.
-class Txhdwform::LogoView : public QLabel
+class CompanyWindow::LogoView : public QLabel
 {
 public:
     explicit LogoView(QWidget *parent) : QLabel(parent) {}
@@ -102,7 +102,7 @@ QByteArray logoBytes(const QByteArray &fileBytes, const QImage &image)
 
 } // namespace
 
-Txhdwform::Txhdwform(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+CompanyWindow::CompanyWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Txhdwform"));
     setWindowTitle(QStringLiteral("公司资料"));
@@ -142,8 +142,8 @@ Txhdwform::Txhdwform(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     addLogoButton->setObjectName(QStringLiteral("addLogoButton"));
     auto *deleteLogoButton = new QPushButton(QStringLiteral("删除图标"), this);
     deleteLogoButton->setObjectName(QStringLiteral("deleteLogoButton"));
-    connect(addLogoButton, &QPushButton::clicked, this, &Txhdwform::addLogo);
-    connect(deleteLogoButton, &QPushButton::clicked, this, &Txhdwform::deleteLogo);
+    connect(addLogoButton, &QPushButton::clicked, this, &CompanyWindow::addLogo);
+    connect(deleteLogoButton, &QPushButton::clicked, this, &CompanyWindow::deleteLogo);
 
     auto *logoButtons = new QHBoxLayout;
     logoButtons->addWidget(addLogoButton);
@@ -162,7 +162,7 @@ Txhdwform::Txhdwform(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
             m_ctx.ui().message(this, QStringLiteral("资料已经保存!"), QStringLiteral("信息"),
                                MessageIcon::Information);
     });
-    connect(closeButton, &QPushButton::clicked, this, &Txhdwform::reject);
+    connect(closeButton, &QPushButton::clicked, this, &CompanyWindow::reject);
 
     auto *top = new QHBoxLayout;
     top->addLayout(form, 3);
@@ -180,12 +180,12 @@ Txhdwform::Txhdwform(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     enterMovesFocus(this);
 }
 
-bool Txhdwform::hasPendingChanges() const
+bool CompanyWindow::hasPendingChanges() const
 {
     return !changedColumns().isEmpty();
 }
 
-void Txhdwform::reject()
+void CompanyWindow::reject()
 {
     if (hasPendingChanges()) {
         if (m_ctx.ui().ask(this, QStringLiteral("您修改了这笔记录,要保存吗?"), QStringLiteral("信息"))) {
@@ -198,7 +198,7 @@ void Txhdwform::reject()
     QDialog::reject();
 }
 
-void Txhdwform::showEvent(QShowEvent *event)
+void CompanyWindow::showEvent(QShowEvent *event)
 {
     // Another workstation may have changed the row since the last showing.
     if (!event->spontaneous())
@@ -206,14 +206,14 @@ void Txhdwform::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void Txhdwform::loadRow()
+void CompanyWindow::loadRow()
 {
     CompanyRecord row;
     if (m_ctx.attempt(this, [&] { row = CompanyStore(m_ctx.db()).load(); }))
         showRecord(row);
 }
 
-void Txhdwform::showRecord(const CompanyRecord &row)
+void CompanyWindow::showRecord(const CompanyRecord &row)
 {
     m_stored = row;
     for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it) {
@@ -224,7 +224,7 @@ void Txhdwform::showRecord(const CompanyRecord &row)
     showLogo();
 }
 
-bool Txhdwform::saveRow()
+bool CompanyWindow::saveRow()
 {
     const CompanyRecord row = edited();
     const QStringList columns = changedColumns();
@@ -234,7 +234,7 @@ bool Txhdwform::saveRow()
     return true;
 }
 
-void Txhdwform::addLogo()
+void CompanyWindow::addLogo()
 {
     const QString file = m_ctx.ui().openFileName(this, QStringLiteral("加入图标"), imageFilter());
     if (file.isEmpty())
@@ -255,13 +255,13 @@ void Txhdwform::addLogo()
     showLogo();
 }
 
-void Txhdwform::deleteLogo()
+void CompanyWindow::deleteLogo()
 {
     m_logo.clear();
     showLogo();
 }
 
-void Txhdwform::showLogo()
+void CompanyWindow::showLogo()
 {
     QPixmap picture;
     if (!m_logo.isEmpty())
@@ -269,7 +269,7 @@ void Txhdwform::showLogo()
     m_gsbz->setPicture(picture);
 }
 
-CompanyRecord Txhdwform::edited() const
+CompanyRecord CompanyWindow::edited() const
 {
     CompanyRecord row = m_stored;
     for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it)
@@ -278,7 +278,7 @@ CompanyRecord Txhdwform::edited() const
     return row;
 }
 
-QStringList Txhdwform::changedColumns() const
+QStringList CompanyWindow::changedColumns() const
 {
     QStringList columns;
     for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it)

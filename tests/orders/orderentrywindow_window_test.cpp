@@ -1,8 +1,8 @@
 #include "orders/ywjd.h"
 
-#include "app/fpmain.h"
+#include "app/mainwindow.h"
 #include "db/database.h"
-#include "orders/custtree.h"
+#include "orders/customertreepanel.h"
 #include "orders/sprn.h"
 #include "orders/orderrecordspage.h"
 #include "reports/report.h"
@@ -401,9 +401,9 @@ TEST_F(OrderIntakeWindow, TellsWhenTheOrderWasStoredUnderANewerNumberThanPrinted
 TEST_F(OrderIntakeWindow, TheMainWindowOpensItMaximisedOnEitherTab)
 {
     addCustomer(QStringLiteral("华联超市"));
-    TForm1 main(*ctx);
+    MainWindow main(*ctx);
     main.setLoginOnShow(false);
-    for (auto [target, tab] : {std::pair{TForm1::Target::OrderIntake, 0}, std::pair{TForm1::Target::OrderRecords, 1}}) {
+    for (auto [target, tab] : {std::pair{MainWindow::Target::OrderIntake, 0}, std::pair{MainWindow::Target::OrderRecords, 1}}) {
         EXPECT_TRUE(main.isAvailable(target));
         QString title;
         int shownTab = -1;

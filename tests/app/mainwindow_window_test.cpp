@@ -1,4 +1,4 @@
-#include "app/fpmain.h"
+#include "app/mainwindow.h"
 #include "support/guitest.h"
 #include "support/modal.h"
 
@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        window = std::make_unique<TForm1>(*ctx);
+        window = std::make_unique<MainWindow>(*ctx);
         window->setLoginOnShow(false);
         window->show();
     }
@@ -46,7 +46,7 @@ protected:
     }
     QString counter(const char *name) { return window->findChild<QLabel *>(QString::fromUtf8(name))->text(); }
 
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(MainWindowTest, ShowsMenusGroupsAndFlowPanel)
@@ -219,11 +219,11 @@ TEST_F(MainWindowTest, ToolbarRestoreNeedsManager)
 {
     // The restore window comes later; the toolbar's own check already holds.
     loginAs(QStringLiteral("A"), QStringLiteral("操作"));
-    window->openEntry(TForm1::Target::Restore, Guarded::OpenRestoreFromToolbar);
+    window->openEntry(MainWindow::Target::Restore, Guarded::OpenRestoreFromToolbar);
     EXPECT_EQ(ui.lastMessage(), QStringLiteral("您没有权限进行数据恢复！"));
     EXPECT_EQ(ui.messages.last().icon, MessageIcon::None);
     ui.clear();
-    window->openEntry(TForm1::Target::Restore);
+    window->openEntry(MainWindow::Target::Restore);
     EXPECT_TRUE(ui.messages.isEmpty()) << "the menu's 数据恢复 needs no right";
 }
 

@@ -1,4 +1,4 @@
-#include "app/xtset.h"
+#include "app/settingswindow.h"
 
 #include "app/appcontext.h"
 #include "db/schema.h"
@@ -30,7 +30,7 @@ const QStringList kModes = {QStringLiteral("每月从1开始"), QStringLiteral("
 
 } // namespace
 
-Txtset_Form::Txtset_Form(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+SettingsWindow::SettingsWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Txtset_Form"));
     setWindowTitle(QStringLiteral("系统设置"));
@@ -67,7 +67,7 @@ Txtset_Form::Txtset_Form(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
 
     m_okButton = new QPushButton(QStringLiteral("&T 确定"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
-    connect(m_okButton, &QPushButton::clicked, this, &Txtset_Form::confirm);
+    connect(m_okButton, &QPushButton::clicked, this, &SettingsWindow::confirm);
 
 
     setMinimumWidth(400);
@@ -86,7 +86,7 @@ Txtset_Form::Txtset_Form(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     enterMovesFocus(this);
 }
 
-void Txtset_Form::showEvent(QShowEvent *event)
+void SettingsWindow::showEvent(QShowEvent *event)
 {
     // Edits left by closing the window stay until "确定" or the end of the program.
     if (!event->spontaneous() && !m_editing)
@@ -94,7 +94,7 @@ void Txtset_Form::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void Txtset_Form::loadRow()
+void SettingsWindow::loadRow()
 {
     CompanyRecord row;
     m_editing = m_ctx.attempt(this, [&] { row = CompanyStore(m_ctx.db()).load(); });
@@ -108,7 +108,7 @@ void Txtset_Form::loadRow()
     m_customPrefix->setText(row.text(kPrefixColumn));
 }
 
-void Txtset_Form::confirm()
+void SettingsWindow::confirm()
 {
     CompanyRecord row = m_stored;
     row.fields.insert(kModeColumn, chosenMode());
@@ -125,7 +125,7 @@ void Txtset_Form::confirm()
     accept();
 }
 
-QString Txtset_Form::chosenMode() const
+QString SettingsWindow::chosenMode() const
 {
     return kModes.value(m_modes->checkedId(), kModes.last());
 }
