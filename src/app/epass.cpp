@@ -309,15 +309,7 @@ void TepassForm::refresh()
 void TepassForm::reloadStaffNames()
 {
     QStringList names;
-    m_ctx.attempt(this, [&] {
-        SqlQuery q(m_ctx.db(), QStringLiteral("SELECT DISTINCT 员工姓名 FROM ygzl ORDER BY 员工姓名"));
-        q.exec();
-        while (q.next()) {
-            const QString name = q.value(0).toString();
-            if (!name.isEmpty())
-                names << name;
-        }
-    });
+    m_ctx.attempt(this, [&] { names = UserStore(m_ctx.db()).staffNames(); });
     m_staff->clear();
     m_staff->addItems(names);
     m_staff->setCurrentIndex(-1);

@@ -2,7 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/options.h"
 #include "db/database.h"
-#include "reports/defaultlayouts.h"
+#include "db/defaultlayouts.h"
 #include "reports/reportdesigner.h"
 #include "ui/uiservices.h"
 

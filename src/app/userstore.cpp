@@ -126,3 +126,8 @@ LoginResult checkLogin(UserStore &users, std::optional<int> chosenId, const QStr
         return {LoginOutcome::WrongPassword};
     return {LoginOutcome::Accepted, account->id};
 }
+
+QStringList UserStore::staffNames()
+{
+    return m_db.distinctTexts(QStringLiteral("ygzl"), QStringLiteral("员工姓名"));
+}

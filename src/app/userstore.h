@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -36,6 +37,10 @@ public:
     void remove(int id);
 
     bool passwordMatches(int id, const QString &typed);
+
+    // The names an account can be given: the staff register's (ygzl) 员工姓名, each once, in
+    // order, without empty ones.
+    QStringList staffNames();
 
 private:
     Database &m_db;

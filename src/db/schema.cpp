@@ -1,7 +1,7 @@
 #include "db/schema.h"
 
 #include "db/database.h"
-#include "reports/defaultlayouts.h"
+#include "db/defaultlayouts.h"
 
 #include <QSqlDatabase>
 

@@ -57,3 +57,10 @@ void taxInclusivePriceChanged(LineAmounts &line)
     priceFromTaxInclusive(line);
     recalculateLine(line);
 }
+
+double editedLineAmount(std::optional<double> quantity, std::optional<double> price,
+                        std::optional<double> discount)
+{
+    const double gross = price.value_or(0) * quantity.value_or(0);
+    return discount ? gross * *discount / 100.0 : gross;
+}

@@ -32,3 +32,8 @@ void recalculateLine(LineAmounts &line);
 void taxRateChanged(LineAmounts &line);
 // After 含税单价 changed: the price follows it when a rate is set, then the line is recalculated.
 void taxInclusivePriceChanged(LineAmounts &line);
+
+// A line's amount in the order edit window: price × quantity, times the discount when one is
+// set; not rounded (the order total is).
+double editedLineAmount(std::optional<double> quantity, std::optional<double> price,
+                        std::optional<double> discount);

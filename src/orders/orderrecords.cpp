@@ -1,6 +1,7 @@
 #include "orders/orderrecords.h"
 
 #include "db/database.h"
+#include "orders/orderstore.h"
 
 #include <QLocale>
 
@@ -113,16 +114,8 @@ std::optional<Refusal> setOrderState(Database &db, const QString &orderNumber, c
 
 DeleteOrderOutcome deleteUnprintedOrder(Database &db, const QString &orderNumber)
 {
-    Transaction t(db);
-    const QString state = db.scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :n%1").arg(db.dialect().forUpdate()),
-                                    {{QStringLiteral("n"), orderNumber}})
-                              .toString();
-    if (state != QStringLiteral("未打印"))
-        return DeleteOrderOutcome::NotUnprinted;
-    db.exec(QStringLiteral("DELETE FROM shdsp WHERE 送货单号 = :n"), {{QStringLiteral("n"), orderNumber}});
-    db.exec(QStringLiteral("DELETE FROM shd WHERE 送货单号 = :n"), {{QStringLiteral("n"), orderNumber}});
-    t.commit();
-    return DeleteOrderOutcome::Deleted;
+    return OrderStore(db).deleteUnprinted(orderNumber) ? DeleteOrderOutcome::Deleted
+                                                       : DeleteOrderOutcome::NotUnprinted;
 }
 
 const RowColors &orderStateColors()

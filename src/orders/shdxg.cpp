@@ -5,7 +5,7 @@
 #include "db/database.h"
 #include "orders/lineamounts.h"
 #include "orders/numbering.h"
-#include "orders/orderedit.h"
+#include "orders/orderstore.h"
 #include "ui/datagrid.h"
 #include "ui/datebox.h"
 #include "ui/entermovesfocus.h"
@@ -25,31 +25,10 @@
 
 namespace {
 
-// The header's text columns, written back when changed. 日期2 is a date and goes separately.
-const QStringList kTextColumns{QStringLiteral("日期"),     QStringLiteral("交货日期"), QStringLiteral("客户名称"),
-                               QStringLiteral("送货地址"), QStringLiteral("联系电话"), QStringLiteral("手机"),
-                               QStringLiteral("联系人"),   QStringLiteral("开单人员"), QStringLiteral("业务员"),
-                               QStringLiteral("发货方式"), QStringLiteral("付款方式"), QStringLiteral("备注")};
-
 // The order changed state on another workstation while the window was open.
 struct NoLongerUnprinted
 {
 };
-
-QDate dayOf(const QVariant &value)
-{
-    if (value.isNull())
-        return {};
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate();
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().date();
-    const QString text = value.toString().trimmed();
-    const QDateTime at = QDateTime::fromString(text, Qt::ISODate);
-    if (at.isValid())
-        return at.date();
-    return QDate::fromString(text.left(10), Qt::ISODate);
-}
 
 } // namespace
 
@@ -204,27 +183,17 @@ void TShdxgForm::buildUi()
 
 bool TShdxgForm::load()
 {
-    bool found = false;
-    const bool ok = m_ctx.attempt(this, [&] {
-        Database &db = m_ctx.db();
-        SqlQuery q(db, QStringLiteral("SELECT 日期2, %1 FROM shd WHERE 送货单号 = :n").arg(kTextColumns.join(QStringLiteral(", "))));
-        q.bind(QStringLiteral("n"), m_number).exec();
-        if (!q.next())
-            return;
-        found = true;
-        m_loaded.clear();
-        m_orderDay = dayOf(q.value(0));
-        m_loaded.insert(QStringLiteral("日期2"), m_orderDay.isValid() ? shortDateText(m_orderDay) : QString());
-        for (int i = 0; i < kTextColumns.size(); ++i)
-            m_loaded.insert(kTextColumns.at(i), q.value(i + 1).toString());
-    });
-    if (!ok)
+    std::optional<EditableOrderHeader> header;
+    if (!m_ctx.attempt(this, [&] { header = OrderStore(m_ctx.db()).editableHeader(m_number); }))
         return false;
-    if (!found) {
+    if (!header) {
         m_ctx.ui().message(this, QStringLiteral("业务单 %1 已不存在。").arg(m_number), QStringLiteral("信息"),
                            MessageIcon::Warning);
         return false;
     }
+    m_loaded = header->texts;
+    m_orderDay = header->orderDay;
+    m_loaded.insert(QStringLiteral("日期2"), m_orderDay.isValid() ? shortDateText(m_orderDay) : QString());
     m_fields.value(QStringLiteral("送货单号"))->setText(m_number);
     for (auto it = m_loaded.cbegin(); it != m_loaded.cend(); ++it) {
         m_fields.value(it.key())->setText(it.value());
@@ -265,7 +234,7 @@ void TShdxgForm::loadPickLists()
 bool TShdxgForm::stillUnprinted(const QString &refusal)
 {
     bool unprinted = false;
-    if (!m_ctx.attempt(this, [&] { unprinted = isUnprinted(m_ctx.db(), m_number); }))
+    if (!m_ctx.attempt(this, [&] { unprinted = OrderStore(m_ctx.db()).isUnprinted(m_number); }))
         return false;
     if (!unprinted)
         m_ctx.ui().message(this, refusal, QStringLiteral("信息"), MessageIcon::Warning);
@@ -353,7 +322,7 @@ void TShdxgForm::deleteLine()
 QVariantMap TShdxgForm::changedHeader() const
 {
     QVariantMap changed;
-    for (const QString &c : kTextColumns) {
+    for (const QString &c : OrderStore::editableHeaderColumns()) {
         const QString text = m_fields.value(c)->text();
         if (text != m_loaded.value(c))
             changed.insert(c, text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text));
@@ -373,28 +342,10 @@ bool TShdxgForm::save()
     const QVariantMap header = changedHeader();
     bool saved = false;
     try {
+        // The lines, then the header and the total, in one transaction; a refusal undoes the lines.
         saved = m_grid->save([&] {
-            Database &db = m_ctx.db();
-            const QVariantMap byNumber{{QStringLiteral("n"), m_number}};
-            // Under the order's row lock: a workstation that prints it meanwhile waits for us.
-            const QString state =
-                db.scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :n") + db.dialect().forUpdate(), byNumber)
-                    .toString();
-            if (state != QStringLiteral("未打印"))
+            if (!OrderStore(m_ctx.db()).saveEdit(m_number, header))
                 throw NoLongerUnprinted{};
-            if (!header.isEmpty()) {
-                QStringList assignments;
-                QVariantMap params = byNumber;
-                int i = 0;
-                // The names are the header's own fixed columns, never typed text.
-                for (auto it = header.cbegin(); it != header.cend(); ++it, ++i) {
-                    assignments << QStringLiteral("%1 = :v%2").arg(it.key()).arg(i);
-                    params.insert(QStringLiteral("v%1").arg(i), it.value());
-                }
-                db.exec(QStringLiteral("UPDATE shd SET %1 WHERE 送货单号 = :n").arg(assignments.join(QStringLiteral(", "))),
-                        params);
-            }
-            recomputeOrderTotal(db, m_number);
         });
     } catch (const NoLongerUnprinted &) {
         m_ctx.ui().message(this, QStringLiteral("业务单记录不是未打印状态，不能修改资料!"), QStringLiteral("信息"),

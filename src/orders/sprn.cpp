@@ -1,7 +1,8 @@
 #include "orders/sprn.h"
 
 #include "app/appcontext.h"
-#include "db/database.h"
+#include "db/storedformatstore.h"
+#include "orders/orderstore.h"
 #include "reports/report.h"
 #include "reports/reportdesigner.h"
 #include "reports/storedformats.h"
@@ -112,20 +113,14 @@ void TSprnForm::showEvent(QShowEvent *event)
 
 void TSprnForm::reload()
 {
-    QList<std::pair<QVariant, QString>> rows;
-    if (!m_ctx.attempt(this, [&] {
-            SqlQuery query(m_ctx.db(),
-                           QStringLiteral("SELECT DISTINCT 编号, 报表名称 FROM bbmc ORDER BY 编号"));
-            query.exec();
-            while (query.next())
-                rows.append({query.value(0), query.value(1).toString()});
-        }))
+    QList<StoredFormatEntry> formats;
+    if (!m_ctx.attempt(this, [&] { formats = StoredFormatStore(m_ctx.db()).list(); }))
         return;
     const QSignalBlocker block(m_list);
     m_list->clear();
-    for (const auto &[id, name] : rows) {
-        auto *item = new QListWidgetItem(name, m_list);
-        item->setData(Qt::UserRole, id);
+    for (const StoredFormatEntry &format : std::as_const(formats)) {
+        auto *item = new QListWidgetItem(format.name, m_list);
+        item->setData(Qt::UserRole, format.id);
     }
 }
 
@@ -144,16 +139,9 @@ bool TSprnForm::prepare(Report &report, QString *path, bool forDesign)
     if (!m_ctx.attempt(this, [&] {
             company = m_ctx.company();
             if (m_mode != kEntryMode) {
-                const QVariantMap order{{QStringLiteral("no"), m_recordOrder}};
-                report.bindDataset(
-                    QStringLiteral("xhbdbst"),
-                    ReportDataset::fromQuery(
-                        m_ctx.db(), QStringLiteral("SELECT * FROM shd WHERE 送货单号 = :no"), order));
-                report.bindDataset(QStringLiteral("sdbst"),
-                                   ReportDataset::fromQuery(
-                                       m_ctx.db(),
-                                       QStringLiteral("SELECT * FROM shdsp WHERE 送货单号 = :no ORDER BY id"),
-                                       order));
+                const OrderPrintRows rows = OrderStore(m_ctx.db()).printRows(m_recordOrder);
+                report.bindDataset(QStringLiteral("xhbdbst"), ReportDataset(rows.order));
+                report.bindDataset(QStringLiteral("sdbst"), ReportDataset(rows.lines));
             }
         }))
         return false;
@@ -213,10 +201,7 @@ void TSprnForm::addFormat()
         m_name->setFocus();
         return;
     }
-    if (!m_ctx.attempt(this, [&] {
-            m_ctx.db().exec(QStringLiteral("INSERT INTO bbmc (报表名称) VALUES (:name)"),
-                            {{QStringLiteral("name"), name}});
-        }))
+    if (!m_ctx.attempt(this, [&] { StoredFormatStore(m_ctx.db()).add(name); }))
         return;
     reload();
     m_name->clear();
@@ -231,10 +216,7 @@ void TSprnForm::deleteFormat()
     QListWidgetItem *item = selected.first();
     if (!m_ctx.ui().ask(this, QStringLiteral("您确定要删除这个报表格式吗?"), QStringLiteral("提示信息")))
         return;
-    const QVariant id = item->data(Qt::UserRole);
-    if (m_ctx.attempt(this, [&] {
-            m_ctx.db().exec(QStringLiteral("DELETE FROM bbmc WHERE 编号 = :id"),
-                            {{QStringLiteral("id"), id}});
-        }))
+    const int id = item->data(Qt::UserRole).toInt();
+    if (m_ctx.attempt(this, [&] { StoredFormatStore(m_ctx.db()).remove(id); }))
         reload();
 }

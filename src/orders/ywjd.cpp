@@ -6,8 +6,8 @@
 #include "orders/customertreepanel.h"
 #include "orders/lineamounts.h"
 #include "orders/numbering.h"
-#include "orders/orderedit.h"
 #include "orders/ordersave.h"
+#include "orders/orderstore.h"
 #include "orders/shdxg.h"
 #include "orders/sprn.h"
 #include "orders/orderrecordspage.h"
@@ -35,8 +35,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kOrderedLines = QStringLiteral("((数量 > 0) OR (散数 > 0)) AND 客户名称 = :kmc");
 
 QVariant stored(const std::optional<double> &value)
 {
@@ -334,19 +332,16 @@ void TywjdForm::loadCustomer(int psid)
         edit->clear();
     if (psid == 0)
         return;
-    m_ctx.attempt(this, [this, psid] {
-        const QStringList columns = m_fields.keys();
-        SqlQuery q(m_ctx.db(), QStringLiteral("SELECT %1 FROM cust WHERE psid = :id").arg(columns.join(QStringLiteral(", "))));
-        q.bind(QStringLiteral("id"), psid).exec();
-        if (!q.next())
-            return;
-        for (int i = 0; i < columns.size(); ++i) {
-            const QString value = q.value(i).toString();
-            m_stored.insert(columns.at(i), value);
-            m_fields.value(columns.at(i))->setText(value);
-            m_fields.value(columns.at(i))->setCursorPosition(0);
+    std::optional<QHash<QString, QString>> header;
+    m_ctx.attempt(this, [&] { header = OrderStore(m_ctx.db()).customerHeader(psid); });
+    if (header) {
+        for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
+            const QString value = header->value(it.key());
+            m_stored.insert(it.key(), value);
+            it.value()->setText(value);
+            it.value()->setCursorPosition(0);
         }
-    });
+    }
     m_customerName = m_stored.value(QStringLiteral("客户名称"));
 }
 
@@ -356,12 +351,8 @@ void TywjdForm::writeCustomerField(const QString &column)
     if (m_psid == 0 || !edit || edit->isReadOnly() || edit->text() == m_stored.value(column))
         return;
     const QString text = edit->text();
-    // `column` is one of the header's own fixed names, never user text.
-    const bool ok = m_ctx.attempt(this, [&] {
-        m_ctx.db().exec(QStringLiteral("UPDATE cust SET %1 = :v WHERE psid = :id").arg(column),
-                        {{QStringLiteral("v"), text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text)},
-                         {QStringLiteral("id"), m_psid}});
-    });
+    const bool ok =
+        m_ctx.attempt(this, [&] { OrderStore(m_ctx.db()).writeCustomerHeader(m_psid, column, text); });
     if (ok)
         m_stored.insert(column, text);
 }
@@ -460,10 +451,7 @@ void TywjdForm::deleteAll()
     if (!m_ctx.ui().ask(this, QStringLiteral("您是否确定删除全部记录?"), QStringLiteral("信息")))
         return;
     m_grid->discardEdits();
-    m_ctx.attempt(this, [this] {
-        m_ctx.db().exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :kfmc"),
-                        {{QStringLiteral("kfmc"), m_customerName}});
-    });
+    m_ctx.attempt(this, [this] { OrderStore(m_ctx.db()).clearWorkingList(m_customerName); });
     loadWorkingList();
 }
 
@@ -513,17 +501,12 @@ void TywjdForm::save(bool print)
         Report report;
         bool loaded = false;
         double total = 0;
-        const QVariantMap byName{{QStringLiteral("kmc"), m_customerName}};
         const bool ok = m_ctx.attempt(this, [&] {
             Database &db = m_ctx.db();
-            report.bindDataset(QStringLiteral("xhbdbst"),
-                               ReportDataset::fromQuery(db, QStringLiteral("SELECT * FROM cust WHERE psid = :id"),
-                                                        {{QStringLiteral("id"), m_psid}}));
-            report.bindDataset(QStringLiteral("sdbst"),
-                               ReportDataset::fromQuery(
-                                   db, QStringLiteral("SELECT * FROM cust_sp WHERE %1 ORDER BY id").arg(kOrderedLines), byName));
-            total = roundCents(
-                db.scalar(QStringLiteral("SELECT SUM(金额) FROM cust_sp WHERE %1").arg(kOrderedLines), byName).toDouble());
+            const WorkingListPrintRows rows = OrderStore(db).workingListPrintRows(m_psid, m_customerName);
+            report.bindDataset(QStringLiteral("xhbdbst"), ReportDataset(rows.customer));
+            report.bindDataset(QStringLiteral("sdbst"), ReportDataset(rows.lines));
+            total = rows.total;
             loaded = LoadStoredFormat(db, report, QStringLiteral("制作合同"));
             if (loaded)
                 printedNumber = saver.previewNumber(displayed);
@@ -565,15 +548,14 @@ void TywjdForm::reprintOrder(const QString &orderNumber)
     QVariantMap header;
     const bool ok = m_ctx.attempt(this, [&] {
         Database &db = m_ctx.db();
-        const QVariantMap byNumber{{QStringLiteral("n"), orderNumber}};
-        db.exec(QStringLiteral("UPDATE shd SET 状态 = '已打印' WHERE 送货单号 = :n"), byNumber);
-        const ReportDataset order = ReportDataset::fromQuery(db, QStringLiteral("SELECT * FROM shd WHERE 送货单号 = :n"), byNumber);
+        OrderStore store(db);
+        store.markPrinted(orderNumber);
+        const OrderPrintRows rows = store.printRows(orderNumber);
+        const ReportDataset order(rows.order);
         for (const char *field : {"日期", "交货日期", "送货单号", "大写金额"})
             header.insert(QString::fromUtf8(field), order.rowCount() ? order.value(0, QString::fromUtf8(field)) : QVariant());
         report.bindDataset(QStringLiteral("xhbdbst"), order);
-        report.bindDataset(QStringLiteral("sdbst"),
-                           ReportDataset::fromQuery(db, QStringLiteral("SELECT * FROM shdsp WHERE 送货单号 = :n ORDER BY id"),
-                                                    byNumber));
+        report.bindDataset(QStringLiteral("sdbst"), ReportDataset(rows.lines));
         loaded = LoadStoredFormat(db, report, QStringLiteral("制作合同"));
     });
     m_records->rerun();
@@ -600,15 +582,11 @@ void TywjdForm::openFormatChooser()
         return;
     }
     SprnEntryOrder entry{m_orderDateText->text(), m_number->text(), m_words->text(), {}};
-    const QVariantMap byName{{QStringLiteral("kmc"), m_customerName}};
     if (!m_ctx.attempt(this, [&] {
-            Database &db = m_ctx.db();
-            entry.data.bindDataset(QStringLiteral("xhbdbst"),
-                                   ReportDataset::fromQuery(db, QStringLiteral("SELECT * FROM cust WHERE psid = :id"),
-                                                            {{QStringLiteral("id"), m_psid}}));
-            entry.data.bindDataset(QStringLiteral("sdbst"),
-                                   ReportDataset::fromQuery(
-                                       db, QStringLiteral("SELECT * FROM cust_sp WHERE %1 ORDER BY id").arg(kOrderedLines), byName));
+            const WorkingListPrintRows rows =
+                OrderStore(m_ctx.db()).workingListPrintRows(m_psid, m_customerName);
+            entry.data.bindDataset(QStringLiteral("xhbdbst"), ReportDataset(rows.customer));
+            entry.data.bindDataset(QStringLiteral("sdbst"), ReportDataset(rows.lines));
         }))
         return;
     m_chooser->setMode(QStringLiteral("z"));
@@ -633,7 +611,8 @@ void TywjdForm::copyRecordedOrder(const QString &orderNumber)
     if (!m_ctx.ui().ask(this, QStringLiteral("您是否确定要复制当前业务单记录吗?"), QStringLiteral("信息")))
         return;
     std::optional<QString> copied;
-    const bool ok = m_ctx.attempt(this, [&] { copied = copyOrder(m_ctx.db(), *m_numbering, m_number->text(), orderNumber); });
+    const bool ok = m_ctx.attempt(
+        this, [&] { copied = OrderStore(m_ctx.db()).copy(*m_numbering, m_number->text(), orderNumber); });
     proposeNumber();
     m_records->rerun();
     if (ok && copied)

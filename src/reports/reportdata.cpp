@@ -1,10 +1,6 @@
 #include "reports/reportdata.h"
 
 #include "app/numberformat.h"
-#include "db/database.h"
-
-#include <QSqlField>
-#include <QSqlRecord>
 
 #include <cfloat>
 #include <cmath>
@@ -16,31 +12,12 @@ ReportDataset::ReportDataset(const QStringList &fields, const QList<QVariantList
 
 ReportDataset ReportDataset::fromQuery(SqlQuery &query)
 {
-    ReportDataset set;
-    const QSqlRecord record = query.raw().record();
-    for (int i = 0; i < record.count(); ++i)
-        set.m_fields << record.fieldName(i);
-    while (query.next()) {
-        QVariantList row;
-        row.reserve(record.count());
-        for (int i = 0; i < record.count(); ++i) {
-            QVariant value = query.value(i);
-            // PostgreSQL hands NUMERIC over as text; as a number it prints the same on both engines.
-            if (record.field(i).metaType().id() == QMetaType::Double &&
-                value.typeId() == QMetaType::QString && !value.isNull())
-                value = value.toDouble();
-            row << value;
-        }
-        set.m_rows << row;
-    }
-    return set;
+    return ReportDataset(RowSet::read(query));
 }
 
 ReportDataset ReportDataset::fromQuery(Database &db, const QString &sql, const QVariantMap &params)
 {
-    SqlQuery query(db, sql);
-    query.bind(params).exec();
-    return fromQuery(query);
+    return ReportDataset(RowSet::read(db, sql, params));
 }
 
 ReportDataset ReportDataset::fromMaps(const QList<QVariantMap> &rows)

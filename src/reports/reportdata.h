@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/rowset.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -18,6 +20,8 @@ class ReportDataset
 public:
     ReportDataset() = default;
     ReportDataset(const QStringList &fields, const QList<QVariantList> &rows);
+    // The rows a store read for a print.
+    explicit ReportDataset(const RowSet &rows) : ReportDataset(rows.fields, rows.rows) {}
     // Every row of an executed query, read now: the report does not keep the query open.
     static ReportDataset fromQuery(SqlQuery &query);
     static ReportDataset fromQuery(Database &db, const QString &sql, const QVariantMap &params = {});

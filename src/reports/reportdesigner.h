@@ -7,7 +7,6 @@
 
 #include <functional>
 
-class DesignCanvas;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -22,6 +21,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class Report;
+class ReportDesignerCanvas;
 class UiServices;
 
 // Makes Report::design open the ReportDesigner. The program calls it once at start-up.
@@ -103,13 +103,14 @@ public:
     QGraphicsView *canvas() const;
 
     static QString bandCaption(const ReportBand &band);
+    static QString kindCaption(ReportObjectKind kind);
 
 protected:
     void reject() override;
     void accept() override;
 
 private:
-    friend class DesignCanvas;
+    friend class ReportDesignerCanvas;
 
     enum class Change
     {
@@ -162,7 +163,7 @@ private:
     bool m_fitWidth = true;
     bool m_panelEditing = false; // a change made by the panel does not reload the panel
 
-    DesignCanvas *m_canvas = nullptr;
+    ReportDesignerCanvas *m_canvas = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_cursor = nullptr;
     QComboBox *m_zoomBox = nullptr;

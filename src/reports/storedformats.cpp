@@ -1,7 +1,7 @@
 #include "reports/storedformats.h"
 
 #include "app/companystore.h"
-#include "db/database.h"
+#include "db/storedformatstore.h"
 #include "reports/report.h"
 
 namespace {
@@ -16,26 +16,11 @@ std::function<void(Report &)> &showHandler()
 
 bool LoadStoredFormat(Database &db, Report &report, const QString &name)
 {
-    // Compared here rather than in SQL: lower() of SQLite folds ASCII only, and both engines
-    // must agree.
-    SqlQuery names(db, QStringLiteral("SELECT 编号, 报表名称 FROM bbmc ORDER BY 编号"));
-    names.exec();
-    QVariant id;
-    while (names.next()) {
-        if (names.value(1).toString().compare(name, Qt::CaseInsensitive) == 0) {
-            id = names.value(0);
-            break;
-        }
-    }
-    if (!id.isValid())
-        return false;
-    const QByteArray layout =
-        db.scalar(QStringLiteral("SELECT bc FROM bbmc WHERE 编号 = :id"), {{QStringLiteral("id"), id}})
-            .toByteArray();
-    if (layout.trimmed().isEmpty())
+    const std::optional<QByteArray> layout = StoredFormatStore(db).layout(name);
+    if (!layout || layout->trimmed().isEmpty())
         return false;
     report.clear();
-    report.loadFromBytes(layout);
+    report.loadFromBytes(*layout);
     return true;
 }
 

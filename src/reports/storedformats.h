@@ -11,7 +11,7 @@ class UiServices;
 struct CompanyRecord;
 
 // A printing window, in short:
-//   report.bindDataset(QStringLiteral("sdbst"), ReportDataset::fromQuery(db, sql, params));
+//   report.bindDataset(QStringLiteral("sdbst"), ReportDataset(OrderStore(db).printRows(number).lines));
 //   if (!LoadStoredFormat(db, report, QStringLiteral("制作合同")))
 //       return;
 //   fillCompanyObjects(report, ctx.company());

@@ -103,4 +103,11 @@ TEST(LineAmountsTest, ClearingTheTaxRateDropsTheTax)
     EXPECT_DOUBLE_EQ(l.amount.value_or(-1), 113.0);
 }
 
+TEST(EditedLineAmount, PriceTimesQuantityWithDiscount)
+{
+    EXPECT_DOUBLE_EQ(editedLineAmount(2, 9.99, std::nullopt), 19.98);
+    EXPECT_DOUBLE_EQ(editedLineAmount(3, 10, 50.0), 15.0);
+    EXPECT_DOUBLE_EQ(editedLineAmount(std::nullopt, 10, std::nullopt), 0.0);
+}
+
 } // namespace

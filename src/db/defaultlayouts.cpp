@@ -1,4 +1,4 @@
-#include "reports/defaultlayouts.h"
+#include "db/defaultlayouts.h"
 
 #include "db/database.h"
 
