@@ -1,3 +1,4 @@
+#include "support/builders.h"
 #include "support/testdb.h"
 
 namespace {
@@ -8,8 +9,7 @@ protected:
     int customers() { return db().scalar(QStringLiteral("SELECT count(*) FROM cust")).toInt(); }
     void addCustomer(const char *name)
     {
-        db().exec(QStringLiteral("INSERT INTO cust (fatherid, 客户名称) VALUES (0, :n)"),
-                  {{QStringLiteral("n"), QString::fromUtf8(name)}});
+        CustomerBuilder(db()).name(name).insert();
     }
 };
 

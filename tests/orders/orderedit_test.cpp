@@ -1,5 +1,6 @@
 #include "orders/numbering.h"
 #include "orders/orderedit.h"
+#include "support/builders.h"
 #include "support/testdb.h"
 
 namespace {
@@ -12,13 +13,21 @@ protected:
         EngineTest::SetUp();
         if (!m_test)
             return;
-        db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 日期2, 交货日期, 状态, 总金额, 已收金额, 订单制作, 质检员, "
-                                 "签回人员, 选择) VALUES ('2026120001', '金鼎装饰', '2026年12月01日', :d, '2026/12/20', '已收款', "
-                                 "19.98, 19.98, '已制作', '赵强', 'A', :t)"),
-                  {{QStringLiteral("d"), QDateTime(QDate(2026, 12, 1), QTime(0, 0))}, {QStringLiteral("t"), true}});
-        db().exec(QStringLiteral("INSERT INTO shdsp (id, 送货单号, 名称, 数量, 售价, 金额, 状态) VALUES (7, '2026120001', '灯箱', 2, "
-                                 "9.99, 19.98, '已收款')"));
-        db().exec(QStringLiteral("INSERT INTO shdsp (id, 送货单号, 名称, 数量, 售价, 金额) VALUES (9, '2026120001', '展板', 0, 0, 0)"));
+        OrderBuilder(db())
+            .number("2026120001")
+            .customer("金鼎装饰")
+            .date(QDate(2026, 12, 1))
+            .set("交货日期", "2026/12/20")
+            .state("已收款")
+            .total(19.98)
+            .set("已收金额", 19.98)
+            .set("订单制作", "已制作")
+            .set("质检员", "赵强")
+            .set("签回人员", "A")
+            .set("选择", true)
+            .line("灯箱", 2, 9.99, {{"id", 7}, {"状态", "已收款"}})
+            .line("展板", 0, 0, {{"id", 9}})
+            .insert();
         numbering = std::make_unique<OrderNumbering>(db(), NumberingSettings{QStringLiteral("每月从1开始"), {}},
                                                      [] { return QDate(2026, 12, 12); });
     }
