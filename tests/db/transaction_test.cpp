@@ -7,10 +7,7 @@ class TransactionTest : public EngineTest
 {
 protected:
     int customers() { return db().scalar(QStringLiteral("SELECT count(*) FROM cust")).toInt(); }
-    void addCustomer(const char *name)
-    {
-        CustomerBuilder(db()).name(name).insert();
-    }
+    void addCustomer(const char *name) { CustomerBuilder(db()).name(name).insert(); }
 };
 
 TEST_P(TransactionTest, FailingStatementUndoesTheWholeAction)
