@@ -104,7 +104,7 @@ QByteArray logoBytes(const QByteArray &fileBytes, const QImage &image)
 
 CompanyWindow::CompanyWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
-    setObjectName(QStringLiteral("Txhdwform"));
+    setObjectName(QStringLiteral("CompanyWindow"));
     setWindowTitle(QStringLiteral("公司资料"));
 
     const TableDef *table = Schema::table(QStringLiteral("销货单位"));

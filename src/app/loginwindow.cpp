@@ -16,7 +16,7 @@
 
 LoginWindow::LoginWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
-    setObjectName(QStringLiteral("TloginForm"));
+    setObjectName(QStringLiteral("LoginWindow"));
     setWindowTitle(QStringLiteral("登录"));
     // No close box: the window is left through its buttons only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

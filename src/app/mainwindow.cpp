@@ -89,7 +89,7 @@ public:
 
 MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(ctx)
 {
-    setObjectName(QStringLiteral("TForm1"));
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QApplication::applicationDisplayName());
 
     // Every window is made once and reused for the whole run, keeping its state.

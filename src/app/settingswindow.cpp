@@ -32,7 +32,7 @@ const QStringList kModes = {QStringLiteral("每月从1开始"), QStringLiteral("
 
 SettingsWindow::SettingsWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
-    setObjectName(QStringLiteral("Txtset_Form"));
+    setObjectName(QStringLiteral("SettingsWindow"));
     setWindowTitle(QStringLiteral("系统设置"));
 
     m_deleteAfterPrint = new QCheckBox(QStringLiteral("打印后是否删除客户制作项目清单"), this);

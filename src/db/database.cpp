@@ -11,6 +11,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <utility>
+
 namespace {
 
 QString nextConnectionName()
@@ -243,6 +245,23 @@ QList<QStringList> Database::distinctTexts(const QString &table, const QStringLi
     return lists;
 }
 
+void Database::failInjected(const QString &sql)
+{
+    throw DbError(QStringLiteral("数据库拒绝了这条语句（测试注入的故障）：\n%1").arg(sql));
+}
+
+void Database::rollback(const QString &sql)
+{
+    const int armed = std::exchange(m_failIn, 0);
+    try {
+        exec(sql);
+    } catch (...) {
+        m_failIn = armed;
+        throw;
+    }
+    m_failIn = armed;
+}
+
 bool Database::tableExists(const QString &table) const
 {
     const QStringList tables = handle().tables(QSql::AllTables);
@@ -282,6 +301,7 @@ SqlQuery &SqlQuery::bind(const QVariantMap &params)
 
 SqlQuery &SqlQuery::exec()
 {
+    m_db.countStatement(m_sql);
     bool ok;
     if (m_params.isEmpty()) {
         ok = m_query.exec(m_sql);
@@ -314,10 +334,10 @@ Transaction::~Transaction()
     m_db.m_depth = m_level;
     try {
         if (m_level == 0) {
-            m_db.exec(QStringLiteral("ROLLBACK"));
+            m_db.rollback(QStringLiteral("ROLLBACK"));
         } else {
-            m_db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(m_level));
-            m_db.exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_level));
+            m_db.rollback(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(m_level));
+            m_db.rollback(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_level));
         }
     } catch (const DbError &e) {
         qWarning("rollback failed: %s", qPrintable(e.message()));

@@ -58,13 +58,32 @@ public:
 
 private:
     friend class Transaction;
+    friend class SqlQuery;
+    // Tests make a chosen statement fail to prove that an action is done whole or not at all.
+    // Only that test class can arm it: nothing in the program, its command line or settings can.
+    // Counted, from when it is armed, are the statements of SqlQuery::exec (and so exec,
+    // execCount, scalar) including BEGIN, SAVEPOINT, COMMIT and RELEASE, which an engine may
+    // refuse too (a busy lock, a failed commit). The statements that undo a failure (ROLLBACK,
+    // ROLLBACK TO SAVEPOINT and the RELEASE after it) are neither counted nor failed. The
+    // failing statement is not sent to the engine; the count disarms itself once it fired.
+    friend class FaultInjection;
     Database(const ConnectionSpec &target, const QString &name);
     static std::unique_ptr<Database> connect(const ConnectionSpec &target);
+    // Throws the injected DbError when this statement is the one to fail.
+    void countStatement(const QString &sql)
+    {
+        if (m_failIn > 0 && --m_failIn == 0)
+            failInjected(sql);
+    }
+    [[noreturn]] static void failInjected(const QString &sql);
+    // Runs a statement of the undo path, outside the count.
+    void rollback(const QString &sql);
 
     ConnectionSpec m_target;
     Dialect m_dialect;
     QString m_name;
     int m_depth = 0;
+    int m_failIn = 0; // 0: unarmed or fired; n: the nth statement from now fails
 };
 
 // A statement on a Database with checked execution. A statement with parameters is prepared;

@@ -19,5 +19,5 @@ TableEditWindow::Setup setup()
 
 BankAccountsWindow::BankAccountsWindow(AppContext &ctx, QWidget *parent) : TableEditWindow(ctx, setup(), parent)
 {
-    setObjectName(QStringLiteral("TyxzlForm"));
+    setObjectName(QStringLiteral("BankAccountsWindow"));
 }

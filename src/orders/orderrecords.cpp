@@ -1,7 +1,6 @@
 #include "orders/orderrecords.h"
 
 #include "db/database.h"
-#include "orders/orderstore.h"
 
 #include <QLocale>
 
@@ -110,12 +109,6 @@ std::optional<Refusal> setOrderState(Database &db, const QString &orderNumber, c
         db.exec(QStringLiteral("UPDATE shd SET 状态 = :s WHERE 送货单号 = :n"),
                 {{QStringLiteral("s"), entry.state}, {QStringLiteral("n"), orderNumber}});
     return std::nullopt;
-}
-
-DeleteOrderOutcome deleteUnprintedOrder(Database &db, const QString &orderNumber)
-{
-    return OrderStore(db).deleteUnprinted(orderNumber) ? DeleteOrderOutcome::Deleted
-                                                       : DeleteOrderOutcome::NotUnprinted;
 }
 
 const RowColors &orderStateColors()

@@ -43,13 +43,5 @@ const QList<StateEntry> &stateEntries();
 std::optional<Refusal> setOrderState(Database &db, const QString &orderNumber, const StateEntry &entry,
                                      const QString &userRight, const QString &userName, const QDateTime &now);
 
-enum class DeleteOrderOutcome
-{
-    Deleted,
-    NotUnprinted, // "制作单不是未打印状态，不能删除制作单!"
-};
-// Deletes an unprinted order with its lines, in one transaction.
-DeleteOrderOutcome deleteUnprintedOrder(Database &db, const QString &orderNumber);
-
 // Row colours of the order list by state.
 const RowColors &orderStateColors();

@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "db/database.h"
 #include "orders/orderrecords.h"
+#include "orders/orderstore.h"
 #include "ui/datagrid.h"
 #include "ui/datebox.h"
 #include "ui/filterpanel.h"
@@ -92,10 +93,8 @@ ListPage::Declaration OrderRecordsPage::declaration(OrderRecordsPage *page, AppC
     remove.question = QStringLiteral("您是否真的要删除这笔制作单记录吗?");
     // Someone at another workstation may have moved it on since the list was read.
     remove.run = [&ctx, notUnprinted](const QSqlRecord &order) {
-        return deleteUnprintedOrder(ctx.db(), order.value(QStringLiteral("送货单号")).toString()) ==
-                       DeleteOrderOutcome::Deleted
-                   ? QString()
-                   : notUnprinted;
+        return OrderStore(ctx.db()).deleteUnprinted(order.value(QStringLiteral("送货单号")).toString()) ? QString()
+                                                                                                   : notUnprinted;
     };
     d.actions << remove;
     return d;

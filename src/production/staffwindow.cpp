@@ -23,5 +23,5 @@ TableEditWindow::Setup setup()
 
 StaffWindow::StaffWindow(AppContext &ctx, QWidget *parent) : TableEditWindow(ctx, setup(), parent)
 {
-    setObjectName(QStringLiteral("TygzlForm"));
+    setObjectName(QStringLiteral("StaffWindow"));
 }

@@ -12,5 +12,5 @@ TableEditWindow::Setup setup()
 
 UnitsWindow::UnitsWindow(AppContext &ctx, QWidget *parent) : TableEditWindow(ctx, setup(), parent)
 {
-    setObjectName(QStringLiteral("TcldwForm"));
+    setObjectName(QStringLiteral("UnitsWindow"));
 }

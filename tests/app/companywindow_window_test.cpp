@@ -175,7 +175,7 @@ TEST_P(CompanyCloseTest, PendingChangesAreAskedAboutAndSavedOrDiscarded)
 
     closeBy(how);
 
-    EXPECT_EQ(ui.questions, QStringList{QStringLiteral("您修改了这笔记录,要保存吗?")});
+    EXPECT_EQ(ui.questionTexts(), QStringList{QStringLiteral("您修改了这笔记录,要保存吗?")});
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->hasPendingChanges());
     const QString expected = yes ? QStringLiteral("新招牌店") : QStringLiteral("旧招牌店");

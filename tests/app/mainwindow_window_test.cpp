@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "support/builders.h"
 #include "support/guitest.h"
 #include "support/modal.h"
 
@@ -93,8 +94,8 @@ TEST_F(MainWindowTest, CountersRefreshFromTheDatabase)
     EXPECT_TRUE(window->timer3()->isActive());
     window->RefreshWorkCounters();
     EXPECT_EQ(counter("wzz"), QStringLiteral("0"));
-    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 状态) VALUES ('1', '已打印')"));
-    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 订单制作, 状态) VALUES ('2', '已制作', '已收款')"));
+    OrderBuilder(db()).number("1").state("已打印").insert();
+    OrderBuilder(db()).number("2").set("订单制作", "已制作").state("已收款").insert();
     db().exec(QStringLiteral("INSERT INTO cp (业务单号) VALUES ('2')"));
     // The timer's own tick refreshes them.
     window->timer3()->start(5);
@@ -233,7 +234,7 @@ TEST_F(MainWindowTest, ExitAsksFirst)
     ASSERT_TRUE(quit);
     ui.answers.enqueue(false);
     quit->trigger();
-    EXPECT_EQ(ui.questions, QStringList{QStringLiteral("您是否确定退出系统?")});
+    EXPECT_EQ(ui.questionTexts(), QStringList{QStringLiteral("您是否确定退出系统?")});
     EXPECT_TRUE(window->isVisible());
     ui.answers.enqueue(true);
     quit->trigger();

@@ -412,7 +412,7 @@ TEST_P(TepassDeleteTest, AsksAndDeletesOnlyOnYes)
     ui.answers.enqueue(yes);
     button("delBtn")->click();
 
-    EXPECT_EQ(ui.questions, QStringList({QStringLiteral("您是否真的要删除这笔用户记录吗?")}));
+    EXPECT_EQ(ui.questionTexts(), QStringList({QStringLiteral("您是否真的要删除这笔用户记录吗?")}));
     EXPECT_EQ(userCount(), yes ? before - 1 : before);
     EXPECT_EQ(idOf(QStringLiteral("B")) != 0, !yes);
     EXPECT_EQ(gridColumn(0).contains(QStringLiteral("B")), !yes);

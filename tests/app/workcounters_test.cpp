@@ -1,4 +1,5 @@
 #include "app/workcounters.h"
+#include "support/builders.h"
 #include "support/testdb.h"
 
 #include <QDir>
@@ -12,8 +13,7 @@ class WorkCountersTest : public EngineTest
 TEST_P(WorkCountersTest, CountsOpenWorkWithNullAndEmptyStates)
 {
     auto order = [&](const char *no, QVariant production, QVariant state) {
-        db().exec(QStringLiteral("INSERT INTO shd (送货单号, 订单制作, 状态) VALUES (:n, :p, :s)"),
-                  {{QStringLiteral("n"), QString::fromUtf8(no)}, {QStringLiteral("p"), production}, {QStringLiteral("s"), state}});
+        OrderBuilder(db()).number(no).set("订单制作", production).set("状态", state).insert();
     };
     const QVariant null{QMetaType(QMetaType::QString)};
     order("1", null, null);                                                   // not produced; no state: not counted as unpaid

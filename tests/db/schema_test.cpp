@@ -1,4 +1,5 @@
 #include "db/schema.h"
+#include "support/builders.h"
 #include "support/testdb.h"
 
 #include <QCryptographicHash>
@@ -112,21 +113,14 @@ TEST_P(SchemaTest, ValuesRoundTripAlikeOnBothEngines)
 TEST_P(SchemaTest, DailyViewsAggregateByDay)
 {
     auto order = [&](const char *no, QDateTime when, double total, QVariant state) {
-        db().exec(QStringLiteral("INSERT INTO shd (送货单号, 日期2, 总金额, 状态) VALUES (:n, :d, :t, :s)"),
-                  {{QStringLiteral("n"), QString::fromUtf8(no)},
-                   {QStringLiteral("d"), when},
-                   {QStringLiteral("t"), total},
-                   {QStringLiteral("s"), state}});
+        OrderBuilder(db()).number(no).set("日期2", when).total(total).set("状态", state).insert();
     };
     const QDate d1(2026, 3, 1), d2(2026, 3, 2), d3(2026, 3, 3);
     order("D1", QDateTime(d1, QTime(10, 0)), 100, QStringLiteral("已打印"));
     order("D2", QDateTime(d1, QTime(15, 30)), 50, QVariant());
     order("D3", QDateTime(d2, QTime(9, 0)), 70, QStringLiteral("已作废"));
     auto receipt = [&](QDate day, double amount, const char *who) {
-        db().exec(QStringLiteral("INSERT INTO ywsk (日期, 客户名称, 金额, 收款人) VALUES (:d, '甲', :a, :w)"),
-                  {{QStringLiteral("d"), QDateTime(day, QTime(11, 0))},
-                   {QStringLiteral("a"), amount},
-                   {QStringLiteral("w"), QString::fromUtf8(who)}});
+        ReceiptBuilder(db()).date(QDateTime(day, QTime(11, 0))).customer("甲").amount(amount).set("收款人", who).insert();
     };
     receipt(d1, 80, "张三");
     receipt(d3, 30, "李四");
@@ -202,9 +196,8 @@ TEST_P(SchemaTest, DistinctTextsHopThroughAnIndexAndAgreeWithAPlainDistinct)
     const QVariantList names{QStringLiteral("灯箱"), QStringLiteral("招牌"), QStringLiteral("灯箱"), QVariant(),
                              QString(""), QStringLiteral("Apple"), QStringLiteral("apple"), QStringLiteral("展板")};
     for (const QVariant &name : names) {
-        db().exec(QStringLiteral("INSERT INTO shdsp (送货单号, 名称) VALUES ('1', :n)"), {{QStringLiteral("n"), name}});
-        db().exec(QStringLiteral("INSERT INTO shd (送货单号, 业务员) VALUES (:no, :n)"),
-                  {{QStringLiteral("no"), QUuid::createUuid().toString()}, {QStringLiteral("n"), name}});
+        OrderLineBuilder(db()).order("1").set("名称", name).insert();
+        OrderBuilder(db()).number(QUuid::createUuid().toString()).set("业务员", name).insert();
     }
     auto plain = [&](const QString &table, const QString &column) {
         QStringList values;

@@ -1,3 +1,4 @@
+#include "support/builders.h"
 #include "support/testdb.h"
 
 namespace {
@@ -6,11 +7,7 @@ class TransactionTest : public EngineTest
 {
 protected:
     int customers() { return db().scalar(QStringLiteral("SELECT count(*) FROM cust")).toInt(); }
-    void addCustomer(const char *name)
-    {
-        db().exec(QStringLiteral("INSERT INTO cust (fatherid, 客户名称) VALUES (0, :n)"),
-                  {{QStringLiteral("n"), QString::fromUtf8(name)}});
-    }
+    void addCustomer(const char *name) { CustomerBuilder(db()).name(name).insert(); }
 };
 
 TEST_P(TransactionTest, FailingStatementUndoesTheWholeAction)

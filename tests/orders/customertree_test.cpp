@@ -1,5 +1,6 @@
 #include "orders/customerforest.h"
 #include "orders/customertree.h"
+#include "support/builders.h"
 #include "support/testdb.h"
 
 namespace {
@@ -169,8 +170,7 @@ protected:
     int count(const QString &sql, const QVariantMap &params = {}) { return db().scalar(sql, params).toInt(); }
     void workingRow(const QVariant &psid, const QString &name, const QString &item)
     {
-        db().exec(k("INSERT INTO cust_sp (psid, 客户名称, 名称) VALUES (:p, :n, :i)"),
-                  {{k("p"), psid}, {k("n"), name}, {k("i"), item}});
+        WorkingItemBuilder(db()).customerId(psid).customer(name).name(item).insert();
     }
     QString workingOwner(const QString &item)
     {
@@ -242,8 +242,8 @@ TEST_P(CustomerTreeStoreTest, RenameChangesCustAndWorkingListButNotHistory)
     workingRow(a, k("宏达广告"), k("own"));
     workingRow(other, k("宏达广告"), k("namesake's"));
     workingRow(c, k("明星影楼"), k("other customer's"));
-    db().exec(k("INSERT INTO shd (送货单号, 客户名称) VALUES ('0001', '宏达广告')"));
-    db().exec(k("INSERT INTO ywsk (客户名称) VALUES ('宏达广告')"));
+    OrderBuilder(db()).number("0001").customer("宏达广告").insert();
+    ReceiptBuilder(db()).customer("宏达广告").insert();
     db().exec(k("INSERT INTO cp (客户名称) VALUES ('宏达广告')"));
 
     EXPECT_TRUE(s.rename(a, k("  宏达广告传媒 ")));
@@ -289,8 +289,8 @@ TEST_P(CustomerTreeStoreTest, DeleteChecksAndWhatItRemoves)
     const int plain = s.add(0, k("空客户"));
     workingRow(listed, k("有清单"), k("item"));
     workingRow(QVariant(QMetaType(QMetaType::Int)), k("旧清单"), k("legacy"));
-    db().exec(k("INSERT INTO shd (送货单号, 客户名称) VALUES ('0001', '空客户')"));
-    db().exec(k("INSERT INTO ywsk (客户名称) VALUES ('空客户')"));
+    OrderBuilder(db()).number("0001").customer("空客户").insert();
+    ReceiptBuilder(db()).customer("空客户").insert();
 
     using R = CustomerTreeStore::Removal;
     EXPECT_EQ(s.remove(parent), R::HasSubCustomers);

@@ -1,6 +1,7 @@
 #include "db/database.h"
 #include "orders/customertree.h"
 #include "orders/customertreepanel.h"
+#include "support/builders.h"
 #include "support/guitest.h"
 
 #include <QAction>
@@ -26,32 +27,6 @@ QString k(const char *text)
     return QString::fromUtf8(text);
 }
 
-// Also records the captions and labels of prompts and questions.
-class RecordingUi : public ScriptedUi
-{
-public:
-    struct Asked
-    {
-        QString caption;
-        QString label;
-    };
-    QList<Asked> prompts;
-    QList<QString> questionCaptions;
-
-    std::optional<QString> prompt(QWidget *parent, const QString &caption, const QString &label,
-                                  const QString &text) override
-    {
-        prompts.append({caption, label});
-        EXPECT_TRUE(text.isEmpty()) << "the answer box starts empty";
-        return ScriptedUi::prompt(parent, caption, label, text);
-    }
-    bool ask(QWidget *parent, const QString &text, const QString &caption) override
-    {
-        questionCaptions << caption;
-        return ScriptedUi::ask(parent, text, caption);
-    }
-};
-
 class CustTreeWindowTest : public GuiTest
 {
 protected:
@@ -65,6 +40,8 @@ protected:
     {
         EXPECT_TRUE(rec.promptAnswers.isEmpty()) << "prompt answers left unused";
         EXPECT_TRUE(rec.answers.isEmpty()) << "question answers left unused";
+        for (const ScriptedUi::Prompted &p : rec.prompts)
+            EXPECT_TRUE(p.text.isEmpty()) << "the answer box starts empty: " << p.label.toStdString();
     }
 
     CustomerTreePanel &open(CustomerTreeHost host = CustomerTreeHost::OrderIntake)
@@ -146,7 +123,7 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
-    RecordingUi rec;
+    ScriptedUi rec;
     std::unique_ptr<AppContext> uiCtx;
     std::unique_ptr<CustomerTreePanel> panel;
     std::unique_ptr<QSignalSpy> changed;
@@ -364,9 +341,8 @@ TEST_F(CustTreeWindowTest, FirstCustomersOfAnEmptyDatabase)
 TEST_F(CustTreeWindowTest, RenameThroughTheButton)
 {
     smallTree();
-    db().exec(k("INSERT INTO cust_sp (psid, 客户名称, 名称) VALUES (:id, '新华书店', '门头招牌')"),
-              {{k("id"), books}});
-    db().exec(k("INSERT INTO shd (送货单号, 客户名称) VALUES ('2026010001', '新华书店')"));
+    WorkingItemBuilder(db()).customerId(books).customer("新华书店").name("门头招牌").insert();
+    OrderBuilder(db()).number("2026010001").customer("新华书店").insert();
     open();
     panel->selectCustomer(books);
     QSignalSpy renamed(panel.get(), &CustomerTreePanel::customerRenamed);
@@ -396,8 +372,7 @@ TEST_F(CustTreeWindowTest, RenameThroughTheButton)
 TEST_F(CustTreeWindowTest, DeleteAsksChecksAndRemoves)
 {
     smallTree();
-    db().exec(k("INSERT INTO cust_sp (psid, 客户名称, 名称) VALUES (:id, '新华书店', '门头招牌')"),
-              {{k("id"), books}});
+    WorkingItemBuilder(db()).customerId(books).customer("新华书店").name("门头招牌").insert();
     open(CustomerTreeHost::CustomerRegister);
     QSignalSpy deleted(panel.get(), &CustomerTreePanel::customerDeleted);
     QPushButton *del = panel->commandButton(CustomerCommand::Delete);
@@ -421,8 +396,8 @@ TEST_F(CustTreeWindowTest, DeleteAsksChecksAndRemoves)
         rec.answers.enqueue(c.yes);
         ASSERT_TRUE(panel->selectCustomer(psid));
         click(del);
-        EXPECT_EQ(rec.questions, QStringList{k("是否删除客户或下级客户资料？")});
-        EXPECT_EQ(rec.questionCaptions.last(), k("提示"));
+        EXPECT_EQ(rec.questionTexts(), QStringList{k("是否删除客户或下级客户资料？")});
+        EXPECT_EQ(rec.questions.last().caption, k("提示"));
         if (c.message) {
             ASSERT_EQ(rec.messages.size(), 1);
             EXPECT_EQ(rec.messages[0].text, k(c.message));

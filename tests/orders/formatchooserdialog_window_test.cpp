@@ -3,6 +3,7 @@
 #include "reports/report.h"
 #include "reports/reportdesigner.h"
 #include "reports/storedformats.h"
+#include "support/builders.h"
 #include "support/guitest.h"
 #include "support/modal.h"
 
@@ -43,18 +44,6 @@ const char *kNote = R"(<report name="送货单">
     <text name="kh" x="0" y="0" width="100" height="8">[xhbdbst."客户名称"]</text>
   </band>
 </report>)";
-
-// Also records the captions of questions.
-class CaptionUi : public ScriptedUi
-{
-public:
-    QList<QString> questionCaptions;
-    bool ask(QWidget *parent, const QString &text, const QString &caption) override
-    {
-        questionCaptions << caption;
-        return ScriptedUi::ask(parent, text, caption);
-    }
-};
 
 // What a print handed to the preview.
 struct Printed
@@ -154,7 +143,7 @@ protected:
         return printed;
     }
 
-    CaptionUi capUi;
+    ScriptedUi capUi;
     std::unique_ptr<AppContext> uiCtx;
     std::unique_ptr<TSprnForm> form;
 };
@@ -220,17 +209,16 @@ TEST_F(SprnWindowTest, PrintsTheEnteredOrderInModeZ)
 
 TEST_F(SprnWindowTest, PrintsTheCurrentOrderOfTheRecordsFromTheDatabase)
 {
-    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 大写金额, 状态) VALUES ('A001', :c, "
-                             "'2024-05-06', :d, :s)"),
-              {{QStringLiteral("c"), k("李氏装饰")},
-               {QStringLiteral("d"), k("贰佰元整")},
-               {QStringLiteral("s"), k("未打印")}});
-    db().exec(QStringLiteral(
-        "INSERT INTO shd (送货单号, 客户名称, 日期, 大写金额) VALUES ('A002', 'x', '2024-05-07', 'y')"));
-    for (int i = 1; i <= 2; ++i)
-        db().exec(QStringLiteral("INSERT INTO shdsp (id, 送货单号, 名称) VALUES (:id, 'A001', :n)"),
-                  {{QStringLiteral("id"), i}, {QStringLiteral("n"), k("行%1").arg(i)}});
-    db().exec(QStringLiteral("INSERT INTO shdsp (id, 送货单号, 名称) VALUES (1, 'A002', 'other')"));
+    OrderBuilder(db())
+        .number("A001")
+        .customer("李氏装饰")
+        .set("日期", "2024-05-06")
+        .set("大写金额", "贰佰元整")
+        .state("未打印")
+        .line("行1")
+        .line("行2")
+        .insert();
+    OrderBuilder(db()).number("A002").customer("x").set("日期", "2024-05-07").set("大写金额", "y").line("other").insert();
     open(k("送货单B"));
     form->setMode(QStringLiteral("jl"));
     form->setRecordOrder(QStringLiteral("A001"));
@@ -374,8 +362,8 @@ TEST_F(SprnWindowTest, DeleteAsksAndRemovesTheSelectedFormat)
     capUi.answers << false;
     button("deleteButton")->click();
     ASSERT_EQ(capUi.questions.size(), 1);
-    EXPECT_EQ(capUi.questions[0], k("您确定要删除这个报表格式吗?"));
-    EXPECT_EQ(capUi.questionCaptions[0], k("提示信息"));
+    EXPECT_EQ(capUi.questions[0].text, k("您确定要删除这个报表格式吗?"));
+    EXPECT_EQ(capUi.questions[0].caption, k("提示信息"));
     EXPECT_EQ(listed().size(), 3);
 
     capUi.answers << true;

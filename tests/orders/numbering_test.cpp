@@ -1,4 +1,5 @@
 #include "orders/numbering.h"
+#include "support/builders.h"
 #include "support/testdb.h"
 
 namespace {
@@ -20,8 +21,7 @@ protected:
     {
         Transaction t(db());
         const QString number = n.ConfirmOrderNumber(displayed);
-        db().exec(QStringLiteral("INSERT INTO shd (送货单号, 日期, 状态) VALUES (:n, :d, '未打印')"),
-                  {{QStringLiteral("n"), number}, {QStringLiteral("d"), orderDateText(today)}});
+        OrderBuilder(db()).number(number).set("日期", orderDateText(today)).state("未打印").insert();
         n.AdvanceOrderCounter();
         t.commit();
         return number;
@@ -85,8 +85,7 @@ TEST_P(NumberingTest, DeletedLastOrderOfTodayIsReused)
     db().exec(QStringLiteral("DELETE FROM shd WHERE 送货单号 = '2026120003'"));
     EXPECT_EQ(n->ProposeOrderNumber(), QStringLiteral("2026120003"));
     // Orders the counter missed (typed in elsewhere) move it forward.
-    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 日期) VALUES ('2026120007', :d)"),
-              {{QStringLiteral("d"), orderDateText(today)}});
+    OrderBuilder(db()).number("2026120007").set("日期", orderDateText(today)).insert();
     EXPECT_EQ(n->ProposeOrderNumber(), QStringLiteral("2026120008"));
 }
 
@@ -125,7 +124,7 @@ TEST_P(NumberingTest, PurchaseNumbersRunPerMonth)
     auto n = numbering(kDaily);
     EXPECT_EQ(n->NextPurchaseNumber(), QStringLiteral("JH2026120001"));
     EXPECT_EQ(n->NextPurchaseNumber(), QStringLiteral("JH2026120002")) << "starting a document consumes its number";
-    db().exec(QStringLiteral("INSERT INTO purM (单据编号, 日期) VALUES ('JH2026120005', :d)"), {{QStringLiteral("d"), today}});
+    PurchaseBuilder(db()).number("JH2026120005").date(today).insert();
     EXPECT_EQ(n->NextPurchaseNumber(), QStringLiteral("JH2026120006"));
     today = QDate(2027, 1, 3);
     EXPECT_EQ(n->NextPurchaseNumber(), QStringLiteral("JH2027010001"));

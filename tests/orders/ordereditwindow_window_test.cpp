@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "orders/ywjd.h"
 #include "orders/orderrecordspage.h"
+#include "support/builders.h"
 #include "support/guitest.h"
 #include "support/modal.h"
 #include "ui/datagrid.h"
@@ -36,11 +37,12 @@ protected:
         if (IsSkipped())
             return;
         ctx->setClock([] { return QDateTime(kToday, QTime(10, 30)); });
-        order("D1001", "未打印", 69.98);
-        order("D1002", "已打印", 19.98);
-        line("D1001", 1, "灯箱", 2, 9.99, QVariant(), 19.98);
-        line("D1001", 2, "展板", 1, 100, 50.0, 50);
-        line("D1002", 1, "名片", 2, 9.99, QVariant(), 19.98);
+        const QVariantMap customer{{"客户名称", "金鼎装饰"}};
+        order("D1001", "未打印", 69.98)
+            .line("灯箱", 2, 9.99, customer)
+            .line("展板", 1, 100, {{"客户名称", "金鼎装饰"}, {"折扣", 50.0}, {"金额", 50}})
+            .insert();
+        order("D1002", "已打印", 19.98).line("名片", 2, 9.99, customer).insert();
     }
 
     void TearDown() override
@@ -51,23 +53,19 @@ protected:
         GuiTest::TearDown();
     }
 
-    void order(const char *number, const char *state, double total)
+    OrderBuilder order(const char *number, const char *state, double total)
     {
-        db().exec(k("INSERT INTO shd (送货单号, 客户名称, 联系人, 日期, 日期2, 交货日期, 状态, 总金额, 大写金额, 业务员) "
-                    "VALUES (:n, '金鼎装饰', '王经理', '2026年12月01日', :d, '2026/12/20', :s, :t, 'old', '李四')"),
-                  {{k("n"), k(number)},
-                   {k("d"), QDate(2026, 12, 1).startOfDay()},
-                   {k("s"), k(state)},
-                   {k("t"), total}});
-    }
-
-    void line(const char *number, int id, const char *name, double qty, double price, const QVariant &discount,
-              double amount)
-    {
-        db().exec(k("INSERT INTO shdsp (id, 送货单号, 客户名称, 名称, 数量, 售价, 折扣, 金额) "
-                    "VALUES (:id, :n, '金鼎装饰', :m, :q, :p, :z, :a)"),
-                  {{k("id"), id}, {k("n"), k(number)}, {k("m"), k(name)}, {k("q"), qty}, {k("p"), price},
-                   {k("z"), discount}, {k("a"), amount}});
+        OrderBuilder order(db());
+        order.number(number)
+            .customer("金鼎装饰")
+            .date(QDate(2026, 12, 1))
+            .state(state)
+            .total(total)
+            .salesman("李四")
+            .set("联系人", "王经理")
+            .set("交货日期", "2026/12/20")
+            .set("大写金额", "old");
+        return order;
     }
 
     std::unique_ptr<TShdxgForm> open(const char *number)
@@ -263,7 +261,7 @@ TEST_P(OrderEditWindowEngines, SavesLinesHeaderAndTotalInOneGoAndNotBefore)
     ASSERT_TRUE(grid->setCurrentRow(rowNamed(grid, "展板")));
     ui.answers.enqueue(true);
     form->deleteLine();
-    EXPECT_EQ(ui.questions.last(), k("您真的要删除这个记录吗?"));
+    EXPECT_EQ(ui.lastQuestion(), k("您真的要删除这个记录吗?"));
     form->addLine();
     const int added = grid->currentRow();
     ASSERT_TRUE(type(grid, added, "项目名称", k("喷绘")));
@@ -388,7 +386,7 @@ TEST_F(OrderEditWindow, ClosingWithUnsavedChangesAsks)
         ui.clear();
         ui.answers.enqueue(c.saveThem);
         form->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
-        EXPECT_EQ(ui.questions.value(0), k("您修改了这笔记录,要保存吗?"));
+        EXPECT_EQ(ui.questions.value(0).text, k("您修改了这笔记录,要保存吗?"));
         EXPECT_EQ(form->isVisible(), !c.closes);
         EXPECT_DOUBLE_EQ(db().scalar(k("SELECT 数量 FROM shdsp WHERE 送货单号 = 'D1001' AND id = 1")).toDouble(),
                          c.storedQuantity);

@@ -7,6 +7,7 @@
 #include "orders/orderrecordspage.h"
 #include "reports/report.h"
 #include "reports/storedformats.h"
+#include "support/builders.h"
 #include "support/guitest.h"
 #include "support/modal.h"
 #include "ui/datagrid.h"
@@ -35,22 +36,22 @@ protected:
 
     int addCustomer(const QString &name, const QString &salesman = QStringLiteral("张三"))
     {
-        return db().scalar(QStringLiteral("INSERT INTO cust (fatherid, 客户名称, 业务员, 送货地址) "
-                                          "VALUES (0, :n, :s, :a) RETURNING psid"),
-                           {{QStringLiteral("n"), name},
-                            {QStringLiteral("s"), salesman.isEmpty() ? QVariant() : QVariant(salesman)},
-                            {QStringLiteral("a"), QStringLiteral("人民路8号")}})
-            .toInt();
+        return CustomerBuilder(db())
+            .name(name)
+            .salesman(salesman.isEmpty() ? QVariant() : QVariant(salesman))
+            .set("送货地址", "人民路8号")
+            .insert();
     }
 
     void addItem(const QString &customer, const QString &item, const QVariant &quantity, double price)
     {
-        db().exec(QStringLiteral("INSERT INTO cust_sp (客户名称, 名称, 数量, 售价, 金额) VALUES (:c, :i, :q, :p, :a)"),
-                  {{QStringLiteral("c"), customer},
-                   {QStringLiteral("i"), item},
-                   {QStringLiteral("q"), quantity},
-                   {QStringLiteral("p"), price},
-                   {QStringLiteral("a"), quantity.isNull() ? QVariant() : QVariant(quantity.toDouble() * price)}});
+        WorkingItemBuilder(db())
+            .customer(customer)
+            .name(item)
+            .quantity(quantity)
+            .price(price)
+            .amount(quantity.isNull() ? QVariant() : QVariant(quantity.toDouble() * price))
+            .insert();
     }
 
     std::unique_ptr<TywjdForm> open()
@@ -140,9 +141,16 @@ TEST_F(OrderIntakeWindow, HeaderEditsAreStoredWithTheCustomerAndPickListsOfferUs
 {
     const int psid = addCustomer(QStringLiteral("华联超市"));
     addCustomer(QStringLiteral("星光广场"));
-    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 联系人, 业务员, 发货方式, 付款方式) VALUES ('X1', '王经理', '李四', '自提', '月结')"));
-    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 业务员) VALUES ('X2', '张三')"));
-    db().exec(QStringLiteral("INSERT INTO shdsp (送货单号, 名称) VALUES ('X1', '灯箱'), ('X1', '门头'), ('X2', '灯箱')"));
+    OrderBuilder(db())
+        .number("X1")
+        .salesman("李四")
+        .set("联系人", "王经理")
+        .set("发货方式", "自提")
+        .set("付款方式", "月结")
+        .line("灯箱")
+        .line("门头")
+        .insert();
+    OrderBuilder(db()).number("X2").salesman("张三").line("灯箱").insert();
     db().exec(QStringLiteral("INSERT INTO cldw (单位) VALUES ('块'), ('米')"));
     auto form = open();
 
@@ -477,7 +485,7 @@ TEST_F(OrderIntakeWindow, DeletesARowOrTheWholeListAfterAsking)
 
     ui.answers.enqueue(false);
     form->deleteAction()->trigger();
-    EXPECT_EQ(ui.questions.last(), QStringLiteral("您是否确定要删除这笔记录吗?"));
+    EXPECT_EQ(ui.lastQuestion(), QStringLiteral("您是否确定要删除这笔记录吗?"));
     EXPECT_EQ(count(byName, hualian), 3);
     ui.answers.enqueue(true);
     form->deleteAction()->trigger();
@@ -486,7 +494,7 @@ TEST_F(OrderIntakeWindow, DeletesARowOrTheWholeListAfterAsking)
 
     ui.answers.enqueue(false);
     form->deleteAllAction()->trigger();
-    EXPECT_EQ(ui.questions.last(), QStringLiteral("您是否确定删除全部记录?"));
+    EXPECT_EQ(ui.lastQuestion(), QStringLiteral("您是否确定删除全部记录?"));
     EXPECT_EQ(count(byName, hualian), 2);
     ui.answers.enqueue(true);
     form->deleteAllAction()->trigger();
@@ -503,8 +511,7 @@ TEST_F(OrderIntakeWindow, RecordsTabFollowsTheTreeAndSavedOrders)
 {
     addCustomer(QStringLiteral("华联超市"));
     const int other = addCustomer(QStringLiteral("金鼎装饰"));
-    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 状态) VALUES ('2026020001', '金鼎装饰', '2026年02月01日', "
-                             "'已打印')"));
+    OrderBuilder(db()).number("2026020001").customer("金鼎装饰").set("日期", "2026年02月01日").state("已打印").insert();
     auto form = open();
     auto *records = form->findChild<OrderRecordsPage *>();
     ASSERT_TRUE(records);
@@ -531,9 +538,15 @@ namespace {
 
 TEST_F(OrderIntakeWindow, ReprintMarksTheOrderPrintedAndFillsTheContractFromTheOrder)
 {
-    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 交货日期, 状态, 大写金额) VALUES ('2026020001', '金鼎装饰', "
-                             "'2026年02月01日', '2026/2/9', '未打印', '人民币叁佰圆整')"));
-    db().exec(QStringLiteral("INSERT INTO shdsp (id, 送货单号, 名称, 数量, 售价, 金额) VALUES (1, '2026020001', '灯箱', 2, 150, 300)"));
+    OrderBuilder(db())
+        .number("2026020001")
+        .customer("金鼎装饰")
+        .set("日期", "2026年02月01日")
+        .set("交货日期", "2026/2/9")
+        .state("未打印")
+        .set("大写金额", "人民币叁佰圆整")
+        .line("灯箱", 2, 150)
+        .insert();
     auto form = open();
     form->showPage(1);
     auto *records = form->findChild<OrderRecordsPage *>();
@@ -579,8 +592,7 @@ namespace {
 TEST_F(OrderIntakeWindow, FormatChooserOpensForTheEnteredOrOrRecordedOrder)
 {
     addCustomer(QStringLiteral("华联超市"));
-    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 状态) VALUES ('2026020001', '华联超市', '2026年02月01日', "
-                             "'已打印')"));
+    OrderBuilder(db()).number("2026020001").customer("华联超市").set("日期", "2026年02月01日").state("已打印").insert();
     auto form = open();
     auto *button = form->findChild<QPushButton *>(QStringLiteral("chooserButton"));
     ASSERT_TRUE(button);
@@ -607,9 +619,15 @@ namespace {
 TEST_F(OrderIntakeWindow, CopyingAnOrderTwiceGivesConsecutiveEditableOrders)
 {
     addCustomer(QStringLiteral("华联超市"));
-    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 交货日期, 状态, 总金额) VALUES ('2026020001', '华联超市', "
-                             "'2026年02月01日', '2026/2/9', '已收款', 300)"));
-    db().exec(QStringLiteral("INSERT INTO shdsp (id, 送货单号, 名称, 数量, 售价, 金额) VALUES (1, '2026020001', '灯箱', 2, 150, 300)"));
+    OrderBuilder(db())
+        .number("2026020001")
+        .customer("华联超市")
+        .set("日期", "2026年02月01日")
+        .set("交货日期", "2026/2/9")
+        .state("已收款")
+        .total(300)
+        .line("灯箱", 2, 150)
+        .insert();
     auto form = open();
     auto *records = form->findChild<OrderRecordsPage *>();
     ASSERT_TRUE(records);
@@ -623,7 +641,7 @@ TEST_F(OrderIntakeWindow, CopyingAnOrderTwiceGivesConsecutiveEditableOrders)
     emit records->copyRequested(QStringLiteral("2026020001"));
     ui.answers.enqueue(true);
     emit records->copyRequested(QStringLiteral("2026020001"));
-    EXPECT_EQ(ui.questions.last(), QStringLiteral("您是否确定要复制当前业务单记录吗?"));
+    EXPECT_EQ(ui.lastQuestion(), QStringLiteral("您是否确定要复制当前业务单记录吗?"));
     EXPECT_EQ(ui.lastMessage(), QStringLiteral("业务单已复制"));
     SqlQuery q(db(), QStringLiteral("SELECT 送货单号, 状态, 日期, 交货日期 FROM shd WHERE 送货单号 <> '2026020001' ORDER BY 送货单号"));
     q.exec();

@@ -1,5 +1,6 @@
 #include "app/userdate.h"
 #include "orders/orderrecords.h"
+#include "support/builders.h"
 #include "support/testdb.h"
 
 namespace {
@@ -12,32 +13,22 @@ protected:
         EngineTest::SetUp();
         if (!m_test)
             return;
-        order("2026110001", "金鼎装饰", QDateTime(QDate(2026, 11, 30), QTime(0, 0)), "已收款", "张伟", "LED 发光字");
-        order("2026120001", "金鼎装饰", QDateTime(QDate(2026, 12, 1), QTime(0, 0)), "未打印", "张伟", "");
-        order("2026120002", "城南烟酒店", QDateTime(QDate(2026, 12, 1), QTime(17, 45)), "已打印", "王芳", "");
-        order("2026120003", "华联超市", QDateTime(QDate(2026, 12, 2), QTime(9, 0)), "已制作", "王芳", "");
-        line("2026120001", "门头招牌", "金鼎装饰 不锈钢字");
-        line("2026120001", "灯箱", "不锈钢边框");
-        line("2026120002", "展板", "写真喷绘");
+        order("2026110001", "金鼎装饰", QDateTime(QDate(2026, 11, 30), QTime(0, 0)), "已收款", "张伟", "LED 发光字").insert();
+        order("2026120001", "金鼎装饰", QDateTime(QDate(2026, 12, 1), QTime(0, 0)), "未打印", "张伟", "")
+            .line("门头招牌", {}, {}, {{"内容", "金鼎装饰 不锈钢字"}})
+            .line("灯箱", {}, {}, {{"内容", "不锈钢边框"}})
+            .insert();
+        order("2026120002", "城南烟酒店", QDateTime(QDate(2026, 12, 1), QTime(17, 45)), "已打印", "王芳", "")
+            .line("展板", {}, {}, {{"内容", "写真喷绘"}})
+            .insert();
+        order("2026120003", "华联超市", QDateTime(QDate(2026, 12, 2), QTime(9, 0)), "已制作", "王芳", "").insert();
     }
-    void order(const char *no, const char *customer, const QDateTime &when, const char *state, const char *salesman,
-               const char *note)
+    OrderBuilder order(const char *no, const char *customer, const QDateTime &when, const char *state, const char *salesman,
+                       const char *note)
     {
-        db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 日期2, 状态, 业务员, 备注) VALUES (:n, :c, :d, :d2, :s, :y, :b)"),
-                  {{QStringLiteral("n"), QString::fromUtf8(no)},
-                   {QStringLiteral("c"), QString::fromUtf8(customer)},
-                   {QStringLiteral("d"), when.date().toString(QStringLiteral("yyyy年MM月dd日"))},
-                   {QStringLiteral("d2"), when},
-                   {QStringLiteral("s"), QString::fromUtf8(state)},
-                   {QStringLiteral("y"), QString::fromUtf8(salesman)},
-                   {QStringLiteral("b"), QString::fromUtf8(note)}});
-    }
-    void line(const char *no, const char *name, const char *content)
-    {
-        db().exec(QStringLiteral("INSERT INTO shdsp (id, 送货单号, 名称, 内容) VALUES (1, :n, :m, :c)"),
-                  {{QStringLiteral("n"), QString::fromUtf8(no)},
-                   {QStringLiteral("m"), QString::fromUtf8(name)},
-                   {QStringLiteral("c"), QString::fromUtf8(content)}});
+        OrderBuilder order(db());
+        order.number(no).customer(customer).date(when).state(state).salesman(salesman).set("备注", note);
+        return order;
     }
     QStringList numbers(const ListStatement &q)
     {
@@ -141,15 +132,6 @@ TEST_P(OrderRecordsTest, SigningBackStampsTheLatestUserAndTime)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("B"));
     EXPECT_TRUE(q.value(1).toString().contains(QStringLiteral("13"))) << q.value(1).toString().toStdString();
-}
-
-TEST_P(OrderRecordsTest, OnlyUnprintedOrdersAreDeleted)
-{
-    EXPECT_EQ(deleteUnprintedOrder(db(), QStringLiteral("2026120002")), DeleteOrderOutcome::NotUnprinted);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM shdsp WHERE 送货单号 = '2026120002'")).toInt(), 1);
-    EXPECT_EQ(deleteUnprintedOrder(db(), QStringLiteral("2026120001")), DeleteOrderOutcome::Deleted);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM shd WHERE 送货单号 = '2026120001'")).toInt(), 0);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM shdsp WHERE 送货单号 = '2026120001'")).toInt(), 0);
 }
 
 INSTANTIATE_ENGINES(OrderRecordsTest);

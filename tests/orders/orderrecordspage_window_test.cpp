@@ -1,6 +1,7 @@
 #include "db/database.h"
 #include "orders/orderrecords.h"
 #include "orders/orderrecordspage.h"
+#include "support/builders.h"
 #include "support/guitest.h"
 #include "ui/datagrid.h"
 #include "ui/datebox.h"
@@ -31,18 +32,6 @@ QString k(const char *text)
 {
     return QString::fromUtf8(text);
 }
-
-// Also records the captions of questions.
-class CaptionUi : public ScriptedUi
-{
-public:
-    QList<QString> questionCaptions;
-    bool ask(QWidget *parent, const QString &text, const QString &caption) override
-    {
-        questionCaptions << caption;
-        return ScriptedUi::ask(parent, text, caption);
-    }
-};
 
 struct Order
 {
@@ -75,18 +64,18 @@ protected:
         uiCtx->setCurrentUser(ctx->currentUserId(), ctx->loginName());
         uiCtx->setClock([] { return QDateTime(QDate(2026, 12, 12), QTime(10, 30)); });
         for (const Order &o : kOrders)
-            db().exec(k("INSERT INTO shd (送货单号, 客户名称, 日期, 日期2, 状态, 总金额, 已收金额, 联系电话, 付款方式, 备注) "
-                        "VALUES (:n, :c, :d, :d2, :s, :t, :p, :ph, :pay, :bz)"),
-                      {{k("n"), k(o.number)},
-                       {k("c"), k(o.customer)},
-                       {k("d"), k(o.day).replace(QLatin1Char('-'), QLatin1Char('/'))},
-                       {k("d2"), QDate::fromString(k(o.day), Qt::ISODate).startOfDay().addSecs(9 * 3600)},
-                       {k("s"), k(o.state)},
-                       {k("t"), o.total},
-                       {k("p"), o.paid},
-                       {k("ph"), k(o.phone)},
-                       {k("pay"), k(o.payment)},
-                       {k("bz"), QString()}});
+            OrderBuilder(db())
+                .number(o.number)
+                .customer(o.customer)
+                .set("日期", k(o.day).replace(QLatin1Char('-'), QLatin1Char('/')))
+                .set("日期2", QDate::fromString(k(o.day), Qt::ISODate).startOfDay().addSecs(9 * 3600))
+                .state(o.state)
+                .total(o.total)
+                .set("已收金额", o.paid)
+                .set("联系电话", o.phone)
+                .set("付款方式", o.payment)
+                .set("备注", QString())
+                .insert();
         line("D1001", 1, "灯箱", "铝型材外框", "1200x800", 2, 50);
         line("D1001", 2, "喷绘", "户外写真", "3x2米", 6, 0);
         line("D1002", 1, "灯箱", "亚克力", "600x600", 1, 200);
@@ -103,16 +92,16 @@ protected:
     void line(const char *number, int id, const char *name, const char *content, const char *size, double qty,
               double price)
     {
-        db().exec(k("INSERT INTO shdsp (id, 送货单号, 名称, 内容, 规格型号, 数量, 售价, 金额) "
-                    "VALUES (:id, :n, :m, :c, :g, :q, :p, :a)"),
-                  {{k("id"), id},
-                   {k("n"), k(number)},
-                   {k("m"), k(name)},
-                   {k("c"), k(content)},
-                   {k("g"), k(size)},
-                   {k("q"), qty},
-                   {k("p"), price},
-                   {k("a"), qty * price}});
+        OrderLineBuilder(db())
+            .order(number)
+            .id(id)
+            .name(name)
+            .set("内容", content)
+            .set("规格型号", size)
+            .quantity(qty)
+            .price(price)
+            .amount(qty * price)
+            .insert();
     }
 
     OrderRecordsPage &open()
@@ -185,7 +174,7 @@ protected:
         return db().scalar(k("SELECT %1 FROM shd WHERE 送货单号 = :n").arg(k(column)), {{k("n"), k(number)}}).toString();
     }
 
-    CaptionUi rec;
+    ScriptedUi rec;
     std::unique_ptr<AppContext> uiCtx;
     std::unique_ptr<OrderRecordsPage> page;
 };
@@ -369,7 +358,7 @@ TEST_F(OrderRecordsPageTest, LinesFollowTheCurrentOrder)
 
 TEST_F(OrderRecordsPageTest, RowsArePaintedByState)
 {
-    db().exec(k("INSERT INTO shd (送货单号, 客户名称, 日期, 状态) VALUES ('D0999', '旧客户', '2020/01/01', '草稿')"));
+    OrderBuilder(db()).number("D0999").customer("旧客户").set("日期", "2020/01/01").state("草稿").insert();
     open();
     QAbstractItemModel *model = orders()->view()->model();
     for (int r = 0; r < orders()->rowCount(); ++r) {
@@ -484,8 +473,8 @@ TEST_F(OrderRecordsPageTest, DeleteOfAnUnprintedOrderAsksAndRemovesItWithItsLine
     rec.answers.enqueue(false);
     menuEntry("删除   &D")->trigger();
     ASSERT_EQ(rec.questions.size(), 1);
-    EXPECT_EQ(rec.questions.at(0), k("您是否真的要删除这笔制作单记录吗?"));
-    EXPECT_EQ(rec.questionCaptions.at(0), k("提示信息"));
+    EXPECT_EQ(rec.questions.at(0).text, k("您是否真的要删除这笔制作单记录吗?"));
+    EXPECT_EQ(rec.questions.at(0).caption, k("提示信息"));
     EXPECT_EQ(listed().size(), 5) << "No keeps the order";
     EXPECT_EQ(lineNames(), (QStringList{k("灯箱"), k("喷绘")}));
 

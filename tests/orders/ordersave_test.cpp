@@ -1,5 +1,6 @@
 #include "orders/numbering.h"
 #include "orders/ordersave.h"
+#include "support/builders.h"
 #include "support/testdb.h"
 
 namespace {
@@ -12,10 +13,17 @@ protected:
         EngineTest::SetUp();
         if (!m_test)
             return;
-        customer = db().scalar(QStringLiteral("INSERT INTO cust (fatherid, 客户名称, 送货地址, 联系电话, 联系人, 业务员, 开单人员, "
-                                              "发货方式, 付款方式, 备注) VALUES (0, '金鼎装饰', '城南路8号', '0571-8888', '王经理', "
-                                              "'张伟', '李娜', '送货上门', '月结', '老客户') RETURNING psid"))
-                       .toInt();
+        customer = CustomerBuilder(db())
+                       .name("金鼎装饰")
+                       .salesman("张伟")
+                       .set("送货地址", "城南路8号")
+                       .set("联系电话", "0571-8888")
+                       .set("联系人", "王经理")
+                       .set("开单人员", "李娜")
+                       .set("发货方式", "送货上门")
+                       .set("付款方式", "月结")
+                       .set("备注", "老客户")
+                       .insert();
         item("金鼎装饰", 1, 2.0, 150.0, 300.0, {}, {});
         item("金鼎装饰", 2, {}, 20.0, 30.0, 3.0, 10.0);
         item("金鼎装饰", 3, 0.0, 99.0, {}, {}, {});
@@ -26,15 +34,18 @@ protected:
     }
     void item(const char *who, int n, QVariant qty, QVariant price, QVariant amount, QVariant loose, QVariant loosePrice)
     {
-        db().exec(QStringLiteral("INSERT INTO cust_sp (客户名称, 名称, 内容, 数量, 售价, 金额, 散数, 散数单价, 单位, 条码) "
-                                 "VALUES (:c, :m, '门头', :q, :p, :a, :l, :lp, '平方', 'X')"),
-                  {{QStringLiteral("c"), QString::fromUtf8(who)},
-                   {QStringLiteral("m"), QStringLiteral("项目%1").arg(n)},
-                   {QStringLiteral("q"), qty},
-                   {QStringLiteral("p"), price},
-                   {QStringLiteral("a"), amount},
-                   {QStringLiteral("l"), loose},
-                   {QStringLiteral("lp"), loosePrice}});
+        WorkingItemBuilder(db())
+            .customer(QString::fromUtf8(who))
+            .name(QStringLiteral("项目%1").arg(n))
+            .quantity(qty)
+            .price(price)
+            .amount(amount)
+            .set("散数", loose)
+            .set("散数单价", loosePrice)
+            .set("内容", "门头")
+            .set("单位", "平方")
+            .set("条码", "X")
+            .insert();
     }
     NewOrder order(bool printed = false)
     {

@@ -5,6 +5,7 @@
 #include "db/schema.h"
 #include "reports/reporttesting.h"
 #include "reports/storedformats.h"
+#include "support/builders.h"
 #include "support/guitest.h"
 
 #include <QBuffer>
@@ -324,11 +325,18 @@ protected:
     // The working list and customer record of one order, as the order window binds them.
     void addCustomer()
     {
-        db().exec(u(
-            "INSERT INTO cust (fatherid, 客户名称, 送货地址, 联系电话, 联系人, 手机, 传真, 业务员, 发货方式, "
-            "付款方式, 备注) VALUES (0, '佛山市南海区金海岸酒店', '佛山市南海区桂城海八路 18 号', "
-            "'0757-86301888', "
-            "'李经理', '13800138000', '0757-86301889', '王小明', '送货上门', '月结', '招牌需夜间安装')"));
+        CustomerBuilder(db())
+            .name("佛山市南海区金海岸酒店")
+            .salesman("王小明")
+            .set("送货地址", "佛山市南海区桂城海八路 18 号")
+            .set("联系电话", "0757-86301888")
+            .set("联系人", "李经理")
+            .set("手机", "13800138000")
+            .set("传真", "0757-86301889")
+            .set("发货方式", "送货上门")
+            .set("付款方式", "月结")
+            .set("备注", "招牌需夜间安装")
+            .insert();
         const QStringList fields = names("客户名称 名称 内容 规格型号 要求 单位 数量 售价 金额 备注");
         const QString customer = u("佛山市南海区金海岸酒店");
         const QList<QVariantList> lines = {
@@ -342,15 +350,10 @@ protected:
              QVariant(), QVariant()},
         };
         for (const QVariantList &line : lines) {
-            QStringList params;
-            QVariantMap values;
-            for (int i = 0; i < fields.size(); ++i) {
-                params << QStringLiteral(":p%1").arg(i);
-                values.insert(QStringLiteral("p%1").arg(i), line[i]);
-            }
-            db().exec(QStringLiteral("INSERT INTO cust_sp (%1) VALUES (%2)")
-                          .arg(fields.join(u(",")), params.join(u(","))),
-                      values);
+            WorkingItemBuilder item(db());
+            for (int i = 0; i < fields.size(); ++i)
+                item.set(fields[i], line[i]);
+            item.insert();
         }
     }
 
@@ -419,16 +422,24 @@ TEST_F(DefaultLayoutPrints, ContractAtOrderEntryShowsHeaderLinesAndTheTotalInCap
 
 TEST_F(DefaultLayoutPrints, ContractReprintReadsTheSavedOrder)
 {
-    db().exec(
-        u("INSERT INTO shd (送货单号, 客户名称, 送货地址, 联系电话, 联系人, 业务员, 发货方式, 付款方式, "
-          "备注, 日期, 交货日期, "
-          "总金额, 大写金额, 状态) VALUES ('20240301-001', '顺德美的商务酒店', '佛山市顺德区北滘镇工业大道 1 "
-          "号', "
-          "'0757-26606666', '周小姐', '陈大文', '自提', '现金', '', '2024年03月01日', '2024-03-08', 960, "
-          "'人民币玖佰陆拾圆整', '未打印')"));
-    db().exec(u(
-        "INSERT INTO shdsp (送货单号, id, 客户名称, 名称, 内容, 规格型号, 单位, 数量, 售价, 金额) VALUES "
-        "('20240301-001', 7, '顺德美的商务酒店', '铝合金指示牌', '楼层索引', '60×90cm', '块', 4, 240, 960)"));
+    OrderBuilder(db())
+        .number("20240301-001")
+        .customer("顺德美的商务酒店")
+        .salesman("陈大文")
+        .set("送货地址", "佛山市顺德区北滘镇工业大道 1 号")
+        .set("联系电话", "0757-26606666")
+        .set("联系人", "周小姐")
+        .set("发货方式", "自提")
+        .set("付款方式", "现金")
+        .set("备注", "")
+        .set("日期", "2024年03月01日")
+        .set("交货日期", "2024-03-08")
+        .total(960)
+        .set("大写金额", "人民币玖佰陆拾圆整")
+        .state("未打印")
+        .line("铝合金指示牌", 4, 240,
+              {{"id", 7}, {"客户名称", "顺德美的商务酒店"}, {"内容", "楼层索引"}, {"规格型号", "60×90cm"}, {"单位", "块"}})
+        .insert();
     Report report = load(u("制作合同"));
     report.bindDataset(
         u("xhbdbst"), ReportDataset::fromQuery(db(), u("SELECT * FROM shd WHERE 送货单号 = '20240301-001'")));

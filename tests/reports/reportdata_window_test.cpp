@@ -1,4 +1,5 @@
 #include "reports/report.h"
+#include "support/builders.h"
 #include "support/testdb.h"
 
 namespace {
@@ -18,11 +19,8 @@ TEST_P(DatasetFromQuery, PrintsTheSameOnBothEngines)
         double amount;
     } lines[] = {{2, "钛金字", 1234.5}, {1, "灯箱", 0.25}, {3, "喷绘", 100}};
     for (const auto &line : lines)
-        db().exec(QStringLiteral("INSERT INTO shdsp (送货单号, id, 名称, 金额) VALUES ('A1', :id, :n, :je)"),
-                  {{QStringLiteral("id"), line.id},
-                   {QStringLiteral("n"), QString::fromUtf8(line.name)},
-                   {QStringLiteral("je"), line.amount}});
-    db().exec(QStringLiteral("INSERT INTO shdsp (送货单号, id, 名称, 金额) VALUES ('B2', 1, '别的单', 99)"));
+        OrderLineBuilder(db()).order("A1").id(line.id).name(line.name).amount(line.amount).insert();
+    OrderLineBuilder(db()).order("B2").id(1).name("别的单").amount(99).insert();
 
     const ReportDataset set = ReportDataset::fromQuery(
         db(), QStringLiteral("SELECT id AS LineNo, 名称, 金额 FROM shdsp WHERE 送货单号 = :no ORDER BY id"),

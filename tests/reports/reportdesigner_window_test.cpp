@@ -565,7 +565,7 @@ TEST_F(DesignerTest, AddsBandsInPrintOrderAndAsksBeforeDeletingOneWithObjects)
     ui.answers << false;
     action("deleteBandAction")->trigger();
     ASSERT_EQ(ui.questions.size(), 1);
-    EXPECT_EQ(ui.questions[0], k("要删除带区“报表汇总”和其中的 1 个对象吗?"));
+    EXPECT_EQ(ui.questions[0].text, k("要删除带区“报表汇总”和其中的 1 个对象吗?"));
     EXPECT_EQ(designer->layout().bands.size(), 5);
     ui.answers << true;
     action("deleteBandAction")->trigger();
@@ -661,7 +661,7 @@ TEST_F(DesignerTest, OkAppliesTheEditedLayoutAndCancelKeepsTheReportAsItWas)
     });
     EXPECT_FALSE(report.design(nullptr));
     EXPECT_EQ(report.layout(), original);
-    EXPECT_EQ(ui.questions, QStringList(2, k("报表格式已经修改，确定放弃这些修改吗?")));
+    EXPECT_EQ(ui.questionTexts(), QStringList(2, k("报表格式已经修改，确定放弃这些修改吗?")));
 
     // Esc on the page, with nothing selected and nothing changed, closes without a question.
     onNextModal(

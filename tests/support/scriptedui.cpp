@@ -10,10 +10,19 @@ QStringList ScriptedUi::messageTexts() const
     return list;
 }
 
+QStringList ScriptedUi::questionTexts() const
+{
+    QStringList list;
+    for (const Asked &q : questions)
+        list << q.text;
+    return list;
+}
+
 void ScriptedUi::clear()
 {
     messages.clear();
     questions.clear();
+    prompts.clear();
     answers.clear();
     promptAnswers.clear();
     fileAnswers.clear();
@@ -26,9 +35,9 @@ void ScriptedUi::message(QWidget *, const QString &text, const QString &caption,
     messages.append({text, caption, icon});
 }
 
-bool ScriptedUi::ask(QWidget *, const QString &text, const QString &)
+bool ScriptedUi::ask(QWidget *, const QString &text, const QString &caption)
 {
-    questions << text;
+    questions.append({text, caption});
     if (answers.isEmpty()) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return false;
@@ -36,8 +45,9 @@ bool ScriptedUi::ask(QWidget *, const QString &text, const QString &)
     return answers.dequeue();
 }
 
-std::optional<QString> ScriptedUi::prompt(QWidget *, const QString &, const QString &label, const QString &)
+std::optional<QString> ScriptedUi::prompt(QWidget *, const QString &caption, const QString &label, const QString &text)
 {
+    prompts.append({caption, label, text});
     if (promptAnswers.isEmpty()) {
         ADD_FAILURE() << "unexpected prompt: " << label.toStdString();
         return std::nullopt;

@@ -5,8 +5,9 @@
 #include <QList>
 #include <QQueue>
 
-// UI services for tests: records every message and answers questions, prompts and file
-// dialogs from queues the test fills. An unscripted question fails the test and answers No.
+// UI services for tests: records every message, question and prompt with its caption, and
+// answers questions, prompts and file dialogs from queues the test fills. An unscripted
+// question or prompt fails the test and answers No or Cancel.
 class ScriptedUi : public UiServices
 {
 public:
@@ -17,8 +18,22 @@ public:
         MessageIcon icon;
     };
 
+    struct Asked
+    {
+        QString text;
+        QString caption;
+    };
+
+    struct Prompted
+    {
+        QString caption;
+        QString label;
+        QString text; // what the answer box started with
+    };
+
     QList<Shown> messages;
-    QList<QString> questions;
+    QList<Asked> questions;
+    QList<Prompted> prompts;
     QQueue<bool> answers;
     QQueue<std::optional<QString>> promptAnswers;
     QQueue<QString> fileAnswers;
@@ -29,6 +44,8 @@ public:
 
     QString lastMessage() const { return messages.isEmpty() ? QString() : messages.last().text; }
     QStringList messageTexts() const;
+    QString lastQuestion() const { return questions.isEmpty() ? QString() : questions.last().text; }
+    QStringList questionTexts() const;
     void clear();
 
     void message(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon) override;

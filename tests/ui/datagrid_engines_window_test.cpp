@@ -1,6 +1,7 @@
 #include "ui/datagrid.h"
 
 #include "db/database.h"
+#include "support/builders.h"
 #include "support/scriptedui.h"
 #include "ui/gridfooter.h"
 #include "support/testdb.h"
@@ -161,9 +162,7 @@ TEST_P(DataGridEngineTest, ALongListShowsItsFirstRowsAtOnceAndItsCountAndSumsFol
     {
         Transaction t(db());
         for (int i = 0; i < 700; ++i)
-            db().exec(QStringLiteral("INSERT INTO ywsk (客户名称, 金额) VALUES (:c, :a)"),
-                      {{QStringLiteral("c"), i % 2 ? QStringLiteral("东方") : QStringLiteral("西方")},
-                       {QStringLiteral("a"), i}});
+            ReceiptBuilder(db()).customer(i % 2 ? QStringLiteral("东方") : QStringLiteral("西方")).amount(i).insert();
         t.commit();
     }
     grid->setTotalsInBackground(true);
@@ -220,8 +219,7 @@ TEST_P(DataGridEngineTest, ALongListShowsItsFirstRowsAtOnceAndItsCountAndSumsFol
 
 TEST_P(DataGridEngineTest, TickIsStoredAsABoolean)
 {
-    db().exec(QStringLiteral("INSERT INTO ywsk (客户名称, 金额, 选择) VALUES ('东方', 1, :f)"),
-              {{QStringLiteral("f"), false}});
+    ReceiptBuilder(db()).customer("东方").amount(1).set("选择", false).insert();
     GridColumn tick = column("选择");
     tick.checkBox = true;
     grid->setColumns({tick, column("客户名称")});
@@ -247,8 +245,7 @@ TEST_P(DataGridEngineTest, TickIsStoredAsABoolean)
 TEST_P(DataGridEngineTest, RefusedWriteShowsTheDatabasesReasonAndKeepsTheEdit)
 {
     for (const char *no : {"A001", "A002"})
-        db().exec(QStringLiteral("INSERT INTO shd (送货单号) VALUES (:n)"),
-                  {{QStringLiteral("n"), QString::fromUtf8(no)}});
+        OrderBuilder(db()).number(no).insert();
     grid->setColumns({column("送货单号"), column("客户名称")});
     ASSERT_TRUE(grid->setTable(db(), QStringLiteral("shd"), {}, {}, QStringLiteral("送货单号")));
     typeIntoCell(1, QStringLiteral("送货单号"), QStringLiteral("A001"));
@@ -279,10 +276,7 @@ TEST_P(DataGridEngineTest, QueryListsGiveDatesAndSortAlike)
 {
     const QList<QPair<const char *, int>> rows = {{"乙", 3}, {"甲", 1}, {"丙", 2}};
     for (const auto &[name, day] : rows)
-        db().exec(QStringLiteral("INSERT INTO ywsk (日期, 客户名称, 金额) VALUES (:d, :c, :a)"),
-                  {{QStringLiteral("d"), QDateTime(QDate(2026, 1, day), QTime(10, 0))},
-                   {QStringLiteral("c"), QString::fromUtf8(name)},
-                   {QStringLiteral("a"), day * 10.0}});
+        ReceiptBuilder(db()).date(QDateTime(QDate(2026, 1, day), QTime(10, 0))).customer(name).amount(day * 10.0).insert();
     grid->setColumns({column("日期"), column("客户名称"), column("金额", GridColumn::Footer::Sum)});
     ASSERT_TRUE(
         grid->setQuery(db(), QStringLiteral("SELECT 编号, 日期, 客户名称, 金额 FROM ywsk WHERE 金额 > :min"),

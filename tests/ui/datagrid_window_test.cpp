@@ -1,5 +1,6 @@
 #include "ui/datagrid.h"
 
+#include "support/builders.h"
 #include "support/guitest.h"
 #include "ui/datebox.h"
 #include "ui/gridfooter.h"
@@ -68,11 +69,7 @@ protected:
 
     void addReceipt(const QString &customer, double amount, const QString &state = {})
     {
-        db().exec(QStringLiteral("INSERT INTO ywsk (客户名称, 金额, 状态, 选择) VALUES (:c, :a, :s, :f)"),
-                  {{QStringLiteral("c"), customer},
-                   {QStringLiteral("a"), amount},
-                   {QStringLiteral("s"), state},
-                   {QStringLiteral("f"), false}});
+        ReceiptBuilder(db()).customer(customer).amount(amount).state(state).set("选择", false).insert();
     }
 
     QTableView *view() { return grid->view(); }
@@ -482,8 +479,7 @@ TEST_F(DataGridTest, EnterMovesToTheNextEditableColumnAndWrapsInTheRow)
 TEST_F(DataGridTest, FailedWriteShowsTheDatabaseMessageAndKeepsTheRowInEdit)
 {
     for (const char *number : {"A001", "A002"})
-        db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称) VALUES (:n, '东方')"),
-                  {{QStringLiteral("n"), QString::fromUtf8(number)}});
+        OrderBuilder(db()).number(number).customer("东方").insert();
     grid->setColumns({column("送货单号"), column("客户名称")});
     ASSERT_TRUE(grid->setTable(db(), QStringLiteral("shd"), {}, {}, QStringLiteral("送货单号")));
     show();
@@ -684,8 +680,7 @@ TEST_F(DataGridTest, RowRuleBeatsColumnColourWhichBeatsAlternateRows)
 
 TEST_F(DataGridTest, CellsShowFormattedTextAndHandOutStoredValues)
 {
-    db().exec(QStringLiteral("INSERT INTO ywsk (日期, 客户名称, 金额) VALUES (:d, '东方', 1234.5)"),
-              {{QStringLiteral("d"), QDateTime(QDate(2026, 12, 12), QTime(0, 0))}});
+    ReceiptBuilder(db()).date(QDateTime(QDate(2026, 12, 12), QTime(0, 0))).customer("东方").amount(1234.5).insert();
     const ChineseLocale locale;
     grid->setColumns({column("日期"), column("金额", GridColumn::Footer::None, ",#.00")});
     ASSERT_TRUE(grid->setQuery(db(), QStringLiteral("SELECT 日期, 金额 FROM ywsk")));

@@ -189,7 +189,8 @@ TEST_F(ListPageTest, CommandsCheckTheRightWhenTheyRunAskAndKeepTheRow)
     ui.clear();
     ui.answers.enqueue(false);
     page->trigger(u("deleteEntry"));
-    EXPECT_EQ(ui.questions, QList<QString>{u("真的删除吗?")});
+    EXPECT_EQ(ui.questionTexts(), QStringList{u("真的删除吗?")});
+    EXPECT_EQ(ui.questions.last().caption, u("提示信息"));
     EXPECT_EQ(listed().size(), 4) << "No leaves it";
     ui.answers.enqueue(true);
     page->trigger(u("deleteEntry"));

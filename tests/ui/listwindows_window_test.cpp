@@ -70,7 +70,7 @@ TEST_P(ListWindowTest, AddSaveDeleteAndClose)
 
     ui.answers.enqueue(false);
     click("delBtn");
-    EXPECT_EQ(ui.questions.last(), QString::fromUtf8(c.deleteQuestion));
+    EXPECT_EQ(ui.lastQuestion(), QString::fromUtf8(c.deleteQuestion));
     EXPECT_EQ(rows(), 2);
     ui.answers.enqueue(true);
     click("delBtn");
@@ -81,7 +81,7 @@ TEST_P(ListWindowTest, AddSaveDeleteAndClose)
     grid->setValue(grid->rowCount() - 1, field, QStringLiteral("未保存"));
     ui.answers.enqueue(false);
     click("closeBtn");
-    EXPECT_EQ(ui.questions.last(), QStringLiteral("您修改了这笔记录,要保存吗?"));
+    EXPECT_EQ(ui.lastQuestion(), QStringLiteral("您修改了这笔记录,要保存吗?"));
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(rows(), 1);
 
