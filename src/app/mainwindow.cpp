@@ -1,14 +1,14 @@
 #include "app/mainwindow.h"
 
 #include "app/appcontext.h"
-#include "app/epass.h"
+#include "app/userswindow.h"
 #include "app/loginwindow.h"
 #include "app/workcounters.h"
 #include "app/companywindow.h"
 #include "app/settingswindow.h"
 #include "db/database.h"
 #include "money/bankaccountswindow.h"
-#include "orders/ywjd.h"
+#include "orders/orderentrywindow.h"
 #include "production/unitswindow.h"
 #include "production/staffwindow.h"
 #include "ui/uiservices.h"
@@ -94,13 +94,13 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
 
     // Every window is made once and reused for the whole run, keeping its state.
     m_login = new LoginWindow(ctx, this);
-    m_users = new TepassForm(ctx, this);
+    m_users = new UsersWindow(ctx, this);
     m_company = new CompanyWindow(ctx, this);
     m_settings = new SettingsWindow(ctx, this);
     m_banks = new BankAccountsWindow(ctx, this);
     m_staff = new StaffWindow(ctx, this);
     m_units = new UnitsWindow(ctx, this);
-    m_orders = new TywjdForm(ctx, this);
+    m_orders = new OrderEntryWindow(ctx, this);
 
     buildMenu();
     buildToolbar();

@@ -14,14 +14,14 @@ class QMenu;
 class QPushButton;
 class QTimer;
 class QToolBox;
-class TepassForm;
+class UsersWindow;
 class LoginWindow;
 class CompanyWindow;
 class SettingsWindow;
 class BankAccountsWindow;
 class StaffWindow;
 class UnitsWindow;
-class TywjdForm;
+class OrderEntryWindow;
 
 // The main window: menu, toolbar, group bar, the flow panel with the shop's work flow and the
 // three counters of open work. Every other window is opened modally from here.
@@ -107,13 +107,13 @@ private:
 
     AppContext &m_ctx;
     LoginWindow *m_login;
-    TepassForm *m_users;
+    UsersWindow *m_users;
     CompanyWindow *m_company;
     SettingsWindow *m_settings;
     BankAccountsWindow *m_banks;
     StaffWindow *m_staff;
     UnitsWindow *m_units;
-    TywjdForm *m_orders;
+    OrderEntryWindow *m_orders;
     QLabel *m_wzz;
     QLabel *m_wscp;
     QLabel *m_wsk;

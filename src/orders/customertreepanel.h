@@ -17,7 +17,7 @@ class QTreeView;
 // prompts of the commands, which commands it offers at first and how the find box selects.
 enum class CustomerTreeHost
 {
-    OrderIntake,      // TywjdForm: trv; new, sub-customer, rename
+    OrderIntake,      // OrderEntryWindow: trv; new, sub-customer, rename
     CustomerRegister, // TaddcustForm: trv; new, sub-customer, rename, delete
     Production,       // TywzzForm: trvz; no commands; the find box ends on the last match
     Receipts,         // TskdjForm: trvz; no commands

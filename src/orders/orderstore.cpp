@@ -2,6 +2,7 @@
 
 #include "app/capitals.h"
 #include "db/database.h"
+#include "list/listquery.h"
 #include "orders/lineamounts.h"
 #include "orders/numbering.h"
 
@@ -207,6 +208,24 @@ void OrderStore::writeCustomerHeader(int psid, const QString &column, const QStr
         throw DbError(QStringLiteral("客户资料的 %1 栏不能在这里修改。").arg(column));
     m_db.exec(QStringLiteral("UPDATE cust SET %1 = :v WHERE psid = :id").arg(column),
               {{QStringLiteral("v"), textOrNull(text)}, {QStringLiteral("id"), psid}});
+}
+
+TableRows OrderStore::lineRows(const QString &number)
+{
+    return {QStringLiteral("shdsp"), QStringLiteral("送货单号 = :n"), {{QStringLiteral("n"), number}}, QStringLiteral("id")};
+}
+
+TableRows OrderStore::workingListRows(const Dialect &dialect, const QString &customerName, const QString &findText)
+{
+    const QString find = findText.trimmed();
+    if (!find.isEmpty())
+        return {QStringLiteral("cust_sp"), dialect.like(QStringLiteral("客户名称"), QStringLiteral("qdkh")),
+                {{QStringLiteral("qdkh"), likePattern(find)}}, QStringLiteral("id")};
+    // No customer chosen: an empty list that new lines cannot be typed into for nobody.
+    if (customerName.isEmpty())
+        return {QStringLiteral("cust_sp"), QStringLiteral("1 = 0"), {}, QStringLiteral("id")};
+    return {QStringLiteral("cust_sp"), QStringLiteral("客户名称 = :qdkh"), {{QStringLiteral("qdkh"), customerName}},
+            QStringLiteral("id")};
 }
 
 void OrderStore::clearWorkingList(const QString &customerName)

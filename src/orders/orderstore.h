@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/rowset.h"
+#include "list/tablerows.h"
 
 #include <QDate>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <optional>
 
 class Database;
+class Dialect;
 class OrderNumbering;
 
 // A saved order's header as the order edit window shows it.
@@ -81,6 +83,10 @@ public:
     void writeCustomerHeader(int psid, const QString &column, const QString &text);
     // Deletes the customer's whole working list.
     void clearWorkingList(const QString &customerName);
+    // The lines of an order, and a customer's working list (or, while the tree's find box holds
+    // text, the working lists of every customer whose name contains it), as edited in place.
+    static TableRows lineRows(const QString &number);
+    static TableRows workingListRows(const Dialect &dialect, const QString &customerName, const QString &findText);
 
     OrderPrintRows printRows(const QString &number);
     WorkingListPrintRows workingListPrintRows(int psid, const QString &customerName);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "list/tablerows.h"
 #include "ui/gridcolumn.h"
 
 #include <QSqlRecord>
@@ -67,6 +68,10 @@ public:
     // empty for all rows), ordered by `orderBy`. Picture columns are left out.
     bool setTable(Database &db, const QString &table, const QString &where = {},
                   const QVariantMap &params = {}, const QString &orderBy = {});
+    bool setTable(Database &db, const TableRows &rows)
+    {
+        return setTable(db, rows.table, rows.where, rows.params, rows.orderBy);
+    }
     // Reads the source again and keeps the current row (by key where there is one).
     bool refresh();
 

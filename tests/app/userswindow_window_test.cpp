@@ -1,4 +1,4 @@
-#include "app/epass.h"
+#include "app/userswindow.h"
 #include "app/userstore.h"
 #include "db/database.h"
 #include "support/guitest.h"
@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        form = std::make_unique<TepassForm>(*ctx);
+        form = std::make_unique<UsersWindow>(*ctx);
     }
 
     void open()
@@ -95,7 +95,7 @@ protected:
         return checkLogin(users, std::nullopt, name, password).outcome == LoginOutcome::Accepted;
     }
 
-    std::unique_ptr<TepassForm> form;
+    std::unique_ptr<UsersWindow> form;
 };
 
 const char *const kManagerOnly[] = {"zwedit", "qxedit", "zwlab", "qxlab", "addBtn", "delBtn"};

@@ -1,5 +1,5 @@
 #include "db/database.h"
-#include "orders/sprn.h"
+#include "orders/formatchooserdialog.h"
 #include "reports/report.h"
 #include "reports/reportdesigner.h"
 #include "reports/storedformats.h"
@@ -94,12 +94,12 @@ protected:
         return QDir(m_dir.path()).filePath(format + QStringLiteral(".fr3"));
     }
 
-    TSprnForm &open(const QString &defaultFormat = {})
+    FormatChooserDialog &open(const QString &defaultFormat = {})
     {
         db().exec(QStringLiteral("UPDATE 销货单位 SET 默认格式 = :f"),
                   {{QStringLiteral("f"), defaultFormat}});
         uiCtx->reloadCompany();
-        form = std::make_unique<TSprnForm>(*uiCtx);
+        form = std::make_unique<FormatChooserDialog>(*uiCtx);
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         return *form;
@@ -145,7 +145,7 @@ protected:
 
     ScriptedUi capUi;
     std::unique_ptr<AppContext> uiCtx;
-    std::unique_ptr<TSprnForm> form;
+    std::unique_ptr<FormatChooserDialog> form;
 };
 
 TEST_F(SprnWindowTest, ListsTheFormatsAndChoosesTheDefaultOrTheClickedOne)

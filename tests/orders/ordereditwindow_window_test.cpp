@@ -1,7 +1,7 @@
-#include "orders/shdxg.h"
+#include "orders/ordereditwindow.h"
 
 #include "db/database.h"
-#include "orders/ywjd.h"
+#include "orders/orderentrywindow.h"
 #include "orders/orderrecordspage.h"
 #include "support/builders.h"
 #include "support/guitest.h"
@@ -28,7 +28,7 @@ QString k(const char *text)
 }
 
 // D1001 is 未打印 with two lines (2 × 9.99; 1 × 100 at discount 50), D1002 is 已打印.
-class OrderEditWindow : public GuiTest
+class OrderEditWindowTest : public GuiTest
 {
 protected:
     void SetUp() override
@@ -68,9 +68,9 @@ protected:
         return order;
     }
 
-    std::unique_ptr<TShdxgForm> open(const char *number)
+    std::unique_ptr<OrderEditWindow> open(const char *number)
     {
-        auto form = std::make_unique<TShdxgForm>(*ctx, k(number));
+        auto form = std::make_unique<OrderEditWindow>(*ctx, k(number));
         EXPECT_TRUE(form->load());
         form->show();
         return form;
@@ -114,7 +114,7 @@ protected:
     }
 };
 
-TEST_F(OrderEditWindow, OpensLockedOnTheOrderWithThePickersOnToday)
+TEST_F(OrderEditWindowTest, OpensLockedOnTheOrderWithThePickersOnToday)
 {
     const QString before = stored("D1001");
     auto form = open("D1001");
@@ -151,18 +151,18 @@ TEST_F(OrderEditWindow, OpensLockedOnTheOrderWithThePickersOnToday)
     EXPECT_TRUE(ui.messages.isEmpty());
 }
 
-TEST_F(OrderEditWindow, EveryChangeOfAPrintedOrderIsRefused)
+TEST_F(OrderEditWindowTest, EveryChangeOfAPrintedOrderIsRefused)
 {
     struct Case
     {
-        void (TShdxgForm::*command)();
+        void (OrderEditWindow::*command)();
         const char *message;
     };
     const Case cases[] = {
-        {&TShdxgForm::unlock, "业务单记录不是未打印状态，不能修改资料!"},
-        {&TShdxgForm::addLine, "业务单记录不是未打印状态，不能增加资料!"},
-        {&TShdxgForm::editLine, "送货单不是未打印状态，不能再修改!"},
-        {&TShdxgForm::deleteLine, "业务单记录不是未打印状态，不能删除资料!"},
+        {&OrderEditWindow::unlock, "业务单记录不是未打印状态，不能修改资料!"},
+        {&OrderEditWindow::addLine, "业务单记录不是未打印状态，不能增加资料!"},
+        {&OrderEditWindow::editLine, "送货单不是未打印状态，不能再修改!"},
+        {&OrderEditWindow::deleteLine, "业务单记录不是未打印状态，不能删除资料!"},
     };
     const QString before = stored("D1002");
     auto form = open("D1002");
@@ -187,7 +187,7 @@ TEST_F(OrderEditWindow, EveryChangeOfAPrintedOrderIsRefused)
     EXPECT_EQ(stored("D1002"), before);
 }
 
-TEST_F(OrderEditWindow, HeaderDropDownsOfferPastValuesReadOnceARun)
+TEST_F(OrderEditWindowTest, HeaderDropDownsOfferPastValuesReadOnceARun)
 {
     auto form = open("D1001");
     form->unlock();
@@ -207,7 +207,7 @@ TEST_F(OrderEditWindow, HeaderDropDownsOfferPastValuesReadOnceARun)
     again->close();
 }
 
-TEST_F(OrderEditWindow, LineAmountsFollowQuantityPriceAndDiscount)
+TEST_F(OrderEditWindowTest, LineAmountsFollowQuantityPriceAndDiscount)
 {
     auto form = open("D1001");
     form->unlock();
@@ -239,7 +239,7 @@ TEST_F(OrderEditWindow, LineAmountsFollowQuantityPriceAndDiscount)
 }
 
 // The save on both engines: dates, the row lock and the rolled-back grid writes.
-class OrderEditWindowEngines : public OrderEditWindow, public testing::WithParamInterface<Engine>
+class OrderEditWindowEngines : public OrderEditWindowTest, public testing::WithParamInterface<Engine>
 {
 protected:
     Engine engine() const override { return GetParam(); }
@@ -313,7 +313,7 @@ TEST_P(OrderEditWindowEngines, SavesLinesHeaderAndTotalInOneGoAndNotBefore)
     EXPECT_EQ(stored("D1002").count(QLatin1Char('|')), 8) << "the other order is untouched";
 }
 
-TEST_F(OrderEditWindow, TotalsRoundHalfToEvenAndAnEmptyOrderIsZero)
+TEST_F(OrderEditWindowTest, TotalsRoundHalfToEvenAndAnEmptyOrderIsZero)
 {
     db().exec(k("UPDATE shdsp SET 金额 = 0.125 WHERE 送货单号 = 'D1001' AND id = 2"));
     auto form = open("D1001");
@@ -360,7 +360,7 @@ TEST_P(OrderEditWindowEngines, AnOrderPrintedElsewhereMeanwhileKeepsItsDataAndTh
     EXPECT_DOUBLE_EQ(db().scalar(k("SELECT 总金额 FROM shd WHERE 送货单号 = 'D1001'")).toDouble(), 69.93);
 }
 
-TEST_F(OrderEditWindow, ClosingWithUnsavedChangesAsks)
+TEST_F(OrderEditWindowTest, ClosingWithUnsavedChangesAsks)
 {
     struct Case
     {
@@ -402,9 +402,9 @@ TEST_F(OrderEditWindow, ClosingWithUnsavedChangesAsks)
     EXPECT_TRUE(ui.questions.isEmpty());
 }
 
-TEST_F(OrderEditWindow, TheRecordsTabOpensItOnTheCurrentOrderAndShowsTheSavedTotal)
+TEST_F(OrderEditWindowTest, TheRecordsTabOpensItOnTheCurrentOrderAndShowsTheSavedTotal)
 {
-    TywjdForm intake(*ctx);
+    OrderEntryWindow intake(*ctx);
     intake.show();
     intake.showPage(1);
     auto *records = intake.findChild<OrderRecordsPage *>();
@@ -420,7 +420,7 @@ TEST_F(OrderEditWindow, TheRecordsTabOpensItOnTheCurrentOrderAndShowsTheSavedTot
 
     QString opened;
     onNextModal([&](QWidget *w) {
-        auto *form = qobject_cast<TShdxgForm *>(w);
+        auto *form = qobject_cast<OrderEditWindow *>(w);
         if (!form) {
             w->close();
             return;

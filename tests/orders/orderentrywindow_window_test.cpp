@@ -1,9 +1,9 @@
-#include "orders/ywjd.h"
+#include "orders/orderentrywindow.h"
 
 #include "app/mainwindow.h"
 #include "db/database.h"
 #include "orders/customertreepanel.h"
-#include "orders/sprn.h"
+#include "orders/formatchooserdialog.h"
 #include "orders/orderrecordspage.h"
 #include "reports/report.h"
 #include "reports/storedformats.h"
@@ -54,15 +54,15 @@ protected:
             .insert();
     }
 
-    std::unique_ptr<TywjdForm> open()
+    std::unique_ptr<OrderEntryWindow> open()
     {
-        auto form = std::make_unique<TywjdForm>(*ctx);
+        auto form = std::make_unique<OrderEntryWindow>(*ctx);
         form->show();
         return form;
     }
 
     // A row typed in through the grid's pop-up menu: name, quantity and price.
-    int typeItem(TywjdForm &form, const QString &item, double quantity, double price)
+    int typeItem(OrderEntryWindow &form, const QString &item, double quantity, double price)
     {
         form.addAction()->trigger();
         DataGrid *grid = form.hgrid();
@@ -418,7 +418,7 @@ TEST_F(OrderIntakeWindow, TheMainWindowOpensItMaximisedOnEitherTab)
         bool maximised = false;
         onNextModal([&](QWidget *w) {
             title = w->windowTitle();
-            if (auto *form = qobject_cast<TywjdForm *>(w))
+            if (auto *form = qobject_cast<OrderEntryWindow *>(w))
                 shownTab = form->tabs()->currentIndex();
             maximised = w->windowState() & Qt::WindowMaximized;
             w->close();
@@ -602,7 +602,7 @@ TEST_F(OrderIntakeWindow, FormatChooserOpensForTheEnteredOrOrRecordedOrder)
         QString openedMode = QStringLiteral("?");
         onNextModal([&](QWidget *w) {
             opened = w->windowTitle();
-            if (auto *chooser = qobject_cast<TSprnForm *>(w))
+            if (auto *chooser = qobject_cast<FormatChooserDialog *>(w))
                 openedMode = chooser->mode();
             w->close();
         });

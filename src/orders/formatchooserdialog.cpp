@@ -1,4 +1,4 @@
-#include "orders/sprn.h"
+#include "orders/formatchooserdialog.h"
 
 #include "app/appcontext.h"
 #include "db/storedformatstore.h"
@@ -25,7 +25,7 @@ const QString kEntryMode = QStringLiteral("z");
 
 } // namespace
 
-TSprnForm::TSprnForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+FormatChooserDialog::FormatChooserDialog(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("TSprnForm"));
     setWindowTitle(QStringLiteral("选择送货单打印格式"));
@@ -55,17 +55,17 @@ TSprnForm::TSprnForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     auto *nameLabel = new QLabel(QStringLiteral("报表名称："), this);
     nameLabel->setBuddy(m_name);
 
-    auto button = [this](const QString &text, const char *name, void (TSprnForm::*slot)()) {
+    auto button = [this](const QString &text, const char *name, void (FormatChooserDialog::*slot)()) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
-    QPushButton *print = button(QStringLiteral("打印 &P"), "printButton", &TSprnForm::printChosen);
-    QPushButton *design = button(QStringLiteral("报表设置&S"), "designButton", &TSprnForm::designChosen);
-    QPushButton *add = button(QStringLiteral("加入 &T"), "addButton", &TSprnForm::addFormat);
-    QPushButton *remove = button(QStringLiteral("删除 &D"), "deleteButton", &TSprnForm::deleteFormat);
+    QPushButton *print = button(QStringLiteral("打印 &P"), "printButton", &FormatChooserDialog::printChosen);
+    QPushButton *design = button(QStringLiteral("报表设置&S"), "designButton", &FormatChooserDialog::designChosen);
+    QPushButton *add = button(QStringLiteral("加入 &T"), "addButton", &FormatChooserDialog::addFormat);
+    QPushButton *remove = button(QStringLiteral("删除 &D"), "deleteButton", &FormatChooserDialog::deleteFormat);
     auto *close = new QPushButton(QStringLiteral("关闭 &X"), this);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setAutoDefault(false);
@@ -86,12 +86,12 @@ TSprnForm::TSprnForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     resize(460, 420);
 }
 
-QString TSprnForm::chosenName() const
+QString FormatChooserDialog::chosenName() const
 {
     return m_chosen->text();
 }
 
-void TSprnForm::showEvent(QShowEvent *event)
+void FormatChooserDialog::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous() && !m_shown) {
         m_shown = true;
@@ -111,7 +111,7 @@ void TSprnForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void TSprnForm::reload()
+void FormatChooserDialog::reload()
 {
     QList<StoredFormatEntry> formats;
     if (!m_ctx.attempt(this, [&] { formats = StoredFormatStore(m_ctx.db()).list(); }))
@@ -124,7 +124,7 @@ void TSprnForm::reload()
     }
 }
 
-bool TSprnForm::prepare(Report &report, QString *path, bool forDesign)
+bool FormatChooserDialog::prepare(Report &report, QString *path, bool forDesign)
 {
     const QString name = m_chosen->text().trimmed();
     if (name.isEmpty()) {
@@ -161,7 +161,7 @@ bool TSprnForm::prepare(Report &report, QString *path, bool forDesign)
     return true;
 }
 
-void TSprnForm::fillOrderObjects(Report &report)
+void FormatChooserDialog::fillOrderObjects(Report &report)
 {
     if (m_mode == kEntryMode) {
         report.setText(QStringLiteral("shrq"), m_entry.receivedDate);
@@ -178,7 +178,7 @@ void TSprnForm::fillOrderObjects(Report &report)
     report.setText(QStringLiteral("dxje"), field("大写金额"));
 }
 
-void TSprnForm::printChosen()
+void FormatChooserDialog::printChosen()
 {
     Report report;
     QString path;
@@ -186,7 +186,7 @@ void TSprnForm::printChosen()
         ShowReport(report, this, m_ctx.ui());
 }
 
-void TSprnForm::designChosen()
+void FormatChooserDialog::designChosen()
 {
     Report report;
     QString path;
@@ -194,7 +194,7 @@ void TSprnForm::designChosen()
         designLayoutFile(report, path, this, m_ctx.ui());
 }
 
-void TSprnForm::addFormat()
+void FormatChooserDialog::addFormat()
 {
     const QString name = m_name->text().trimmed();
     if (name.isEmpty()) {
@@ -207,7 +207,7 @@ void TSprnForm::addFormat()
     m_name->clear();
 }
 
-void TSprnForm::deleteFormat()
+void FormatChooserDialog::deleteFormat()
 {
     // Only a row the user sees highlighted; the list's focus alone makes a current row too.
     const QList<QListWidgetItem *> selected = m_list->selectedItems();

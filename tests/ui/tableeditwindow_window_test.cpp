@@ -13,7 +13,7 @@
 
 namespace {
 
-struct ListCase
+struct TableEditCase
 {
     const char *caption;
     const char *table;
@@ -22,7 +22,7 @@ struct ListCase
     const char *deleteQuestion;
 };
 
-class ListWindowTest : public GuiTest, public ::testing::WithParamInterface<ListCase>
+class TableEditWindowTest : public GuiTest, public ::testing::WithParamInterface<TableEditCase>
 {
 protected:
     void SetUp() override
@@ -46,9 +46,9 @@ protected:
     std::unique_ptr<TableEditWindow> form;
 };
 
-TEST_P(ListWindowTest, AddSaveDeleteAndClose)
+TEST_P(TableEditWindowTest, AddSaveDeleteAndClose)
 {
-    const ListCase c = GetParam();
+    const TableEditCase c = GetParam();
     const QString field = QString::fromUtf8(c.field);
     EXPECT_EQ(form->windowTitle(), QString::fromUtf8(c.caption));
     DataGrid *grid = form->findChild<DataGrid *>(QString::fromUtf8(c.gridName));
@@ -95,10 +95,10 @@ TEST_P(ListWindowTest, AddSaveDeleteAndClose)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Windows, ListWindowTest,
-    ::testing::Values(ListCase{"账户资料", "yxzl", "zhGrid", "开户银行", "是否删除账户资料？"},
-                      ListCase{"员工资料", "ygzl", "ygzlgrid", "员工姓名", "是否删除员工资料？"},
-                      ListCase{"单位资料", "cldw", "cldwgrid", "单位", "是否删除物料单位资料？"}));
+    Windows, TableEditWindowTest,
+    ::testing::Values(TableEditCase{"账户资料", "yxzl", "zhGrid", "开户银行", "是否删除账户资料？"},
+                      TableEditCase{"员工资料", "ygzl", "ygzlgrid", "员工姓名", "是否删除员工资料？"},
+                      TableEditCase{"单位资料", "cldw", "cldwgrid", "单位", "是否删除物料单位资料？"}));
 
 TEST_F(GuiTest, BankAccountsSumDepositsAndWrapEnter)
 {

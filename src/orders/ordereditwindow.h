@@ -16,12 +16,12 @@ class QPushButton;
 // opens locked; "修改 &E" unlocks the header and the lines, the grid's 增加 and 修改 unlock
 // the lines. Nothing reaches the database before "保存 &S", which stores the lines, the
 // changed header fields and the order total (figures and words) in one transaction.
-class TShdxgForm : public QDialog
+class OrderEditWindow : public QDialog
 {
     Q_OBJECT
 
 public:
-    TShdxgForm(AppContext &ctx, const QString &orderNumber, QWidget *parent = nullptr);
+    OrderEditWindow(AppContext &ctx, const QString &orderNumber, QWidget *parent = nullptr);
 
     // Reads the order; false (after a message) when it is no longer there.
     bool load();

@@ -1,4 +1,4 @@
-#include "orders/ywjd.h"
+#include "orders/orderentrywindow.h"
 
 #include "app/appcontext.h"
 #include "app/capitals.h"
@@ -8,8 +8,8 @@
 #include "orders/numbering.h"
 #include "orders/ordersave.h"
 #include "orders/orderstore.h"
-#include "orders/shdxg.h"
-#include "orders/sprn.h"
+#include "orders/ordereditwindow.h"
+#include "orders/formatchooserdialog.h"
 #include "orders/orderrecordspage.h"
 #include "reports/report.h"
 #include "reports/storedformats.h"
@@ -43,17 +43,18 @@ QVariant stored(const std::optional<double> &value)
 
 } // namespace
 
-TywjdForm::TywjdForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+OrderEntryWindow::OrderEntryWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("ywjdForm"));
+    setObjectName(QStringLiteral("TywjdForm"));
     setWindowTitle(QStringLiteral("业务接单"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     buildUi();
 }
 
-TywjdForm::~TywjdForm() = default;
+OrderEntryWindow::~OrderEntryWindow() = default;
 
-void TywjdForm::buildUi()
+void OrderEntryWindow::buildUi()
 {
     m_tree = new CustomerTreePanel(m_ctx, CustomerTreeHost::OrderIntake);
     m_tree->setMinimumWidth(200);
@@ -62,16 +63,16 @@ void TywjdForm::buildUi()
     m_tabs = new QTabWidget;
     m_tabs->addTab(buildItemsPage(), QStringLiteral("客户制作项目清单"));
     m_records = new OrderRecordsPage(m_ctx);
-    connect(m_records, &OrderRecordsPage::printRequested, this, &TywjdForm::reprintOrder);
-    connect(m_records, &OrderRecordsPage::copyRequested, this, &TywjdForm::copyRecordedOrder);
-    connect(m_records, &OrderRecordsPage::editRequested, this, &TywjdForm::editRecordedOrder);
+    connect(m_records, &OrderRecordsPage::printRequested, this, &OrderEntryWindow::reprintOrder);
+    connect(m_records, &OrderRecordsPage::copyRequested, this, &OrderEntryWindow::copyRecordedOrder);
+    connect(m_records, &OrderRecordsPage::editRequested, this, &OrderEntryWindow::editRecordedOrder);
 
     // The format chooser prints the order on screen through a layout file of the shop's own.
-    m_chooser = new TSprnForm(m_ctx, this);
+    m_chooser = new FormatChooserDialog(m_ctx, this);
     auto *chooserButton = new QPushButton(QStringLiteral("选择格式打印&F"));
     chooserButton->setObjectName(QStringLiteral("chooserButton"));
     chooserButton->setAutoDefault(false);
-    connect(chooserButton, &QPushButton::clicked, this, &TywjdForm::openFormatChooser);
+    connect(chooserButton, &QPushButton::clicked, this, &OrderEntryWindow::openFormatChooser);
     m_tabs->setCornerWidget(chooserButton);
     m_tabs->addTab(m_records, QStringLiteral("客户业务记录"));
 
@@ -103,7 +104,7 @@ void TywjdForm::buildUi()
     enterMovesFocus(this);
 }
 
-QWidget *TywjdForm::buildItemsPage()
+QWidget *OrderEntryWindow::buildItemsPage()
 {
     auto *page = new QWidget;
     auto *header = new QGridLayout;
@@ -202,18 +203,18 @@ QWidget *TywjdForm::buildItemsPage()
     // The sums need one line, not the rows' three.
     m_grid->footer()->setFixedHeight(m_grid->view()->fontMetrics().lineSpacing() + 10);
     m_grid->view()->setWordWrap(true);
-    connect(m_grid, &DataGrid::valueChanged, this, &TywjdForm::recalculate);
-    connect(m_grid, &DataGrid::currentRowChanged, this, &TywjdForm::updateTotals);
-    connect(m_grid, &DataGrid::rowWritten, this, &TywjdForm::updateTotals);
+    connect(m_grid, &DataGrid::valueChanged, this, &OrderEntryWindow::recalculate);
+    connect(m_grid, &DataGrid::currentRowChanged, this, &OrderEntryWindow::updateTotals);
+    connect(m_grid, &DataGrid::rowWritten, this, &OrderEntryWindow::updateTotals);
 
     m_addRow = new QAction(QStringLiteral("增加"), this);
     m_deleteRow = new QAction(QStringLiteral("删除"), this);
     m_editRow = new QAction(QStringLiteral("修改"), this);
     m_deleteAll = new QAction(QStringLiteral("全部删除"), this);
-    connect(m_addRow, &QAction::triggered, this, &TywjdForm::addRow);
-    connect(m_deleteRow, &QAction::triggered, this, &TywjdForm::deleteRow);
-    connect(m_editRow, &QAction::triggered, this, &TywjdForm::editRow);
-    connect(m_deleteAll, &QAction::triggered, this, &TywjdForm::deleteAll);
+    connect(m_addRow, &QAction::triggered, this, &OrderEntryWindow::addRow);
+    connect(m_deleteRow, &QAction::triggered, this, &OrderEntryWindow::deleteRow);
+    connect(m_editRow, &QAction::triggered, this, &OrderEntryWindow::editRow);
+    connect(m_deleteAll, &QAction::triggered, this, &OrderEntryWindow::deleteAll);
     m_grid->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_grid->view()->addActions({m_addRow, m_deleteRow, m_editRow, m_deleteAll});
 
@@ -237,8 +238,8 @@ QWidget *TywjdForm::buildItemsPage()
     m_print->setToolTip(QStringLiteral("按 系统设置 默认送货单格式 直接打印 送货单"));
     m_later = new QPushButton(QStringLiteral("以后打印&L"));
     auto *close = new QPushButton(QStringLiteral("关闭&X"));
-    connect(m_print, &QPushButton::clicked, this, &TywjdForm::printAndSave);
-    connect(m_later, &QPushButton::clicked, this, &TywjdForm::saveForLater);
+    connect(m_print, &QPushButton::clicked, this, &OrderEntryWindow::printAndSave);
+    connect(m_later, &QPushButton::clicked, this, &OrderEntryWindow::saveForLater);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     auto *commands = new QHBoxLayout;
     commands->addStretch(1);
@@ -256,12 +257,12 @@ QWidget *TywjdForm::buildItemsPage()
     return page;
 }
 
-void TywjdForm::showPage(int index)
+void OrderEntryWindow::showPage(int index)
 {
     m_tabs->setCurrentIndex(index);
 }
 
-void TywjdForm::showEvent(QShowEvent *event)
+void OrderEntryWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (event->spontaneous())
@@ -281,7 +282,7 @@ void TywjdForm::showEvent(QShowEvent *event)
     refillGridPickLists();
 }
 
-void TywjdForm::changeEvent(QEvent *event)
+void OrderEntryWindow::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
     // Back from another window: a new order is taken today.
@@ -289,7 +290,7 @@ void TywjdForm::changeEvent(QEvent *event)
         m_orderDate->setDate(m_ctx.today());
 }
 
-void TywjdForm::loadHeaderPickLists()
+void OrderEntryWindow::loadHeaderPickLists()
 {
     // Read once a run: the values used in orders change slowly.
     if (m_headerListsLoaded)
@@ -306,7 +307,7 @@ void TywjdForm::loadHeaderPickLists()
     });
 }
 
-void TywjdForm::refillGridPickLists()
+void OrderEntryWindow::refillGridPickLists()
 {
     m_ctx.attempt(this, [this] {
         // Every customer chosen asks again: the item names hop through their index.
@@ -315,14 +316,14 @@ void TywjdForm::refillGridPickLists()
     });
 }
 
-void TywjdForm::proposeNumber()
+void OrderEntryWindow::proposeNumber()
 {
     if (!m_numbering)
         return;
     m_ctx.attempt(this, [this] { m_number->setText(m_numbering->ProposeOrderNumber()); });
 }
 
-void TywjdForm::loadCustomer(int psid)
+void OrderEntryWindow::loadCustomer(int psid)
 {
     writeCustomerFields();
     m_psid = psid;
@@ -345,7 +346,7 @@ void TywjdForm::loadCustomer(int psid)
     m_customerName = m_stored.value(QStringLiteral("客户名称"));
 }
 
-void TywjdForm::writeCustomerField(const QString &column)
+void OrderEntryWindow::writeCustomerField(const QString &column)
 {
     QLineEdit *edit = m_fields.value(column);
     if (m_psid == 0 || !edit || edit->isReadOnly() || edit->text() == m_stored.value(column))
@@ -357,30 +358,20 @@ void TywjdForm::writeCustomerField(const QString &column)
         m_stored.insert(column, text);
 }
 
-void TywjdForm::writeCustomerFields()
+void OrderEntryWindow::writeCustomerFields()
 {
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
         writeCustomerField(it.key());
 }
 
-void TywjdForm::loadWorkingList(const QString &find)
+void OrderEntryWindow::loadWorkingList(const QString &find)
 {
-    QString where;
-    QVariantMap params;
-    if (!find.trimmed().isEmpty()) {
-        where = QStringLiteral("lower(客户名称) LIKE lower(:qdkh)");
-        params.insert(QStringLiteral("qdkh"), QLatin1Char('%') + find.trimmed() + QLatin1Char('%'));
-    } else if (m_psid != 0) {
-        where = QStringLiteral("客户名称 = :qdkh");
-        params.insert(QStringLiteral("qdkh"), m_customerName);
-    } else {
-        where = QStringLiteral("1 = 0");
-    }
-    m_grid->setTable(m_ctx.db(), QStringLiteral("cust_sp"), where, params, QStringLiteral("id"));
+    m_grid->setTable(m_ctx.db(),
+                     OrderStore::workingListRows(m_ctx.db().dialect(), m_psid != 0 ? m_customerName : QString(), find));
     updateTotals();
 }
 
-void TywjdForm::updateTotals()
+void OrderEntryWindow::updateTotals()
 {
     const double total = roundCents(m_grid->footerValue(QStringLiteral("金额")).toDouble());
     m_words->setText(QStringLiteral("人民币") + AmountInCapitals(total));
@@ -388,7 +379,7 @@ void TywjdForm::updateTotals()
     m_figures->setText(QString::number(total, 'f', 2));
 }
 
-void TywjdForm::recalculate(int row, const QString &field)
+void OrderEntryWindow::recalculate(int row, const QString &field)
 {
     static const QStringList amounts{QStringLiteral("数量"), QStringLiteral("售价"), QStringLiteral("折扣"),
                                      QStringLiteral("散数"), QStringLiteral("散数单价")};
@@ -418,14 +409,14 @@ void TywjdForm::recalculate(int row, const QString &field)
     updateTotals();
 }
 
-void TywjdForm::addRow()
+void OrderEntryWindow::addRow()
 {
     if (m_psid == 0)
         return;
     m_grid->appendRow({{QStringLiteral("客户名称"), m_customerName}, {QStringLiteral("psid"), m_psid}});
 }
 
-void TywjdForm::deleteRow()
+void OrderEntryWindow::deleteRow()
 {
     if (m_grid->currentRow() < 0)
         return;
@@ -435,7 +426,7 @@ void TywjdForm::deleteRow()
     updateTotals();
 }
 
-void TywjdForm::editRow()
+void OrderEntryWindow::editRow()
 {
     QTableView *view = m_grid->view();
     if (view->currentIndex().isValid()) {
@@ -444,7 +435,7 @@ void TywjdForm::editRow()
     }
 }
 
-void TywjdForm::deleteAll()
+void OrderEntryWindow::deleteAll()
 {
     if (m_psid == 0)
         return;
@@ -455,17 +446,17 @@ void TywjdForm::deleteAll()
     loadWorkingList();
 }
 
-void TywjdForm::printAndSave()
+void OrderEntryWindow::printAndSave()
 {
     save(true);
 }
 
-void TywjdForm::saveForLater()
+void OrderEntryWindow::saveForLater()
 {
     save(false);
 }
 
-void TywjdForm::save(bool print)
+void OrderEntryWindow::save(bool print)
 {
     if (m_psid == 0 || !m_numbering)
         return;
@@ -538,7 +529,7 @@ void TywjdForm::save(bool print)
         m_ctx.ui().message(this, QStringLiteral("制作单已经保存!"), QStringLiteral("信息"), MessageIcon::Warning);
 }
 
-void TywjdForm::reprintOrder(const QString &orderNumber)
+void OrderEntryWindow::reprintOrder(const QString &orderNumber)
 {
     if (orderNumber.isEmpty())
         return;
@@ -569,7 +560,7 @@ void TywjdForm::reprintOrder(const QString &orderNumber)
     ShowReport(report, this, m_ctx.ui());
 }
 
-void TywjdForm::openFormatChooser()
+void OrderEntryWindow::openFormatChooser()
 {
     if (m_tabs->currentWidget() == m_records) {
         const QString number = m_records->currentOrderNumber();
@@ -594,17 +585,17 @@ void TywjdForm::openFormatChooser()
     m_chooser->exec();
 }
 
-void TywjdForm::editRecordedOrder(const QString &orderNumber)
+void OrderEntryWindow::editRecordedOrder(const QString &orderNumber)
 {
     if (orderNumber.isEmpty())
         return;
-    TShdxgForm form(m_ctx, orderNumber, this);
+    OrderEditWindow form(m_ctx, orderNumber, this);
     if (form.load())
         form.exec();
     m_records->rerun();
 }
 
-void TywjdForm::copyRecordedOrder(const QString &orderNumber)
+void OrderEntryWindow::copyRecordedOrder(const QString &orderNumber)
 {
     if (orderNumber.isEmpty() || !m_numbering)
         return;

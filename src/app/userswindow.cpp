@@ -1,4 +1,4 @@
-#include "app/epass.h"
+#include "app/userswindow.h"
 
 #include "app/appcontext.h"
 #include "db/database.h"
@@ -59,13 +59,14 @@ private:
 
 } // namespace
 
-TepassForm::TepassForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+UsersWindow::UsersWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
     buildUi();
 }
 
-void TepassForm::buildUi()
+void UsersWindow::buildUi()
 {
+    setObjectName(QStringLiteral("TepassForm"));
     setWindowTitle(QStringLiteral("增加用户、设置权限、密码"));
 
     m_model = new QStandardItemModel(0, 3, this);
@@ -139,16 +140,16 @@ void TepassForm::buildUi()
     form->addWidget(note, rows.size(), 0, 1, 2);
     form->setRowStretch(rows.size() + 1, 1);
 
-    auto makeButton = [this](const QString &text, const char *name, void (TepassForm::*slot)()) {
+    auto makeButton = [this](const QString &text, const char *name, void (UsersWindow::*slot)()) {
         auto *button = new QPushButton(text, this);
         button->setObjectName(QString::fromLatin1(name));
         connect(button, &QPushButton::clicked, this, slot);
         return button;
     };
-    m_addBtn = makeButton(QStringLiteral("&A增加"), "addBtn", &TepassForm::addRow);
-    m_editBtn = makeButton(QStringLiteral("&E修改"), "editBtn", &TepassForm::editRow);
-    m_saveBtn = makeButton(QStringLiteral("&S保存"), "saveBtn", &TepassForm::saveRow);
-    m_delBtn = makeButton(QStringLiteral("&D删除"), "delBtn", &TepassForm::deleteRow);
+    m_addBtn = makeButton(QStringLiteral("&A增加"), "addBtn", &UsersWindow::addRow);
+    m_editBtn = makeButton(QStringLiteral("&E修改"), "editBtn", &UsersWindow::editRow);
+    m_saveBtn = makeButton(QStringLiteral("&S保存"), "saveBtn", &UsersWindow::saveRow);
+    m_delBtn = makeButton(QStringLiteral("&D删除"), "delBtn", &UsersWindow::deleteRow);
     m_closeBtn = new QPushButton(QStringLiteral("&X关闭"), this);
     m_closeBtn->setObjectName(QStringLiteral("closeBtn"));
     connect(m_closeBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -211,14 +212,14 @@ void TepassForm::buildUi()
     showRow(-1);
 }
 
-void TepassForm::showEvent(QShowEvent *event)
+void UsersWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         refresh();
 }
 
-void TepassForm::done(int result)
+void UsersWindow::done(int result)
 {
     if (!leaveEditing())
         return;
@@ -227,7 +228,7 @@ void TepassForm::done(int result)
     QDialog::done(result);
 }
 
-void TepassForm::keyPressEvent(QKeyEvent *event)
+void UsersWindow::keyPressEvent(QKeyEvent *event)
 {
     // Escape first abandons the row in edit, as in a data grid; only then does it close.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_mode != Mode::Browse) {
@@ -239,7 +240,7 @@ void TepassForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-bool TepassForm::eventFilter(QObject *watched, QEvent *event)
+bool UsersWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -252,7 +253,7 @@ bool TepassForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TepassForm::moveToNextInput(QWidget *from)
+void UsersWindow::moveToNextInput(QWidget *from)
 {
     const QList<QWidget *> chain = inputChain();
     for (qsizetype i = chain.indexOf(from) + 1; i < chain.size(); ++i) {
@@ -269,7 +270,7 @@ void TepassForm::moveToNextInput(QWidget *from)
         m_grid->setFocus(Qt::TabFocusReason);
 }
 
-void TepassForm::refresh()
+void UsersWindow::refresh()
 {
     cancelEditing();
     QList<UserRecord> users;
@@ -306,7 +307,7 @@ void TepassForm::refresh()
     m_grid->setFocus();
 }
 
-void TepassForm::reloadStaffNames()
+void UsersWindow::reloadStaffNames()
 {
     QStringList names;
     m_ctx.attempt(this, [&] { names = UserStore(m_ctx.db()).staffNames(); });
@@ -315,25 +316,25 @@ void TepassForm::reloadStaffNames()
     m_staff->setCurrentIndex(-1);
 }
 
-QList<QWidget *> TepassForm::inputChain() const
+QList<QWidget *> UsersWindow::inputChain() const
 {
     return {m_grid, m_name, m_staff, m_password, m_job, m_right};
 }
 
-int TepassForm::currentRow() const
+int UsersWindow::currentRow() const
 {
     const int row = m_grid->selectionModel()->currentIndex().row();
     return row >= 0 && row < m_rows.size() ? row : -1;
 }
 
-void TepassForm::setRowCells(int row, const UserRecord &user)
+void UsersWindow::setRowCells(int row, const UserRecord &user)
 {
     m_model->item(row, 0)->setText(user.name);
     m_model->item(row, 1)->setText(user.job);
     m_model->item(row, 2)->setText(user.right);
 }
 
-void TepassForm::showRow(int row)
+void UsersWindow::showRow(int row)
 {
     m_filling = true;
     const UserRecord user = row >= 0 && row < m_rows.size() ? m_rows[row] : UserRecord{};
@@ -346,7 +347,7 @@ void TepassForm::showRow(int row)
     updatePasswordHint();
 }
 
-void TepassForm::updatePasswordHint()
+void UsersWindow::updatePasswordHint()
 {
     const int row = m_mode == Mode::Browse ? currentRow() : m_editRow;
     QString hint;
@@ -359,7 +360,7 @@ void TepassForm::updatePasswordHint()
     m_password->setPlaceholderText(hint);
 }
 
-void TepassForm::setEditing(Mode mode)
+void UsersWindow::setEditing(Mode mode)
 {
     m_mode = mode;
     const bool editing = mode != Mode::Browse;
@@ -377,7 +378,7 @@ void TepassForm::setEditing(Mode mode)
     updatePasswordHint();
 }
 
-void TepassForm::updateButtons()
+void UsersWindow::updateButtons()
 {
     m_saveBtn->setEnabled(m_mode != Mode::Browse);
     const bool hasRow = currentRow() >= 0;
@@ -385,7 +386,7 @@ void TepassForm::updateButtons()
     m_delBtn->setEnabled(hasRow);
 }
 
-void TepassForm::addRow()
+void UsersWindow::addRow()
 {
     if (!leaveEditing())
         return;
@@ -396,7 +397,7 @@ void TepassForm::addRow()
     m_name->setFocus();
 }
 
-void TepassForm::editRow()
+void UsersWindow::editRow()
 {
     if (m_mode == Mode::Browse) {
         if (currentRow() < 0)
@@ -407,7 +408,7 @@ void TepassForm::editRow()
     m_name->selectAll();
 }
 
-void TepassForm::saveRow()
+void UsersWindow::saveRow()
 {
     if (m_mode == Mode::Browse || !post())
         return;
@@ -415,7 +416,7 @@ void TepassForm::saveRow()
     m_grid->setFocus();
 }
 
-void TepassForm::deleteRow()
+void UsersWindow::deleteRow()
 {
     const int row = currentRow();
     if (row < 0)
@@ -440,7 +441,7 @@ void TepassForm::deleteRow()
     setEditing(Mode::Browse);
 }
 
-bool TepassForm::post()
+bool UsersWindow::post()
 {
     UserRecord user = m_pending;
     const std::optional<QString> password = m_newPassword;
@@ -457,7 +458,7 @@ bool TepassForm::post()
     return true;
 }
 
-bool TepassForm::leaveEditing()
+bool UsersWindow::leaveEditing()
 {
     if (m_mode == Mode::Browse)
         return true;
@@ -467,7 +468,7 @@ bool TepassForm::leaveEditing()
     return true;
 }
 
-void TepassForm::cancelEditing()
+void UsersWindow::cancelEditing()
 {
     if (m_mode == Mode::Browse)
         return;
@@ -484,7 +485,7 @@ void TepassForm::cancelEditing()
     showRow(currentRow());
 }
 
-bool TepassForm::mayLeaveRow(int target)
+bool UsersWindow::mayLeaveRow(int target)
 {
     if (m_mode == Mode::Browse || target == m_editRow)
         return true;
@@ -492,7 +493,7 @@ bool TepassForm::mayLeaveRow(int target)
     return m_dirty ? post() : true;
 }
 
-void TepassForm::onCurrentRowChanged(int row)
+void UsersWindow::onCurrentRowChanged(int row)
 {
     if (m_filling)
         return;
@@ -504,7 +505,7 @@ void TepassForm::onCurrentRowChanged(int row)
     }
 }
 
-void TepassForm::pendingChanged()
+void UsersWindow::pendingChanged()
 {
     m_dirty = true;
     setRowCells(m_editRow, m_pending);

@@ -17,12 +17,12 @@ class QTableView;
 
 // The user window: accounts with their job, right and password. A user with the right 管理
 // edits every account; anyone else only the name and password of the own account.
-class TepassForm : public QDialog
+class UsersWindow : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TepassForm(AppContext &ctx, QWidget *parent = nullptr);
+    explicit UsersWindow(AppContext &ctx, QWidget *parent = nullptr);
 
     // Closing writes a pending row first; a failing write keeps the window open.
     void done(int result) override;

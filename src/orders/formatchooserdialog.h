@@ -24,24 +24,24 @@ struct SprnEntryOrder
 // edited layout back to it. The list's 加入/删除 add and remove rows of bbmc.
 //
 // The order windows open it modally. From the order window, for the order being entered:
-//   TSprnForm form(ctx, this);
+//   FormatChooserDialog form(ctx, this);
 //   form.setMode(QStringLiteral("z"));
 //   form.setEntryOrder({receivedDateText, orderNumberText, amountInWordsText, data});
 //   form.exec();
 // From the order records, for the current order (any mode but "z"):
-//   TSprnForm form(ctx, this);
+//   FormatChooserDialog form(ctx, this);
 //   form.setMode(QString());
 //   form.setRecordOrder(currentOrderNumber); // shd.送货单号
 //   form.exec();
 //   ...then reopen the order line list, which the chooser leaves to its caller.
 // The records mode reads 日期, 送货单号 and 大写金额 of the order, and binds its shd row as
 // "xhbdbst" and its shdsp lines as "sdbst", when it prints.
-class TSprnForm : public QDialog
+class FormatChooserDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TSprnForm(AppContext &ctx, QWidget *parent = nullptr);
+    explicit FormatChooserDialog(AppContext &ctx, QWidget *parent = nullptr);
 
     void setMode(const QString &mode) { m_mode = mode; }
     const QString &mode() const { return m_mode; }

@@ -8,7 +8,7 @@
 class AppContext;
 class CustomerTreePanel;
 class OrderRecordsPage;
-class TSprnForm;
+class FormatChooserDialog;
 class DataGrid;
 class DateBox;
 class OrderNumbering;
@@ -23,13 +23,13 @@ class QTabWidget;
 // as the order header and the customer's working list of items (cust_sp) as the order lines.
 // Quantities typed into the list become an order when it is saved; the list stays for the
 // next order with its quantities cleared. The second tab holds the order records page.
-class TywjdForm : public QDialog
+class OrderEntryWindow : public QDialog
 {
     Q_OBJECT
 
 public:
-    TywjdForm(AppContext &ctx, QWidget *parent = nullptr);
-    ~TywjdForm() override;
+    OrderEntryWindow(AppContext &ctx, QWidget *parent = nullptr);
+    ~OrderEntryWindow() override;
 
     // The tab the window opens on: 0 the item list, 1 the order records.
     void showPage(int index);
@@ -95,7 +95,7 @@ private:
     CustomerTreePanel *m_tree = nullptr;
     QTabWidget *m_tabs = nullptr;
     OrderRecordsPage *m_records = nullptr;
-    TSprnForm *m_chooser = nullptr;
+    FormatChooserDialog *m_chooser = nullptr;
     QLineEdit *m_number = nullptr;
     QLineEdit *m_orderDateText = nullptr;
     QDateEdit *m_orderDate = nullptr;

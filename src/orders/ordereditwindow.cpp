@@ -1,4 +1,4 @@
-#include "orders/shdxg.h"
+#include "orders/ordereditwindow.h"
 
 #include "app/appcontext.h"
 #include "app/userdate.h"
@@ -32,17 +32,18 @@ struct NoLongerUnprinted
 
 } // namespace
 
-TShdxgForm::TShdxgForm(AppContext &ctx, const QString &orderNumber, QWidget *parent)
+OrderEditWindow::OrderEditWindow(AppContext &ctx, const QString &orderNumber, QWidget *parent)
     : QDialog(parent), m_ctx(ctx), m_number(orderNumber)
 {
     setObjectName(QStringLiteral("shdxgForm"));
+    setObjectName(QStringLiteral("TShdxgForm"));
     setWindowTitle(QStringLiteral("业务单记录修改"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     resize(1000, 640);
     buildUi();
 }
 
-void TShdxgForm::buildUi()
+void OrderEditWindow::buildUi()
 {
     m_edit = new QPushButton(QStringLiteral("修改 &E"));
     m_edit->setObjectName(QStringLiteral("editButton"));
@@ -52,9 +53,9 @@ void TShdxgForm::buildUi()
     close->setObjectName(QStringLiteral("closeButton"));
     for (QPushButton *b : {m_edit, m_save, close})
         b->setAutoDefault(false);
-    connect(m_edit, &QPushButton::clicked, this, &TShdxgForm::unlock);
+    connect(m_edit, &QPushButton::clicked, this, &OrderEditWindow::unlock);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-    connect(close, &QPushButton::clicked, this, &TShdxgForm::reject);
+    connect(close, &QPushButton::clicked, this, &OrderEditWindow::reject);
     auto *bar = new QHBoxLayout;
     bar->addWidget(m_edit);
     bar->addWidget(m_save);
@@ -96,9 +97,9 @@ void TShdxgForm::buildUi()
     m_orderDate->setObjectName(QStringLiteral("jdrqPicker"));
     m_orderDate->setCalendarPopup(true);
     m_orderDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    connect(m_orderDate, &QDateEdit::dateChanged, this, &TShdxgForm::orderDatePicked);
+    connect(m_orderDate, &QDateEdit::dateChanged, this, &OrderEditWindow::orderDatePicked);
     // Choosing the day the picker already shows is a choice too.
-    connect(m_orderDate->calendarWidget(), &QCalendarWidget::clicked, this, &TShdxgForm::orderDatePicked);
+    connect(m_orderDate->calendarWidget(), &QCalendarWidget::clicked, this, &OrderEditWindow::orderDatePicked);
     auto *orderDate = new QWidget;
     auto *orderDateRow = new QHBoxLayout(orderDate);
     orderDateRow->setContentsMargins(0, 0, 0, 0);
@@ -161,14 +162,14 @@ void TShdxgForm::buildUi()
     m_grid->setColumnVisible(QStringLiteral("其它3"), false);
     m_grid->setAlternateRowColor(DataGrid::moneyGreen());
     m_grid->setReadOnly(true);
-    connect(m_grid, &DataGrid::valueChanged, this, &TShdxgForm::recalculate);
+    connect(m_grid, &DataGrid::valueChanged, this, &OrderEditWindow::recalculate);
 
     m_addLine = new QAction(QStringLiteral("增加"), this);
     m_editLine = new QAction(QStringLiteral("修改"), this);
     m_deleteLine = new QAction(QStringLiteral("删除"), this);
-    connect(m_addLine, &QAction::triggered, this, &TShdxgForm::addLine);
-    connect(m_editLine, &QAction::triggered, this, &TShdxgForm::editLine);
-    connect(m_deleteLine, &QAction::triggered, this, &TShdxgForm::deleteLine);
+    connect(m_addLine, &QAction::triggered, this, &OrderEditWindow::addLine);
+    connect(m_editLine, &QAction::triggered, this, &OrderEditWindow::editLine);
+    connect(m_deleteLine, &QAction::triggered, this, &OrderEditWindow::deleteLine);
     m_grid->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_grid->view()->addActions({m_addLine, m_editLine, m_deleteLine});
 
@@ -181,7 +182,7 @@ void TShdxgForm::buildUi()
     enterMovesFocus(this);
 }
 
-bool TShdxgForm::load()
+bool OrderEditWindow::load()
 {
     std::optional<EditableOrderHeader> header;
     if (!m_ctx.attempt(this, [&] { header = OrderStore(m_ctx.db()).editableHeader(m_number); }))
@@ -205,8 +206,7 @@ bool TShdxgForm::load()
         m_orderDate->setDate(m_ctx.today());
     }
     m_delivery->setPickerDate(m_ctx.today());
-    if (!m_grid->setTable(m_ctx.db(), QStringLiteral("shdsp"), QStringLiteral("送货单号 = :n"),
-                          {{QStringLiteral("n"), m_number}}, QStringLiteral("id")))
+    if (!m_grid->setTable(m_ctx.db(), OrderStore::lineRows(m_number)))
         return false;
     m_grid->setReadOnly(true);
     m_ctx.attempt(this, [this] {
@@ -216,7 +216,7 @@ bool TShdxgForm::load()
     return true;
 }
 
-void TShdxgForm::loadPickLists()
+void OrderEditWindow::loadPickLists()
 {
     if (m_pickListsLoaded)
         return;
@@ -231,7 +231,7 @@ void TShdxgForm::loadPickLists()
     });
 }
 
-bool TShdxgForm::stillUnprinted(const QString &refusal)
+bool OrderEditWindow::stillUnprinted(const QString &refusal)
 {
     bool unprinted = false;
     if (!m_ctx.attempt(this, [&] { unprinted = OrderStore(m_ctx.db()).isUnprinted(m_number); }))
@@ -241,7 +241,7 @@ bool TShdxgForm::stillUnprinted(const QString &refusal)
     return unprinted;
 }
 
-void TShdxgForm::setHeaderLocked(bool locked)
+void OrderEditWindow::setHeaderLocked(bool locked)
 {
     m_headerLocked = locked;
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
@@ -253,7 +253,7 @@ void TShdxgForm::setHeaderLocked(bool locked)
     m_orderDate->setEnabled(!locked);
 }
 
-void TShdxgForm::unlock()
+void OrderEditWindow::unlock()
 {
     if (!stillUnprinted(QStringLiteral("业务单记录不是未打印状态，不能修改资料!")))
         return;
@@ -263,7 +263,7 @@ void TShdxgForm::unlock()
     m_fields.value(QStringLiteral("客户名称"))->setFocus();
 }
 
-void TShdxgForm::orderDatePicked(const QDate &day)
+void OrderEditWindow::orderDatePicked(const QDate &day)
 {
     if (m_headerLocked || !day.isValid())
         return;
@@ -272,7 +272,7 @@ void TShdxgForm::orderDatePicked(const QDate &day)
     m_fields.value(QStringLiteral("日期2"))->setText(shortDateText(day));
 }
 
-void TShdxgForm::recalculate(int row, const QString &field)
+void OrderEditWindow::recalculate(int row, const QString &field)
 {
     static const QStringList inputs{QStringLiteral("数量"), QStringLiteral("售价"), QStringLiteral("折扣")};
     if (m_recalculating || !inputs.contains(field))
@@ -283,7 +283,7 @@ void TShdxgForm::recalculate(int row, const QString &field)
     m_recalculating = false;
 }
 
-void TShdxgForm::addLine()
+void OrderEditWindow::addLine()
 {
     if (!stillUnprinted(QStringLiteral("业务单记录不是未打印状态，不能增加资料!")))
         return;
@@ -297,7 +297,7 @@ void TShdxgForm::addLine()
                        {QStringLiteral("客户名称"), m_fields.value(QStringLiteral("客户名称"))->text()}});
 }
 
-void TShdxgForm::editLine()
+void OrderEditWindow::editLine()
 {
     if (!stillUnprinted(QStringLiteral("送货单不是未打印状态，不能再修改!")))
         return;
@@ -308,7 +308,7 @@ void TShdxgForm::editLine()
         view->edit(view->currentIndex());
 }
 
-void TShdxgForm::deleteLine()
+void OrderEditWindow::deleteLine()
 {
     if (!stillUnprinted(QStringLiteral("业务单记录不是未打印状态，不能删除资料!")))
         return;
@@ -319,7 +319,7 @@ void TShdxgForm::deleteLine()
     m_grid->deleteCurrentRow();
 }
 
-QVariantMap TShdxgForm::changedHeader() const
+QVariantMap OrderEditWindow::changedHeader() const
 {
     QVariantMap changed;
     for (const QString &c : OrderStore::editableHeaderColumns()) {
@@ -332,12 +332,12 @@ QVariantMap TShdxgForm::changedHeader() const
     return changed;
 }
 
-bool TShdxgForm::hasUnsavedChanges()
+bool OrderEditWindow::hasUnsavedChanges()
 {
     return !changedHeader().isEmpty() || m_grid->hasPendingEdits();
 }
 
-bool TShdxgForm::save()
+bool OrderEditWindow::save()
 {
     const QVariantMap header = changedHeader();
     bool saved = false;
@@ -362,7 +362,7 @@ bool TShdxgForm::save()
     return true;
 }
 
-void TShdxgForm::reject()
+void OrderEditWindow::reject()
 {
     if (hasUnsavedChanges()) {
         if (m_ctx.ui().ask(this, QStringLiteral("您修改了这笔记录,要保存吗?"), QStringLiteral("信息"))) {
