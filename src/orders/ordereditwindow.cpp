@@ -142,24 +142,12 @@ void OrderEditWindow::buildUi()
     m_grid->setObjectName(QStringLiteral("lineGrid"));
     m_grid->view()->setAccessibleName(QStringLiteral("业务单明细"));
     m_grid->setWriteOnSave(true);
-    GridColumn size = GridColumn::of(QStringLiteral("规格型号"), QStringLiteral("规格型号"), 90);
-    size.footer = GridColumn::Footer::Text;
-    size.footerText = QStringLiteral("合计：");
-    GridColumn quantity = GridColumn::of(QStringLiteral("数量"), QStringLiteral("数量"), 60);
-    quantity.footer = GridColumn::Footer::Sum;
-    GridColumn amount = GridColumn::of(QStringLiteral("金额"), QStringLiteral("金额"), 90);
-    amount.footer = GridColumn::Footer::Sum;
-    amount.format = QStringLiteral("0.00");
-    m_grid->setColumns({GridColumn::of(QStringLiteral("名称"), QStringLiteral("项目名称"), 130),
-                        GridColumn::of(QStringLiteral("内容"), QStringLiteral("内容"), 190), size,
-                        GridColumn::of(QStringLiteral("要求"), QStringLiteral("要求"), 130), quantity,
-                        GridColumn::of(QStringLiteral("单位"), QStringLiteral("单位"), 50),
-                        GridColumn::of(QStringLiteral("售价"), QStringLiteral("售价"), 70), amount,
-                        GridColumn::of(QStringLiteral("产地"), QStringLiteral("产地"), 70),
-                        GridColumn::of(QStringLiteral("类别"), QStringLiteral("类别"), 70),
-                        GridColumn::of(QStringLiteral("备注"), QStringLiteral("备注"), 120),
-                        GridColumn::of(QStringLiteral("其它3"), QStringLiteral("数量(片)"), 70)});
-    m_grid->setColumnVisible(QStringLiteral("其它3"), false);
+    m_grid->setColumns(Columns()
+                           .text("名称", "项目名称").width(130).text("内容").width(190)
+                           .text("规格型号").width(90).footer("合计：").text("要求").width(130)
+                           .text("数量").width(60).sum().text("单位").width(50).text("售价").width(70)
+                           .text("金额").width(90).sum().format("0.00").text("产地").width(70)
+                           .text("类别").width(70).text("备注").width(120).hidden("其它3", "数量(片)").width(70));
     m_grid->setAlternateRowColor(DataGrid::moneyGreen());
     m_grid->setReadOnly(true);
     connect(m_grid, &DataGrid::valueChanged, this, &OrderEditWindow::recalculate);

@@ -180,21 +180,12 @@ QWidget *OrderEntryWindow::buildItemsPage()
     m_grid = new DataGrid(m_ctx.ui());
     m_grid->setObjectName(QStringLiteral("hgrid"));
     m_grid->view()->setAccessibleName(QStringLiteral("客户制作项目清单"));
-    GridColumn name = GridColumn::of(QStringLiteral("名称"), QStringLiteral("项目名称"), 130);
-    GridColumn sizeColumn = GridColumn::of(QStringLiteral("规格型号"), QStringLiteral("规格"), 90);
-    sizeColumn.footer = GridColumn::Footer::Text;
-    sizeColumn.footerText = QStringLiteral("合计：");
-    GridColumn quantity = GridColumn::of(QStringLiteral("数量"), QStringLiteral("数量"), 60);
-    quantity.footer = GridColumn::Footer::Sum;
-    GridColumn amount = GridColumn::of(QStringLiteral("金额"), QStringLiteral("金额"), 90);
-    amount.footer = GridColumn::Footer::Sum;
-    amount.format = QStringLiteral("0.00");
-    amount.readOnly = true; // only the line's own arithmetic writes it
-    m_grid->setColumns({name, GridColumn::of(QStringLiteral("内容"), QStringLiteral("内容"), 190), sizeColumn,
-                        GridColumn::of(QStringLiteral("要求"), QStringLiteral("要求"), 130), quantity,
-                        GridColumn::of(QStringLiteral("单位"), QStringLiteral("单位"), 50),
-                        GridColumn::of(QStringLiteral("售价"), QStringLiteral("单价"), 70), amount,
-                        GridColumn::of(QStringLiteral("备注"), QStringLiteral("备注"), 120)});
+    // 金额 is read-only: only the line's own arithmetic writes it.
+    m_grid->setColumns(Columns()
+                           .text("名称", "项目名称").width(130).text("内容").width(190)
+                           .text("规格型号", "规格").width(90).footer("合计：").text("要求").width(130)
+                           .text("数量").width(60).sum().text("单位").width(50).text("售价", "单价").width(70)
+                           .text("金额").width(90).sum().format("0.00").readOnly().text("备注").width(120));
     m_grid->setAlternateRowColor(DataGrid::moneyGreen());
     m_grid->setEnterMovesToNextRow(true);
     QHeaderView *rows = m_grid->view()->verticalHeader();
