@@ -1,11 +1,14 @@
 #include "app/appcontext.h"
 
+#include <QUuid>
+
 #include "app/userstore.h"
 #include "db/database.h"
 #include "ui/uiservices.h"
 
 AppContext::AppContext(Database &db, UiServices &ui, const QString &programDir, const QString &dataDir)
-    : m_db(db), m_ui(ui), m_programDir(programDir), m_dataDir(dataDir)
+    : m_db(db), m_ui(ui), m_programDir(programDir), m_dataDir(dataDir),
+      m_session(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
 }
 

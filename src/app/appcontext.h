@@ -46,6 +46,10 @@ public:
     const CompanyRecord &company();
     void reloadCompany();
 
+    // This run of the program: the owner of the rows it ticks in lists, so that two
+    // workstations never act on each other's ticks.
+    const QString &session() const { return m_session; }
+
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
     QDate today() const { return now().date(); }
     // Tests move the clock.
@@ -70,5 +74,6 @@ private:
     CompanyRecord m_company;
     std::function<QDateTime()> m_clock;
     QString m_dayBackupFolder;
+    QString m_session;
     QHash<QString, QStringList> m_pastValues; // by "table.column"
 };

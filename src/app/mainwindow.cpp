@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include "list/tickedrows.h"
+
 #include "app/appcontext.h"
 #include "app/userswindow.h"
 #include "app/loginwindow.h"
@@ -402,6 +404,8 @@ bool MainWindow::runLogin()
 
 void MainWindow::afterLogin()
 {
+    // Ticks left by a program that ended without clearing them (a crash, a power cut).
+    m_ctx.attempt(this, [this] { TickedRows::forgetOlderThan(m_ctx.db(), m_ctx.now().addDays(-7)); });
     RefreshWorkCounters();
     const QString folder = prepareDayBackupFolder(m_ctx.dataDir(), m_ctx.today());
     m_ctx.setDayBackupFolder(folder);

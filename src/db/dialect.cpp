@@ -25,6 +25,12 @@ QString Dialect::limit(int rows) const
     return QStringLiteral(" LIMIT %1").arg(rows);
 }
 
+QString Dialect::timestampParam(const QString &name) const
+{
+    // Date-times go to PostgreSQL as text (see bindValue()).
+    return isPostgres() ? QStringLiteral("CAST(:%1 AS TIMESTAMP)").arg(name) : QLatin1Char(':') + name;
+}
+
 QString Dialect::forUpdate() const
 {
     return isPostgres() ? QStringLiteral(" FOR UPDATE") : QString();

@@ -25,6 +25,9 @@ public:
     // The calendar day of a date-time expression, comparable with a bound QDate.
     QString dayOf(const QString &expr) const;
     QString limit(int rows) const;
+    // A bound date-time parameter where the engine cannot tell its type from the context (in
+    // a select list): ":name" typed as a timestamp.
+    QString timestampParam(const QString &name) const;
     // Row lock for read-modify-write inside a transaction (SQLite locks the whole file instead).
     QString forUpdate() const;
     // The name under which the engine keeps a table or column (PostgreSQL folds ASCII to lower case).

@@ -5,6 +5,8 @@
 
 #include <QSqlDatabase>
 
+#include <iterator>
+
 namespace {
 
 using T = ColumnType;
@@ -141,6 +143,9 @@ QList<TableDef> buildTables()
     t << plain("zzd", {text("制作单号"), text("客户名称", 250), text("业务单号"), text("制作项目", 100), text("外发")});
     t << plain("zzdsp", {text("制作单号"), text("名称", 100)});
     t << plain("schema_info", {col("version", T::Integer)});
+    // The rows each running program has ticked in its lists, by table and row key: a batch acts
+    // on its own workstation's ticks only (the 选择 columns of the tables are shared by all).
+    t << plain("list_ticks", {text("owner", 40), text("tbl", 40), text("row_key", 100), col("ticked_at", T::DateTime)});
     return t;
 }
 
@@ -162,7 +167,28 @@ const IndexDef kIndexes[] = {
     {"zzcl", "商品编号", false},   {"sp", "商品编号", false},     {"purM", "单据编号", true},
     {"purM", "日期", false},       {"purD", "单据编号", false},   {"ywsk", "日期", false},
     {"ywsk", "客户名称", false},   {"zcdjM", "日期", false},      {"bbmc", "报表名称", false},
+    {"list_ticks", "owner, tbl, row_key", true},
 };
+
+// The statement that makes index number n (1-based) of kIndexes; names stay those a new
+// database got, so an upgrade makes the same index a new database has.
+QString createIndexSql(const Dialect &d, int n)
+{
+    const IndexDef &ix = kIndexes[n - 1];
+    return QStringLiteral("CREATE %1INDEX ix_%2_%3 ON %4 (%5)")
+        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString())
+        .arg(d.foldedName(QString::fromUtf8(ix.table)))
+        .arg(n)
+        .arg(QString::fromUtf8(ix.table), QString::fromUtf8(ix.columns));
+}
+
+int indexNumber(const char *table)
+{
+    for (int i = 0; i < int(std::size(kIndexes)); ++i)
+        if (qstrcmp(kIndexes[i].table, table) == 0)
+            return i + 1;
+    return 0;
+}
 
 QString columnType(const Dialect &d, const ColumnDef &c)
 {
@@ -282,7 +308,7 @@ namespace Schema {
 
 int currentVersion()
 {
-    return 1;
+    return 2;
 }
 
 const QList<TableDef> &tables()
@@ -312,14 +338,8 @@ void create(Database &db)
     const Dialect &d = db.dialect();
     for (const TableDef &t : tables())
         db.exec(createTableSql(d, t));
-    int n = 0;
-    for (const IndexDef &ix : kIndexes) {
-        db.exec(QStringLiteral("CREATE %1INDEX ix_%2_%3 ON %4 (%5)")
-                    .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString())
-                    .arg(d.foldedName(QString::fromUtf8(ix.table)))
-                    .arg(++n)
-                    .arg(QString::fromUtf8(ix.table), QString::fromUtf8(ix.columns)));
-    }
+    for (int n = 1; n <= int(std::size(kIndexes)); ++n)
+        db.exec(createIndexSql(d, n));
     for (const ViewDef &v : viewDefs(d))
         db.exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(v.name, v.sql));
     insertInitialRows(db);
@@ -377,8 +397,12 @@ void upgrade(Database &db)
         throw DbError(QStringLiteral("数据库的版本（%1）比本程序新（%2），请先升级程序。").arg(stored).arg(currentVersion()));
     if (stored == currentVersion())
         return;
-    // Later schema changes go here, one step per version, all in one transaction.
+    // One step per version, all in one transaction.
     Transaction t(db);
+    if (stored < 2) {
+        db.exec(createTableSql(db.dialect(), *table(QStringLiteral("list_ticks"))));
+        db.exec(createIndexSql(db.dialect(), indexNumber("list_ticks")));
+    }
     db.exec(QStringLiteral("UPDATE schema_info SET version = :v"), {{QStringLiteral("v"), currentVersion()}});
     t.commit();
 }

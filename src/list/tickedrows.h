@@ -2,6 +2,7 @@
 
 #include "list/listquery.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -9,41 +10,59 @@
 
 class Database;
 
-// The ticks of a table's yes/no column `选择`, which every workstation shares: a batch acts on
-// every ticked row with one statement and then clears the ticks, all in one transaction.
-// Ticking every row of a list is one statement over the list's filter, so a list of any
-// length is ticked without reading its rows.
+// The rows one running program has ticked in a table's lists (the owner: a session of the
+// program), kept apart from every other workstation's, so that a batch acts on its own ticks
+// only. A batch runs its statements over tickedCondition() and clears the ticks, all in one
+// transaction. Ticking every row of a list is one statement over the list's filter, so a list
+// of any length is ticked without reading its rows.
 class TickedRows
 {
 public:
-    // `key` is a column unique per row of `table`, and the list statements handed in below
-    // must return it under the same name.
-    TickedRows(Database &db, const QString &table, const QString &key,
-               const QString &tickColumn = QStringLiteral("选择"));
+    enum class KeyKind
+    {
+        Text,
+        Integer,
+    };
 
-    // The condition that selects the ticked rows of the table, for a batch's statements;
-    // with tickedParams() bound.
+    // `key` is a column unique per row of `table`; the list statements handed in below return
+    // it under the name given as their key.
+    TickedRows(Database &db, const QString &owner, const QString &table, const QString &key,
+               KeyKind kind = KeyKind::Text);
+
+    // The condition that selects the table's rows ticked by this owner, for a batch's
+    // statements; with tickedParams() bound.
     QString tickedCondition() const;
     QVariantMap tickedParams() const;
+    // A result column of a list over the rows (aliased "t") that says whether this owner has
+    // ticked the row: add it to the list's select, with tickedParams() bound.
+    QString tickColumn() const;
+    // The list statement with that column added as `name`.
+    ListStatement withTicks(const ListStatement &list, const QString &name) const;
 
     void setTicked(const QVariant &key, bool ticked);
     // Ticks every row the list statement returns (全选).
     void tickAll(const ListStatement &list);
     // Turns each tick of the list's rows over (反选).
     void invert(const ListStatement &list);
-    // Clears every tick of the table.
+    // Clears every tick of this owner in the table.
     void clear();
+    // The ticked rows that still exist.
     int count();
 
     // Runs the batch's statements (which act on tickedCondition()) and clears the ticks, in
     // one transaction; returns how many rows were ticked. Nothing runs when none is.
     int run(const std::function<void()> &statements);
 
+    // Forgets the ticks of programs that ended without clearing them (a crash, a power cut).
+    static void forgetOlderThan(Database &db, const QDateTime &cutoff);
+
 private:
-    QString keyIn(const ListStatement &list) const;
+    QString rowKey(const QString &expression) const;
+    QVariantMap params(const QVariantMap &more = {}) const;
 
     Database &m_db;
+    QString m_owner;
     QString m_table;
     QString m_key;
-    QString m_tick;
+    KeyKind m_kind;
 };

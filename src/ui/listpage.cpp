@@ -48,12 +48,9 @@ ListPage::ListPage(AppContext &ctx, Declaration declaration, QWidget *parent)
     m_list->setAccessibleName(m_decl.listAccessibleName);
     m_list->setColumns(m_decl.columns);
     m_list->setTotalsInBackground(m_decl.totalsInBackground);
-    if (!m_decl.tickField.isEmpty()) {
-        const QString table = m_decl.tickTable;
-        const QString key = m_decl.searches.value(0).query.key;
-        m_list->setTickWriter(m_decl.tickField, [this, table, key](const QVariant &rowKey, bool ticked) {
-            TickedRows(m_ctx.db(), table, key, m_decl.tickField).setTicked(rowKey, ticked);
-        });
+    if (!m_decl.tickTable.isEmpty()) {
+        m_list->setTickWriter(m_decl.tickField,
+                              [this](const QVariant &rowKey, bool ticked) { tickedRows().setTicked(rowKey, ticked); });
     } else {
         m_list->setReadOnly(true);
     }
@@ -158,7 +155,15 @@ void ListPage::showStatement(const ListStatement &statement, bool keyRepeats)
     m_statement = statement;
     m_keyRepeats = keyRepeats;
     // The grid announces its new current row, even none, which reopens the detail.
-    m_list->setQuery(m_ctx.db(), statement.select, statement.params, statement.orderBy, statement.key);
+    const ListStatement shown =
+        m_decl.tickTable.isEmpty() ? statement : tickedRows().withTicks(statement, m_decl.tickField);
+    m_list->setQuery(m_ctx.db(), shown.select, shown.params, shown.orderBy, shown.key);
+}
+
+TickedRows ListPage::tickedRows() const
+{
+    return TickedRows(m_ctx.db(), m_ctx.session(), m_decl.tickTable, m_decl.searches.value(0).query.key,
+                      m_decl.tickKeyKind);
 }
 
 bool ListPage::refresh()

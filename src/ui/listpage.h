@@ -2,6 +2,7 @@
 
 #include "list/listquery.h"
 #include "list/rowcolors.h"
+#include "list/tickedrows.h"
 #include "ui/gridcolumn.h"
 #include "ui/listaction.h"
 
@@ -58,9 +59,11 @@ public:
         QList<GridColumn> columns;
         RowColors rowColors;
         bool totalsInBackground = false;
-        // Ticks of a query list, written at once: the tick column's field and the table.
-        QString tickField;
+        // Ticks of a query list, this program's own, written at once: the table and its key's
+        // kind (the key is the searches' key). The list gets a tick column named `tickField`.
         QString tickTable;
+        TickedRows::KeyKind tickKeyKind = TickedRows::KeyKind::Text;
+        QString tickField = QStringLiteral("ticked");
         std::optional<Detail> detail;
         QList<ListAction> actions;
         QString menuObjectName;
@@ -83,6 +86,8 @@ public:
 
     AppContext &context() const { return m_ctx; }
     QVariant currentKey() const;
+    // This program's ticks in the list's table (全选, 反选 and batches act through it).
+    TickedRows tickedRows() const;
     QSqlRecord currentRecord() const;
     // Runs a command as the user would (button or menu entry).
     void trigger(const QString &objectName);

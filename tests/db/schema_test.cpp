@@ -225,6 +225,18 @@ TEST_P(SchemaTest, DistinctTextsHopThroughAnIndexAndAgreeWithAPlainDistinct)
     EXPECT_THROW(db().distinctTexts(QStringLiteral("shd"), QStringLiteral("1; DROP TABLE shd")), DbError);
 }
 
+TEST_P(SchemaTest, ADatabaseOfTheFirstVersionGainsTheTickTableWhenOpened)
+{
+    db().exec(QStringLiteral("DROP TABLE list_ticks"));
+    db().exec(QStringLiteral("UPDATE schema_info SET version = 1"));
+    std::unique_ptr<Database> upgraded = m_test->reopen();
+    EXPECT_EQ(Schema::storedVersion(*upgraded), Schema::currentVersion());
+    EXPECT_TRUE(upgraded->tableExists(QStringLiteral("list_ticks")));
+    const QString tick = QStringLiteral("INSERT INTO list_ticks (owner, tbl, row_key) VALUES ('s', 'shd', 'N1')");
+    upgraded->exec(tick);
+    EXPECT_THROW(upgraded->exec(tick), DbError) << "a row is ticked once per owner, as in a new database";
+}
+
 INSTANTIATE_ENGINES(SchemaTest);
 
 QByteArray fileHash(const QString &path)

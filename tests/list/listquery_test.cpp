@@ -56,14 +56,14 @@ protected:
         EXPECT_EQ(counted, numbers.size()) << "the count agrees with the rows";
         return numbers;
     }
-    QStringList ticked()
+    QStringList numbers(const QString &select, const QVariantMap &params = {})
     {
-        SqlQuery q(db(), u("SELECT 送货单号 FROM shd WHERE 选择 = :on ORDER BY 送货单号"));
-        q.bind(u("on"), true).exec();
-        QStringList numbers;
+        SqlQuery q(db(), select + u(" ORDER BY 送货单号"));
+        q.bind(params).exec();
+        QStringList found;
         while (q.next())
-            numbers << q.value(0).toString();
-        return numbers;
+            found << q.value(0).toString();
+        return found;
     }
 };
 
@@ -104,16 +104,27 @@ TEST_P(ListKitTest, FiltersNarrowOnlyWhenTheyHoldAValue)
 
 TEST_P(ListKitTest, TicksCoverTheMatchingRowsAndABatchClearsThemInOneTransaction)
 {
-    TickedRows ticks(db(), u("shd"), u("送货单号"));
+    TickedRows ticks(db(), u("session-1"), u("shd"), u("送货单号"));
+    auto ticked = [&] { return numbers(u("SELECT 送货单号 FROM shd WHERE ") + ticks.tickedCondition(), ticks.tickedParams()); };
     const ListStatement golden = query().statement(db().dialect(), {{u("smart"), u("金鼎")}});
     ticks.tickAll(golden);
-    EXPECT_EQ(ticked(), (QStringList{u("N1"), u("N2")}));
+    ticks.tickAll(golden);
+    EXPECT_EQ(ticked(), (QStringList{u("N1"), u("N2")})) << "全选 twice ticks each row once";
     ticks.setTicked(u("N4"), true);
     ticks.setTicked(u("N1"), false);
     EXPECT_EQ(ticked(), (QStringList{u("N2"), u("N4")}));
     ticks.invert(query().statement(db().dialect()));
     EXPECT_EQ(ticked(), (QStringList{u("N1"), u("N3")})) << "反选 turns over the list's rows only, N5 is not listed";
     EXPECT_EQ(ticks.count(), 2);
+
+    // The list shows each row's tick.
+    const ListStatement shown = ticks.withTicks(query().statement(db().dialect()), u("ticked"));
+    SqlQuery q(db(), shown.select + u(" ORDER BY 送货单号"));
+    q.bind(shown.params).exec();
+    QStringList marks;
+    while (q.next())
+        marks << q.value(0).toString() + (q.value(u("ticked")).toBool() ? u("+") : u("-"));
+    EXPECT_EQ(marks, (QStringList{u("N1+"), u("N2-"), u("N3+"), u("N4-")}));
 
     // A batch that fails halfway leaves statements and ticks as they were.
     const QString batch = u("UPDATE shd SET 状态 = '已制作' WHERE ") + ticks.tickedCondition();
@@ -132,6 +143,47 @@ TEST_P(ListKitTest, TicksCoverTheMatchingRowsAndABatchClearsThemInOneTransaction
     bool ran = false;
     EXPECT_EQ(ticks.run([&] { ran = true; }), 0);
     EXPECT_FALSE(ran) << "nothing ticked, nothing runs";
+}
+
+TEST_P(ListKitTest, TwoWorkstationsEachBatchTheirOwnTicks)
+{
+    std::unique_ptr<Database> other = m_test->reopen();
+    TickedRows mine(db(), u("workstation-1"), u("shd"), u("送货单号"));
+    TickedRows theirs(*other, u("workstation-2"), u("shd"), u("送货单号"));
+    mine.setTicked(u("N1"), true);
+    theirs.tickAll(query().statement(other->dialect(), {{u("customer"), u("城南")}}));
+    theirs.setTicked(u("N1"), true);
+    const QString batch = u("UPDATE shd SET 备注 = :who WHERE ");
+    mine.run([&] {
+        QVariantMap p = mine.tickedParams();
+        p.insert(u("who"), u("一号机"));
+        db().exec(batch + mine.tickedCondition(), p);
+    });
+    EXPECT_EQ(theirs.count(), 2) << "the other workstation's ticks stay";
+    theirs.run([&] {
+        QVariantMap p = theirs.tickedParams();
+        p.insert(u("who"), u("二号机"));
+        other->exec(batch + theirs.tickedCondition(), p);
+    });
+    EXPECT_EQ(numbers(u("SELECT 送货单号 FROM shd WHERE 备注 = '一号机'")), QStringList{});
+    EXPECT_EQ(numbers(u("SELECT 送货单号 FROM shd WHERE 备注 = '二号机'")), (QStringList{u("N1"), u("N3")}))
+        << "N1 was ticked by both; the second batch wrote it last";
+    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM list_ticks")).toInt(), 0);
+}
+
+TEST_P(ListKitTest, NumberKeysAndStaleTicks)
+{
+    for (const char *name : {"灯箱", "展板"})
+        db().exec(u("INSERT INTO cp (业务单号, 成品名称) VALUES ('N1', :n)"), {{u("n"), u(name)}});
+    const int first = db().scalar(u("SELECT MIN(rid) FROM cp")).toInt();
+    TickedRows ticks(db(), u("s"), u("cp"), u("rid"), TickedRows::KeyKind::Integer);
+    ticks.setTicked(first, true);
+    EXPECT_EQ(db().scalar(u("SELECT 成品名称 FROM cp WHERE ") + ticks.tickedCondition(), ticks.tickedParams()).toString(),
+              u("灯箱"));
+    TickedRows::forgetOlderThan(db(), QDateTime::currentDateTime().addDays(-7));
+    EXPECT_EQ(ticks.count(), 1) << "today's ticks stay";
+    TickedRows::forgetOlderThan(db(), QDateTime::currentDateTime().addSecs(60));
+    EXPECT_EQ(ticks.count(), 0);
 }
 
 INSTANTIATE_ENGINES(ListKitTest);

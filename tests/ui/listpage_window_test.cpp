@@ -54,8 +54,7 @@ protected:
         d.objectName = u("TestListPage");
         d.searches = {{q, false}};
         d.listObjectName = u("testGrid");
-        d.columns = Columns().tick("选择", "选择").text("送货单号").text("客户名称").text("状态").money("总金额").sum();
-        d.tickField = u("选择");
+        d.columns = Columns().tick("ticked", "选择").text("送货单号").text("客户名称").text("状态").money("总金额").sum();
         d.tickTable = u("shd");
         d.rowColors = RowColors{u("状态"), {{u("已打印"), 0xA6CAF0}}};
 
@@ -86,7 +85,7 @@ protected:
         batch.scope = ListAction::Scope::TickedRows;
         batch.doneMessage = u("处理完毕!");
         batch.run = [this](const QSqlRecord &) {
-            TickedRows ticks(db(), u("shd"), u("送货单号"));
+            TickedRows ticks(db(), ctx->session(), u("shd"), u("送货单号"));
             ticks.run([&] {
                 db().exec(u("UPDATE shd SET 状态 = '已收款' WHERE ") + ticks.tickedCondition(), ticks.tickedParams());
             });
@@ -228,7 +227,9 @@ TEST_F(ListPageTest, TicksAreWrittenAtOnceAndABatchActsOnThem)
     };
     click(1);
     click(2);
-    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM shd WHERE 选择 = :on"), {{u("on"), true}}).toInt(), 2);
+    EXPECT_EQ(page->tickedRows().count(), 2);
+    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM shd WHERE 选择 = :on"), {{u("on"), true}}).toInt(), 0)
+        << "the shared column is left to other workstations";
     EXPECT_EQ(view->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked) << "the list shows it";
     click(2);
     EXPECT_EQ(view->model()->index(2, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
@@ -238,7 +239,7 @@ TEST_F(ListPageTest, TicksAreWrittenAtOnceAndABatchActsOnThem)
     page->trigger(u("batchButton"));
     EXPECT_EQ(state("P2"), u("已收款"));
     EXPECT_EQ(state("P3"), u("已打印"));
-    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM shd WHERE 选择 = :on"), {{u("on"), true}}).toInt(), 0);
+    EXPECT_EQ(page->tickedRows().count(), 0);
     EXPECT_EQ(view->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(ui.lastMessage(), u("处理完毕!"));
 }
