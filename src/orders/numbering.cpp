@@ -7,20 +7,33 @@ namespace {
 const QString kMonthly = QStringLiteral("每月从1开始");
 const QString kDaily = QStringLiteral("每天从1开始");
 
-// The highest sequence among stored numbers that carry `prefix`, or -1. Longer numbers are
-// higher: past 9999 the sequence has five digits.
-int highestSequence(Database &db, const QString &sql, const QString &prefix, const QVariantMap &params)
+// The highest sequence among the stored numbers of the running numbering: `prefix` followed by
+// the four-digit sequence, or five digits past 9999, written as formatSequence() writes it; -1
+// when there is none. A number of another length belongs to another mode (a monthly prefix is
+// the start of every daily number of that month) and is left alone. `also` narrows the rows
+// further, with its own parameters.
+int highestSequence(Database &db, const QString &table, const QString &column, const QString &prefix,
+                    const QString &also = {}, const QVariantMap &alsoParams = {})
 {
-    QVariantMap p = params;
-    p.insert(QStringLiteral("p"), prefix);
-    p.insert(QStringLiteral("n"), prefix.size());
-    SqlQuery q(db, sql);
-    q.bind(p).exec();
+    const int n = prefix.size();
+    // The range lets the unique index find the candidates; the exact test is below.
+    SqlQuery q(db,
+               QStringLiteral("SELECT %1 FROM %2 WHERE %1 >= :lo AND %1 <= :hi AND substr(%1, 1, :n) = :p "
+                              "AND length(%1) IN (:n4, :n5)%3 ORDER BY length(%1) DESC, %1 DESC")
+                   .arg(column, table, also.isEmpty() ? QString() : QStringLiteral(" AND ") + also));
+    QVariantMap params = alsoParams;
+    params.insert({{QStringLiteral("lo"), prefix + QStringLiteral("0000")},
+                   {QStringLiteral("hi"), prefix + QStringLiteral("99999")},
+                   {QStringLiteral("n"), n},
+                   {QStringLiteral("p"), prefix},
+                   {QStringLiteral("n4"), n + 4},
+                   {QStringLiteral("n5"), n + 5}});
+    q.bind(params).exec();
     while (q.next()) {
-        const QString number = q.value(0).toString();
+        const QString sequence = q.value(0).toString().mid(n);
         bool ok = false;
-        const int seq = number.mid(prefix.size()).toInt(&ok);
-        if (ok)
+        const int seq = sequence.toInt(&ok);
+        if (ok && seq > 0 && formatSequence(seq) == sequence)
             return seq;
     }
     return -1;
@@ -73,19 +86,16 @@ QString OrderNumbering::ProposeOrderNumber()
     ensureCounterRow();
     const QString running =
         m_db.scalar(QStringLiteral("SELECT 送货单日期 FROM djno ORDER BY rid%1").arg(m_db.dialect().forUpdate())).toString();
-    if (running.trimmed() != prefix.trimmed()) {
+    if (running.trimmed() != prefix.trimmed())
         m_db.exec(QStringLiteral("UPDATE djno SET 送货单日期 = :p, 送货单号 = 1"), {{QStringLiteral("p"), prefix}});
-    } else {
-        // Keep the counter in step with what is stored today: forward past orders it missed,
-        // back to just above today's newest when that was deleted.
-        const int highest = highestSequence(
-            m_db,
-            QStringLiteral("SELECT 送货单号 FROM shd WHERE 日期 = :d AND substr(送货单号, 1, :n) = :p "
-                           "ORDER BY length(送货单号) DESC, 送货单号 DESC"),
-            prefix, {{QStringLiteral("d"), orderDateText(today)}});
-        if (highest >= 0)
-            m_db.exec(QStringLiteral("UPDATE djno SET 送货单号 = :s"), {{QStringLiteral("s"), highest + 1}});
-    }
+    // Keep the counter in step with the orders stored under this prefix, whatever their order
+    // date (a back-dated order or a copy keeps an older one): forward past numbers it missed,
+    // back to just above the newest when that was deleted. After the reset it moves past the
+    // numbers of an earlier run of the prefix (a mode switched back the same day). So the
+    // proposal is a number no order carries.
+    const int highest = highestSequence(m_db, QStringLiteral("shd"), QStringLiteral("送货单号"), prefix);
+    if (highest >= 0)
+        m_db.exec(QStringLiteral("UPDATE djno SET 送货单号 = :s"), {{QStringLiteral("s"), highest + 1}});
     const int n = counter(QStringLiteral("送货单号"), false);
     t.commit();
     m_prefix = prefix;
@@ -132,11 +142,8 @@ QString OrderNumbering::NextPurchaseNumber()
         t.commit();
         return prefix + formatSequence(1);
     }
-    const int highest = highestSequence(
-        m_db,
-        QStringLiteral("SELECT 单据编号 FROM purM WHERE 日期 = :d AND substr(单据编号, 1, :n) = :p "
-                       "ORDER BY length(单据编号) DESC, 单据编号 DESC"),
-        prefix, {{QStringLiteral("d"), m_today()}});
+    const int highest = highestSequence(m_db, QStringLiteral("purM"), QStringLiteral("单据编号"), prefix,
+                                        QStringLiteral("日期 = :d"), {{QStringLiteral("d"), m_today()}});
     if (highest >= 0)
         m_db.exec(QStringLiteral("UPDATE djno SET 进仓单号 = :s"), {{QStringLiteral("s"), highest + 1}});
     int n = counter(QStringLiteral("进仓单号"), false);

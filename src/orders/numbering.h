@@ -30,8 +30,9 @@ class OrderNumbering
 public:
     OrderNumbering(Database &db, NumberingSettings settings, std::function<QDate()> today);
 
-    // Resets the counter when the prefix changed, repairs it from today's highest stored number,
-    // and returns prefix + sequence.
+    // Resets the counter when the prefix changed, repairs it from the highest number stored
+    // under the prefix (numbers of this mode's length only, whatever their order date), and
+    // returns prefix + sequence: a number no order carries yet.
     QString ProposeOrderNumber();
     // Inside the saving transaction: the number to store the order under. It keeps the prefix
     // last proposed (a window left open over midnight saves under the prefix it shows) with the

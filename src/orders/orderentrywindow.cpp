@@ -188,6 +188,7 @@ QWidget *OrderEntryWindow::buildItemsPage()
                            .text("金额").width(90).sum().format("0.00").readOnly().text("备注").width(120));
     m_grid->setAlternateRowColor(DataGrid::moneyGreen());
     m_grid->setEnterMovesToNextRow(true);
+    m_grid->setTabIgnored(true);
     QHeaderView *rows = m_grid->view()->verticalHeader();
     rows->setDefaultSectionSize(m_grid->view()->fontMetrics().lineSpacing() * 3 + 6);
     rows->setSectionResizeMode(QHeaderView::Interactive);
@@ -265,7 +266,8 @@ void OrderEntryWindow::showEvent(QShowEvent *event)
         [this] { return m_ctx.today(); });
     loadHeaderPickLists();
     m_tree->reload();
-    m_orderDate->setDate(m_ctx.today());
+    m_unchosenOrderDate = m_ctx.today();
+    m_orderDate->setDate(m_unchosenOrderDate);
     m_orderDateText->setText(::orderDateText(m_orderDate->date()));
     if (m_delivery->text().isEmpty())
         m_delivery->setPickerDate(m_ctx.today());
@@ -276,9 +278,14 @@ void OrderEntryWindow::showEvent(QShowEvent *event)
 void OrderEntryWindow::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    // Back from another window: a new order is taken today.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_numbering)
-        m_orderDate->setDate(m_ctx.today());
+    // Back from a message or another window, a 接单日期 the user picked stays: resetting it would
+    // date a back-dated order today without a word. Only a date nobody chose follows the
+    // calendar, for a window left open over midnight.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_numbering &&
+        m_orderDate->date() == m_unchosenOrderDate) {
+        m_unchosenOrderDate = m_ctx.today();
+        m_orderDate->setDate(m_unchosenOrderDate);
+    }
 }
 
 void OrderEntryWindow::loadHeaderPickLists()
@@ -511,10 +518,21 @@ void OrderEntryWindow::save(bool print)
     m_records->rerun();
     if (!ok)
         return;
+    if (saved.refusal != OrderRefusal::None) {
+        m_ctx.ui().message(this, refusalMessage(saved.refusal), QStringLiteral("信息"), MessageIcon::Warning);
+        return;
+    }
     if (print && saved.number != printedNumber)
         m_ctx.ui().message(this,
                            QStringLiteral("打印合同期间另一台电脑保存了业务单号 %1，\n本单已保存为业务单号 %2，请在合同上改正单号。")
                                .arg(printedNumber, saved.number),
+                           QStringLiteral("信息"), MessageIcon::Warning);
+    else if (saved.number != displayed)
+        // The number on screen was taken meanwhile: the user must know the one to write down.
+        m_ctx.ui().message(this,
+                           (print ? QString() : QStringLiteral("制作单已经保存!\n")) +
+                               QStringLiteral("业务单号 %1 已被使用，本单已保存为业务单号 %2。")
+                                   .arg(displayed, saved.number),
                            QStringLiteral("信息"), MessageIcon::Warning);
     else if (!print)
         m_ctx.ui().message(this, QStringLiteral("制作单已经保存!"), QStringLiteral("信息"), MessageIcon::Warning);
@@ -524,7 +542,8 @@ void OrderEntryWindow::reprintOrder(const QString &orderNumber)
 {
     if (orderNumber.isEmpty())
         return;
-    // The order counts as printed from now on, whether or not the preview is printed.
+    // An unprinted order counts as printed from now on, whether or not the preview is printed;
+    // an order further on keeps its state.
     Report report;
     bool loaded = false;
     QVariantMap header;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 #include <QHash>
 
@@ -99,6 +100,7 @@ private:
     QLineEdit *m_number = nullptr;
     QLineEdit *m_orderDateText = nullptr;
     QDateEdit *m_orderDate = nullptr;
+    QDate m_unchosenOrderDate; // the 接单日期 the window set itself, as long as the user keeps it
     DateBox *m_delivery = nullptr;
     QHash<QString, QLineEdit *> m_fields;
     QHash<QString, QString> m_stored; // the customer's columns as last read or written

@@ -27,6 +27,11 @@ QString refusalMessage(OrderRefusal refusal)
         return QStringLiteral("业务员不能为空!");
     case OrderRefusal::NoQuantity:
         return QStringLiteral("制作数量不能为零!");
+    case OrderRefusal::CustomerChanged:
+        return QStringLiteral("该客户已被另一台电脑删除或改名，业务单没有保存。\n请在客户树中重新选择客户。");
+    case OrderRefusal::QuantitiesGone:
+        return QStringLiteral(
+            "制作项目的数量已被另一台电脑保存或清除，业务单没有保存。\n请核对清单，重新输入数量后再保存。");
     case OrderRefusal::None:
         break;
     }
@@ -37,10 +42,12 @@ OrderRefusal OrderSaver::check(const NewOrder &order)
 {
     if (order.deliveryDateText.trimmed().isEmpty())
         return OrderRefusal::NoDeliveryDate;
-    const QString salesman =
-        m_db.scalar(QStringLiteral("SELECT 业务员 FROM cust WHERE psid = :id"), {{QStringLiteral("id"), order.customerId}})
-            .toString();
-    if (salesman.trimmed().isEmpty())
+    const QVariant salesman =
+        m_db.scalar(QStringLiteral("SELECT COALESCE(业务员, '') FROM cust WHERE psid = :id"),
+                    {{QStringLiteral("id"), order.customerId}});
+    if (!salesman.isValid())
+        return OrderRefusal::CustomerChanged;
+    if (salesman.toString().trimmed().isEmpty())
         return OrderRefusal::NoSalesman;
     const int lines = m_db.scalar(QStringLiteral("SELECT count(*) FROM cust_sp WHERE ") + kOrderedLines,
                                   {{QStringLiteral("kmc"), order.customerName}})
@@ -58,10 +65,31 @@ QString OrderSaver::previewNumber(const QString &displayed)
     return number;
 }
 
+OrderRefusal OrderSaver::recheck(const NewOrder &order)
+{
+    // The locks hold until the save commits: another workstation's save of this list, or a
+    // rename or removal of the customer, waits for it (SQLite's write lock does the same).
+    const QVariant name =
+        m_db.scalar(QStringLiteral("SELECT COALESCE(客户名称, '') FROM cust WHERE psid = :id") +
+                        m_db.dialect().forUpdate(),
+                    {{QStringLiteral("id"), order.customerId}});
+    if (!name.isValid() || name.toString() != order.customerName)
+        return OrderRefusal::CustomerChanged;
+    SqlQuery lines(m_db, QStringLiteral("SELECT id FROM cust_sp WHERE ") + kOrderedLines +
+                             m_db.dialect().forUpdate());
+    lines.bind({{QStringLiteral("kmc"), order.customerName}}).exec();
+    if (!lines.next())
+        return OrderRefusal::QuantitiesGone;
+    return OrderRefusal::None;
+}
+
 SavedOrder OrderSaver::save(const NewOrder &order, const QString &displayed)
 {
     Transaction t(m_db);
     SavedOrder saved;
+    saved.refusal = recheck(order);
+    if (saved.refusal != OrderRefusal::None)
+        return saved;
     saved.number = m_numbering.ConfirmOrderNumber(displayed);
 
     m_db.exec(QStringLiteral(

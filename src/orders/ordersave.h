@@ -27,14 +27,20 @@ enum class OrderRefusal
     NoDeliveryDate, // "交货日期不能为空!"
     NoSalesman,     // "业务员不能为空!"
     NoQuantity,     // "制作数量不能为零!"
+    // Found by the save itself, under the rows' locks: since the checks before the contract
+    // preview, another workstation deleted or renamed the customer, or saved or cleared the
+    // quantities of the working list.
+    CustomerChanged,
+    QuantitiesGone,
 };
 
 QString refusalMessage(OrderRefusal refusal);
 
 struct SavedOrder
 {
-    QString number;
+    QString number; // empty when refused
     double total = 0;
+    OrderRefusal refusal = OrderRefusal::None;
 };
 
 // Cuts an order from a customer's working list: header, lines, counter and the clearing of the
@@ -49,10 +55,14 @@ public:
     // The number the order would get now, for the contract print before the save. The save
     // itself confirms the number again under the counter's lock.
     QString previewNumber(const QString &displayed);
-    // Writes the order; throws DbError on failure, leaving the database as it was.
+    // Writes the order; throws DbError on failure, leaving the database as it was. Checks again,
+    // inside its transaction, that the customer is still there and lines still have a quantity;
+    // when not, it writes nothing, leaves the counter where it was and returns the refusal.
     SavedOrder save(const NewOrder &order, const QString &displayed);
 
 private:
+    OrderRefusal recheck(const NewOrder &order);
+
     Database &m_db;
     OrderNumbering &m_numbering;
 };

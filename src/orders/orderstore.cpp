@@ -59,9 +59,11 @@ bool OrderStore::isUnprinted(const QString &number)
                .toString() == kUnprinted;
 }
 
-void OrderStore::markPrinted(const QString &number)
+bool OrderStore::markPrinted(const QString &number)
 {
-    m_db.exec(QStringLiteral("UPDATE shd SET 状态 = '已打印' WHERE 送货单号 = :n"), byNumber(number));
+    // One statement, so the state it tests is the state it changes.
+    return m_db.execCount(QStringLiteral("UPDATE shd SET 状态 = '已打印' WHERE 送货单号 = :n AND 状态 = :u"),
+                          {{QStringLiteral("n"), number}, {QStringLiteral("u"), kUnprinted}}) > 0;
 }
 
 const QStringList &OrderStore::editableHeaderColumns()
@@ -154,11 +156,11 @@ std::optional<QString> OrderStore::copy(OrderNumbering &numbering, const QString
     m_db.exec(QStringLiteral("INSERT INTO shdsp (送货单号, id, 商品编号, 名称, 规格型号, 产地, 单位, 数量, "
                              "售价, 金额, 备注, 客户名称, 类别, "
                              "折扣, 条码, 散数, 散数单价, 其它1, 其它2, 其它3, 税率, 含税单价, 税额, "
-                             "单位数量, 散数单位, 采购单号, 内容, 要求, "
-                             "状态) SELECT :no, id, 商品编号, 名称, 规格型号, 产地, 单位, 数量, 售价, 金额, "
+                             "单位数量, 散数单位, 采购单号, 内容, 要求) "
+                             "SELECT :no, id, 商品编号, 名称, 规格型号, 产地, 单位, 数量, 售价, 金额, "
                              "备注, 客户名称, 类别, 折扣, 条码, "
                              "散数, 散数单价, 其它1, 其它2, 其它3, 税率, 含税单价, 税额, 单位数量, 散数单位, "
-                             "采购单号, 内容, 要求, 状态 "
+                             "采购单号, 内容, 要求 "
                              "FROM shdsp WHERE 送货单号 = :sno ORDER BY shdsp.id"),
               params);
     numbering.AdvanceOrderCounter();

@@ -53,8 +53,10 @@ public:
     // Whether the order is 未打印 now. A window asks before it lets the user edit; the save
     // asks again under the lock.
     bool isUnprinted(const QString &number);
-    // The order counts as 已打印 from now on.
-    void markPrinted(const QString &number);
+    // A reprint: an order that is 未打印 counts as 已打印 from now on; an order in any other
+    // state keeps it (a reprint of a paid or void order is only a copy on paper). Returns
+    // whether the state changed.
+    bool markPrinted(const QString &number);
 
     // The header columns the order edit window changes as text. 日期2 (a date) goes apart.
     static const QStringList &editableHeaderColumns();
@@ -67,7 +69,8 @@ public:
     // 总金额 becomes the rounded sum of the lines and 大写金额 its capitals. Returns the total.
     double recomputeTotal(const QString &number);
     // Copies an order with its lines under the next order number, as a new 未打印 order: the
-    // copy is a new job, not produced, signed back, ticked or paid yet. Returns the new number,
+    // copy is a new job, not produced, signed back, ticked or paid yet, and its lines start
+    // without a 状态, as the lines of a newly taken order do. Returns the new number,
     // or nullopt when the source order no longer exists (nothing changes).
     std::optional<QString> copy(OrderNumbering &numbering, const QString &displayedNumber,
                                 const QString &sourceNumber);

@@ -415,6 +415,11 @@ void DataGrid::setEnterMovesToNextRow(bool on)
     m_view->setEnterMovesToNextRow(on);
 }
 
+void DataGrid::setTabIgnored(bool on)
+{
+    m_view->setTabIgnored(on);
+}
+
 void DataGrid::syncScrollBar()
 {
     const QScrollBar *own = m_view->horizontalScrollBar();

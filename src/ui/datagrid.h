@@ -87,6 +87,8 @@ public:
     // Background of every second row (the second, fourth, ...).
     void setAlternateRowColor(const QColor &color);
     void setEnterMovesToNextRow(bool on);
+    // Tab and Shift+Tab do nothing in the grid, in a cell editor too.
+    void setTabIgnored(bool on);
     // An editable list whose edits, new rows and deletions stay in the grid until save(), for a
     // window that stores them together with statements of its own. Sorting and refresh() wait
     // until nothing is pending.

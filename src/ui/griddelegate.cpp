@@ -192,6 +192,8 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
     auto *editor = qobject_cast<QWidget *>(object);
     if (editor && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        if (m_tabIgnored && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab))
+            return true;
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const auto *combo = qobject_cast<QComboBox *>(editor);
         if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&

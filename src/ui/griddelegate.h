@@ -19,6 +19,8 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
+    // Tab and Shift+Tab in an editor do nothing: the editor stays open with its text.
+    void setTabIgnored(bool on) { m_tabIgnored = on; }
 
 signals:
     void editorOpened(QWidget *editor);
@@ -29,4 +31,7 @@ protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
     bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    bool m_tabIgnored = false;
 };

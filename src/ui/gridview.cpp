@@ -44,6 +44,20 @@ QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     return mayLeave(next) ? next : currentIndex();
 }
 
+void GridView::setTabIgnored(bool on)
+{
+    m_tabIgnored = on;
+    m_delegate->setTabIgnored(on);
+}
+
+bool GridView::focusNextPrevChild(bool next)
+{
+    // Tab reaches the view here, before any key handler; true keeps the focus where it is.
+    if (m_tabIgnored)
+        return true;
+    return QTableView::focusNextPrevChild(next);
+}
+
 void GridView::mousePressEvent(QMouseEvent *event)
 {
     if (!mayLeave(indexAt(event->position().toPoint()))) {

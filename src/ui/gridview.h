@@ -24,6 +24,9 @@ public:
     // same row.
     void setEnterMovesToNextRow(bool on) { m_enterToNextRow = on; }
     bool enterMovesToNextRow() const { return m_enterToNextRow; }
+    // Tab and Shift+Tab do nothing, in the table and in a cell editor: neither the cursor nor
+    // the focus moves.
+    void setTabIgnored(bool on);
 
     // What Enter does outside an editor.
     void moveToNextField();
@@ -41,6 +44,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     bool mayLeave(const QModelIndex &target);
@@ -50,4 +54,5 @@ private:
     std::function<bool(int)> m_guard;
     std::function<bool()> m_escape;
     bool m_enterToNextRow = false;
+    bool m_tabIgnored = false;
 };

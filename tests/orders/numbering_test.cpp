@@ -1,4 +1,5 @@
 #include "orders/numbering.h"
+#include "orders/orderstore.h"
 #include "support/builders.h"
 #include "support/testdb.h"
 
@@ -17,11 +18,16 @@ protected:
         return std::make_unique<OrderNumbering>(db(), NumberingSettings{mode, custom}, [this] { return today; });
     }
     // Saves an order the way the order window does: number, header and counter in one transaction.
-    QString save(OrderNumbering &n, const QString &displayed)
+    // `orderDay` is the 接单日期 the user picked, today unless given.
+    QString save(OrderNumbering &n, const QString &displayed, QDate orderDay = {})
     {
         Transaction t(db());
         const QString number = n.ConfirmOrderNumber(displayed);
-        OrderBuilder(db()).number(number).set("日期", orderDateText(today)).state("未打印").insert();
+        OrderBuilder(db())
+            .number(number)
+            .set("日期", orderDateText(orderDay.isValid() ? orderDay : today))
+            .state("未打印")
+            .insert();
         n.AdvanceOrderCounter();
         t.commit();
         return number;
@@ -87,6 +93,46 @@ TEST_P(NumberingTest, DeletedLastOrderOfTodayIsReused)
     // Orders the counter missed (typed in elsewhere) move it forward.
     OrderBuilder(db()).number("2026120007").set("日期", orderDateText(today)).insert();
     EXPECT_EQ(n->ProposeOrderNumber(), QStringLiteral("2026120008"));
+}
+
+// The proposal is a number no order carries, whatever 接单日期 the stored orders have: a
+// back-dated order and a copy (which keeps its source's date) count as much as today's.
+TEST_P(NumberingTest, ProposalSkipsNumbersOfOrdersDatedOtherDays)
+{
+    auto n = numbering(kMonthly);
+    EXPECT_EQ(save(*n, n->ProposeOrderNumber()), QStringLiteral("2026120001"));
+    EXPECT_EQ(save(*n, n->ProposeOrderNumber(), QDate(2026, 12, 1)), QStringLiteral("2026120002"));
+    EXPECT_EQ(n->ProposeOrderNumber(), QStringLiteral("2026120003"));
+
+    OrderBuilder(db()).number("2026110001").set("日期", orderDateText(QDate(2026, 11, 20))).insert();
+    EXPECT_EQ(OrderStore(db()).copy(*n, n->ProposeOrderNumber(), QStringLiteral("2026110001")),
+              QStringLiteral("2026120003"));
+    EXPECT_EQ(n->ProposeOrderNumber(), QStringLiteral("2026120004"));
+    // The newest, back-dated, is deleted: its number is proposed again.
+    db().exec(QStringLiteral("DELETE FROM shd WHERE 送货单号 = '2026120003'"));
+    EXPECT_EQ(n->ProposeOrderNumber(), QStringLiteral("2026120003"));
+}
+
+// A monthly prefix is the start of every daily number of the month, and a daily prefix the start
+// of a monthly number from sequence 1200 on: the repair reads only numbers of its own mode.
+TEST_P(NumberingTest, SwitchingModesOnADayWithOrdersKeepsEachModesSequence)
+{
+    auto daily = numbering(kDaily);
+    save(*daily, daily->ProposeOrderNumber());
+    save(*daily, daily->ProposeOrderNumber());
+    auto monthly = numbering(kMonthly);
+    EXPECT_EQ(save(*monthly, monthly->ProposeOrderNumber()), QStringLiteral("2026120001"));
+    EXPECT_EQ(monthly->ProposeOrderNumber(), QStringLiteral("2026120002"));
+    // Back to daily numbers the same day: on past those already stored.
+    daily = numbering(kDaily);
+    EXPECT_EQ(daily->ProposeOrderNumber(), QStringLiteral("202612120003"));
+
+    db().exec(QStringLiteral("DELETE FROM shd"));
+    OrderBuilder(db()).number("2026121212").set("日期", orderDateText(today)).insert();
+    monthly->ProposeOrderNumber();
+    daily = numbering(kDaily);
+    EXPECT_EQ(daily->ProposeOrderNumber(), QStringLiteral("202612120001"));
+    EXPECT_EQ(daily->ProposeOrderNumber(), QStringLiteral("202612120001"));
 }
 
 TEST_P(NumberingTest, WindowOpenOverMidnightSavesUnderTheShownPrefix)

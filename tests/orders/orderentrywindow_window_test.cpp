@@ -5,6 +5,7 @@
 #include "orders/customertreepanel.h"
 #include "orders/formatchooserdialog.h"
 #include "orders/orderrecordspage.h"
+#include "orders/ordersave.h"
 #include "reports/report.h"
 #include "reports/storedformats.h"
 #include "support/builders.h"
@@ -15,11 +16,14 @@
 #include "ui/pickbox.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -406,6 +410,117 @@ TEST_F(OrderIntakeWindow, TellsWhenTheOrderWasStoredUnderANewerNumberThanPrinted
     EXPECT_EQ(ui.messages.last().caption, QStringLiteral("信息"));
 }
 
+// Another workstation stored the number on screen before this save: the order goes under the
+// next free number, and the user is told which.
+TEST_F(OrderIntakeWindow, SavingForLaterTellsTheNumberWhenTheShownOneWasTaken)
+{
+    addCustomer(QStringLiteral("华联超市"));
+    auto form = open();
+    typeItem(*form, QStringLiteral("门头招牌"), 2, 150);
+    form->deliveryDateBox()->setDate(QDate(2026, 3, 20));
+    ASSERT_EQ(form->orderNumberBox()->text(), QStringLiteral("2026030001"));
+    OrderBuilder(*m_test->reopen())
+        .number("2026030001")
+        .customer("星光广场")
+        .set("日期", "2026年03月01日")
+        .insert();
+
+    form->laterButton()->click();
+    EXPECT_EQ(count(QStringLiteral(
+                  "SELECT count(*) FROM shd WHERE 送货单号 = '2026030002' AND 客户名称 = '华联超市'")),
+              1);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.lastMessage().startsWith(QStringLiteral("制作单已经保存!")))
+        << ui.lastMessage().toStdString();
+    EXPECT_TRUE(ui.lastMessage().contains(QStringLiteral("2026030001")));
+    EXPECT_TRUE(ui.lastMessage().contains(QStringLiteral("2026030002")));
+    EXPECT_EQ(form->orderNumberBox()->text(), QStringLiteral("2026030003"));
+}
+
+// While the contract is on screen another workstation saves the same customer's list: the
+// save stores no empty order and says so.
+TEST_F(OrderIntakeWindow, TheContractPrintSavesNothingWhenTheListWasSavedElsewhereMeanwhile)
+{
+    setContractLayout(true);
+    addCustomer(QStringLiteral("华联超市"));
+    auto form = open();
+    typeItem(*form, QStringLiteral("门头招牌"), 2, 150);
+    form->deliveryDateBox()->setDate(QDate(2026, 3, 20));
+    auto other = m_test->reopen();
+    ScopedShowReportHandler handler([&](Report &) {
+        other->exec(
+            QStringLiteral("UPDATE cust_sp SET 数量 = NULL, 金额 = NULL WHERE 客户名称 = '华联超市'"));
+    });
+    form->printButton()->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shd")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shdsp")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT 送货单号 FROM djno")), 1);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.lastMessage(), refusalMessage(OrderRefusal::QuantitiesGone));
+    EXPECT_EQ(ui.messages.last().icon, MessageIcon::Warning);
+    EXPECT_EQ(form->orderNumberBox()->text(), QStringLiteral("2026030001"));
+    EXPECT_TRUE(form->hgrid()->value(0, QStringLiteral("数量")).isNull()) << "the list is shown as it is now";
+}
+
+// In the item grid Tab does nothing: the cursor stays in its cell, an open editor stays open,
+// the focus stays in the grid.
+TEST_F(OrderIntakeWindow, TabDoesNothingInTheItemGrid)
+{
+    addCustomer(QStringLiteral("华联超市"));
+    auto form = open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    typeItem(*form, QStringLiteral("门头招牌"), 2, 150);
+    typeItem(*form, QStringLiteral("灯箱"), 1, 80);
+    QTableView *view = form->hgrid()->view();
+    const QModelIndex cell = view->model()->index(0, 1);
+    view->setCurrentIndex(cell);
+    view->setFocus();
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        QTest::keyClick(view, key);
+        EXPECT_EQ(view->currentIndex(), cell) << key;
+        EXPECT_EQ(QApplication::focusWidget(), view) << key;
+    }
+    view->edit(cell);
+    QPointer<QWidget> editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && editor != view);
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        QTest::keyClick(editor, key);
+        EXPECT_EQ(view->currentIndex(), cell) << key;
+        EXPECT_EQ(QApplication::focusWidget(), editor) << key;
+        EXPECT_TRUE(editor && editor->isVisible()) << key;
+    }
+}
+
+// A back-dated 接单日期 survives a message or another window; a date nobody picked follows the
+// calendar when the window is used again after midnight.
+TEST_F(OrderIntakeWindow, APickedOrderDateStaysWhenTheWindowIsActivatedAgain)
+{
+    QDate today = kToday;
+    ctx->setClock([&today] { return QDateTime(today, QTime(10, 30)); });
+    addCustomer(QStringLiteral("华联超市"));
+    auto form = open();
+    QWidget elsewhere;
+    auto activate = [](QWidget *w) {
+        w->activateWindow();
+        return QTest::qWaitForWindowActive(w);
+    };
+    ASSERT_TRUE(activate(form.get()));
+    elsewhere.show();
+    ASSERT_TRUE(activate(&elsewhere));
+    today = kToday.addDays(1);
+    ASSERT_TRUE(activate(form.get()));
+    EXPECT_EQ(form->orderDatePicker()->date(), kToday.addDays(1));
+    EXPECT_EQ(form->orderDateBox()->text(), QStringLiteral("2026年03月10日"));
+
+    form->orderDatePicker()->setDate(QDate(2026, 2, 20));
+    ASSERT_TRUE(activate(&elsewhere));
+    today = kToday.addDays(2);
+    ASSERT_TRUE(activate(form.get()));
+    EXPECT_EQ(form->orderDatePicker()->date(), QDate(2026, 2, 20));
+    EXPECT_EQ(form->orderDateBox()->text(), QStringLiteral("2026年02月20日"));
+}
+
 TEST_F(OrderIntakeWindow, TheMainWindowOpensItMaximisedOnEitherTab)
 {
     addCustomer(QStringLiteral("华联超市"));
@@ -583,6 +698,15 @@ TEST_F(OrderIntakeWindow, ReprintMarksTheOrderPrintedAndFillsTheContractFromTheO
     EXPECT_EQ(dxje, QStringLiteral("人民币叁佰圆整"));
     EXPECT_EQ(line, QStringLiteral("灯箱"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 状态 FROM shd")).toString(), QStringLiteral("已打印"));
+
+    // An order further on is printed again as it is.
+    for (const QString &state : {QStringLiteral("已收款"), QStringLiteral("已作废")}) {
+        db().exec(QStringLiteral("UPDATE shd SET 状态 = :s"), {{QStringLiteral("s"), state}});
+        ScopedShowReportHandler handler([&](Report &) { ++shown; });
+        emit records->printRequested(QStringLiteral("2026020001"));
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT 状态 FROM shd")).toString(), state);
+    }
+    EXPECT_EQ(shown, 3);
 }
 
 } // namespace

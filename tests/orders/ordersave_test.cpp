@@ -1,7 +1,11 @@
+#include "orders/customertree.h"
 #include "orders/numbering.h"
 #include "orders/ordersave.h"
 #include "support/builders.h"
+#include "support/faultinjection.h"
 #include "support/testdb.h"
+
+#include <functional>
 
 namespace {
 
@@ -13,6 +17,13 @@ protected:
         EngineTest::SetUp();
         if (!m_test)
             return;
+        fill();
+        numbering = std::make_unique<OrderNumbering>(
+            db(), NumberingSettings{QStringLiteral("每月从1开始"), {}}, [] { return QDate(2026, 12, 12); });
+        saver = std::make_unique<OrderSaver>(db(), *numbering);
+    }
+    void fill()
+    {
         customer = CustomerBuilder(db())
                        .name("金鼎装饰")
                        .salesman("张伟")
@@ -28,9 +39,6 @@ protected:
         item("金鼎装饰", 2, {}, 20.0, 30.0, 3.0, 10.0);
         item("金鼎装饰", 3, 0.0, 99.0, {}, {}, {});
         item("城南烟酒店", 4, 5.0, 10.0, 50.0, {}, {});
-        numbering = std::make_unique<OrderNumbering>(db(), NumberingSettings{QStringLiteral("每月从1开始"), {}},
-                                                     [] { return QDate(2026, 12, 12); });
-        saver = std::make_unique<OrderSaver>(db(), *numbering);
     }
     void item(const char *who, int n, QVariant qty, QVariant price, QVariant amount, QVariant loose, QVariant loosePrice)
     {
@@ -146,6 +154,62 @@ TEST_P(OrderSaveTest, FailureBetweenHeaderAndLinesLeavesNothingHalfSaved)
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shd")), 0);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 送货单号 FROM djno")).toInt(), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cust_sp WHERE 数量 > 0 OR 散数 > 0")), 3);
+}
+
+// The checks ran before the contract preview; while it was on screen another workstation
+// changed what the order is cut from. The save checks again in its own transaction and then
+// stores nothing at all: no empty order, no lines, no counter step, the list as the other left it.
+TEST_P(OrderSaveTest, NothingIsStoredWhenAnotherWorkstationTookTheOrderAwayMeanwhile)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(Database &other)> meanwhile;
+        OrderRefusal refusal;
+    };
+    const Case cases[] = {
+        {"saved the same list",
+         [this](Database &other) {
+             OrderNumbering n(other, NumberingSettings{QStringLiteral("每月从1开始"), {}},
+                              [] { return QDate(2026, 12, 12); });
+             OrderSaver(other, n).save(order(), n.ProposeOrderNumber());
+         },
+         OrderRefusal::QuantitiesGone},
+        {"cleared the quantities",
+         [](Database &other) { other.exec(QStringLiteral("UPDATE cust_sp SET 数量 = NULL, 散数 = 0")); },
+         OrderRefusal::QuantitiesGone},
+        {"renamed the customer",
+         [this](Database &other) {
+             ASSERT_TRUE(CustomerTreeStore(other).rename(customer, QStringLiteral("金鼎装饰集团")));
+         },
+         OrderRefusal::CustomerChanged},
+        {"removed the customer",
+         [this](Database &other) {
+             other.exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = '金鼎装饰'"));
+             ASSERT_EQ(CustomerTreeStore(other).remove(customer), CustomerTreeStore::Removal::Deleted);
+         },
+         OrderRefusal::CustomerChanged},
+    };
+    const QStringList tables = {QStringLiteral("shd"), QStringLiteral("shdsp"), QStringLiteral("cust_sp"),
+                                QStringLiteral("cust")};
+    const QStringList written = tables + QStringList{QStringLiteral("djno")};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &table : tables)
+            db().exec(QStringLiteral("DELETE FROM ") + table);
+        fill();
+        const QString shown = numbering->ProposeOrderNumber();
+        ASSERT_EQ(saver->check(order(true)), OrderRefusal::None);
+        auto other = m_test->reopen();
+        c.meanwhile(*other);
+        const std::string before = tableSnapshot(db(), written).join(QLatin1Char('\n')).toStdString();
+        const SavedOrder saved = saver->save(order(true), shown);
+        EXPECT_EQ(saved.refusal, c.refusal);
+        EXPECT_TRUE(saved.number.isEmpty());
+        EXPECT_EQ(tableSnapshot(db(), written).join(QLatin1Char('\n')).toStdString(), before);
+        EXPECT_EQ(db().transactionDepth(), 0);
+        EXPECT_FALSE(refusalMessage(c.refusal).isEmpty());
+    }
 }
 
 INSTANTIATE_ENGINES(OrderSaveTest);

@@ -96,14 +96,20 @@ TEST_P(OrderStoreTest, CopyIsANewUnprintedJob)
         EXPECT_TRUE(q.value(i).isNull()) << "column " << i << " must not be carried into the new job";
     EXPECT_FALSE(q.value(8).toBool());
 
-    SqlQuery lines(db(), k("SELECT id, 名称, 金额 FROM shdsp WHERE 送货单号 = :n ORDER BY id"));
+    // The lines start as a newly taken order's lines do: the source's line 状态 (已收款) stays
+    // with the source.
+    SqlQuery lines(db(), k("SELECT id, 名称, 金额, 状态 FROM shdsp WHERE 送货单号 = :n ORDER BY id"));
     lines.bind(k("n"), *first).exec();
     ASSERT_TRUE(lines.next());
     EXPECT_EQ(lines.value(0).toInt(), 7);
     EXPECT_EQ(lines.value(1).toString(), k("灯箱"));
+    EXPECT_TRUE(lines.value(3).isNull()) << lines.value(3).toString().toStdString();
     ASSERT_TRUE(lines.next());
     EXPECT_EQ(lines.value(0).toInt(), 9);
+    EXPECT_TRUE(lines.value(3).isNull());
     EXPECT_FALSE(lines.next());
+    EXPECT_EQ(db().scalar(k("SELECT 状态 FROM shdsp WHERE 送货单号 = '2026120001' AND id = 7")).toString(),
+              k("已收款"));
 }
 
 TEST_P(OrderStoreTest, CopyOfAVanishedOrderChangesNothing)
@@ -130,6 +136,35 @@ TEST_P(OrderStoreTest, StateReadUnderLockHoldsOffAnotherWorkstation)
     OrderStore(*other).markPrinted(k("2026120005"));
     EXPECT_EQ(shd("2026120005", "状态").toString(), k("已打印"));
     EXPECT_FALSE(store().isUnprinted(k("2026120005")));
+}
+
+// A reprint turns only an unprinted order into a printed one: an order made, paid or void stays
+// so (a paid order must not count as unpaid again).
+TEST_P(OrderStoreTest, ReprintMarksOnlyAnUnprintedOrderPrinted)
+{
+    struct Case
+    {
+        const char *state; // nullptr: a null state
+        const char *after;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"未打印", "已打印", true},  {"已打印", "已打印", false}, {"已制作", "已制作", false},
+        {"已收款", "已收款", false}, {"已作废", "已作废", false}, {nullptr, nullptr, false},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        const QString number = k("20261201%1").arg(++i, 2, 10, QLatin1Char('0'));
+        SCOPED_TRACE(c.state ? c.state : "null");
+        db().exec(k("INSERT INTO shd (送货单号, 状态) VALUES (:n, :s)"),
+                  {{k("n"), number},
+                   {k("s"), c.state ? QVariant(k(c.state)) : QVariant(QMetaType(QMetaType::QString))}});
+        EXPECT_EQ(store().markPrinted(number), c.changed);
+        const QVariant after = db().scalar(k("SELECT 状态 FROM shd WHERE 送货单号 = :n"), {{k("n"), number}});
+        EXPECT_EQ(after.isNull(), c.after == nullptr);
+        EXPECT_EQ(after.toString(), c.after ? k(c.after) : QString());
+    }
+    EXPECT_FALSE(store().markPrinted(k("2026129999")));
 }
 
 TEST_P(OrderStoreTest, SavedEditWritesTheHeaderAndTheTotalFromTheLines)
