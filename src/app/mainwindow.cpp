@@ -402,6 +402,8 @@ bool MainWindow::runLogin()
 
 void MainWindow::afterLogin()
 {
+    // The settings of 系统设置 as the run starts with them; the windows keep these for the run.
+    m_ctx.attempt(this, [&] { m_ctx.reloadCompany(); });
     RefreshWorkCounters();
     const QString folder = prepareDayBackupFolder(m_ctx.dataDir(), m_ctx.today());
     m_ctx.setDayBackupFolder(folder);
