@@ -54,8 +54,20 @@ bool AppContext::allowed(Guarded function, QWidget *parent)
 
 const CompanyRecord &AppContext::company()
 {
-    if (!m_companyLoaded)
+    if (!m_companyLoaded) {
         reloadCompany();
+        return m_company;
+    }
+    CompanyRecord current;
+    try {
+        current = CompanyStore(m_db).load();
+    } catch (const DbError &) {
+        // Printing windows ask outside their database action too; they go on with the data read
+        // last, and the action's own statements report the failure.
+        return m_company;
+    }
+    current.takeSettingsFrom(m_company);
+    m_company = current;
     return m_company;
 }
 

@@ -42,8 +42,12 @@ public:
     // false returned. Every slot that touches the database goes through here.
     bool attempt(QWidget *parent, const std::function<void()> &action);
 
-    // The company row as read at the start of the run; printing and numbering use this copy.
+    // The company row for printing and numbering. Its company data and logo are read anew at
+    // each call, so what 公司资料 saved (here or on another workstation) is on the next
+    // printout. The settings of 系统设置 (numbering, clearing the working list after printing)
+    // keep the values read at the start of the run, so all of a run numbers one way.
     const CompanyRecord &company();
+    // Reads the whole row, settings included, as the start of a run does.
     void reloadCompany();
 
     // This run of the program: the owner of the rows it ticks in lists, so that two

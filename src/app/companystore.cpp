@@ -11,6 +11,13 @@ QStringList CompanyStore::textColumns()
             QStringLiteral("月天格式"), QStringLiteral("自定格式"), QStringLiteral("默认格式")};
 }
 
+void CompanyRecord::takeSettingsFrom(const CompanyRecord &other)
+{
+    for (const QString &column : {QStringLiteral("月天格式"), QStringLiteral("自定格式")})
+        fields.insert(column, other.fields.value(column));
+    deleteWorkingListAfterPrint = other.deleteWorkingListAfterPrint;
+}
+
 CompanyRecord CompanyStore::load()
 {
     const QStringList cols = textColumns();

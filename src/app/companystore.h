@@ -15,6 +15,8 @@ struct CompanyRecord
     QByteArray logo;     // 公司图标, empty for none
 
     QString text(const QString &column) const { return fields.value(column).toString(); }
+    // Takes the program settings of 系统设置 (月天格式, 自定格式, 是否删除) from `other`.
+    void takeSettingsFrom(const CompanyRecord &other);
 };
 
 class CompanyStore

@@ -404,6 +404,8 @@ bool MainWindow::runLogin()
 
 void MainWindow::afterLogin()
 {
+    // The settings of 系统设置 as the run starts with them; the windows keep these for the run.
+    m_ctx.attempt(this, [&] { m_ctx.reloadCompany(); });
     // Ticks left by a program that ended without clearing them (a crash, a power cut).
     m_ctx.attempt(this, [this] { TickedRows::forgetOlderThan(m_ctx.db(), m_ctx.now().addDays(-7)); });
     RefreshWorkCounters();

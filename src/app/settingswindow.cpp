@@ -61,14 +61,13 @@ SettingsWindow::SettingsWindow(AppContext &ctx, QWidget *parent) : QDialog(paren
     auto *prefixRow = new QFormLayout;
     prefixRow->addRow(prefixLabel, m_customPrefix);
 
-    auto *hint = new QLabel(QStringLiteral("（修改后的设置在下次启动软件时生效）"), this);
+    auto *hint = new QLabel(QStringLiteral("（业务单号的编号方式和打印后删除清单，修改后在下次启动软件时生效）"), this);
     hint->setObjectName(QStringLiteral("restartHint"));
     hint->setWordWrap(true);
 
     m_okButton = new QPushButton(QStringLiteral("&T 确定"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
     connect(m_okButton, &QPushButton::clicked, this, &SettingsWindow::confirm);
-
 
     setMinimumWidth(400);
 

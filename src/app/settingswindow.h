@@ -13,7 +13,7 @@ class QPushButton;
 // 系统设置: order numbering mode, custom number prefix and the clearing of the working list
 // after printing, kept in the row of 销货单位. The row is read at the first showing and stays in
 // editing: closing without "确定" keeps the edits for the next showing in this run. The running
-// program keeps using the settings it started with.
+// program keeps using the settings it started with (AppContext::company()).
 class SettingsWindow : public QDialog
 {
     Q_OBJECT

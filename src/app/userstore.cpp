@@ -35,13 +35,6 @@ QList<UserRecord> UserStore::all()
     return readUsers(q);
 }
 
-QList<UserRecord> UserStore::named(const QString &name)
-{
-    SqlQuery q(m_db, kColumns + QStringLiteral("WHERE 用户 = :n ORDER BY 用户, 权限, rid"));
-    q.bind(QStringLiteral("n"), name);
-    return readUsers(q);
-}
-
 std::optional<UserRecord> UserStore::byId(int id)
 {
     SqlQuery q(m_db, kColumns + QStringLiteral("WHERE rid = :id"));
@@ -64,24 +57,56 @@ int UserStore::save(const UserRecord &user, const std::optional<QString> &passwo
                        {QStringLiteral("j"), user.job},
                        {QStringLiteral("r"), user.right}};
     const QVariant noPassword{QMetaType(QMetaType::QString)};
+    // Hashed before the transaction: the hash takes a while and the lock need not wait for it.
     if (password) {
         const QString typed = password->trimmed();
         params.insert(QStringLiteral("p"), typed.isEmpty() ? noPassword : QVariant(hashPassword(typed)));
     }
-    if (user.id == 0) {
+    Transaction tx(m_db);
+    refuseTakenName(user);
+    int id = user.id;
+    if (id == 0) {
         params.insert(QStringLiteral("p"), params.value(QStringLiteral("p"), noPassword));
         params.insert(QStringLiteral("f"), false);
-        return m_db
-            .scalar(QStringLiteral("INSERT INTO usertable (用户, 职务, 权限, 密码, 提示) VALUES (:n, :j, :r, :p, :f) "
-                                   "RETURNING rid"),
-                    params)
-            .toInt();
+        id = m_db
+                 .scalar(QStringLiteral("INSERT INTO usertable (用户, 职务, 权限, 密码, 提示) VALUES (:n, :j, :r, :p, :f) "
+                                        "RETURNING rid"),
+                         params)
+                 .toInt();
+    } else {
+        params.insert(QStringLiteral("id"), id);
+        const QString setPassword = password ? QStringLiteral(", 密码 = :p") : QString();
+        m_db.exec(QStringLiteral("UPDATE usertable SET 用户 = :n, 职务 = :j, 权限 = :r%1 WHERE rid = :id").arg(setPassword),
+                  params);
     }
-    params.insert(QStringLiteral("id"), user.id);
-    const QString setPassword = password ? QStringLiteral(", 密码 = :p") : QString();
-    m_db.exec(QStringLiteral("UPDATE usertable SET 用户 = :n, 职务 = :j, 权限 = :r%1 WHERE rid = :id").arg(setPassword),
-              params);
-    return user.id;
+    tx.commit();
+    return id;
+}
+
+void UserStore::refuseTakenName(const UserRecord &user)
+{
+    // Every account row is locked first (SQLite's transaction holds the whole file already), so
+    // a save on another workstation waits for this one. The names are read by a second
+    // statement, which on PostgreSQL also sees an account the other save added meanwhile.
+    SqlQuery(m_db, QStringLiteral("SELECT rid FROM usertable ORDER BY rid") + m_db.dialect().forUpdate()).exec();
+    const QString key = loginNameKey(user.name);
+    SqlQuery q(m_db, QStringLiteral("SELECT rid, 用户 FROM usertable ORDER BY rid"));
+    q.exec();
+    std::optional<QString> taken;
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        const QString name = q.value(1).toString();
+        if (id == user.id) {
+            // Rows that already shared a name before (an older database) keep it; only a new
+            // name is checked.
+            if (loginNameKey(name) == key)
+                return;
+        } else if (!taken && loginNameKey(name) == key) {
+            taken = name;
+        }
+    }
+    if (taken)
+        throw UserNameTaken(QStringLiteral("已有用户“%1”(用户名不分大小写和前后空格),请换一个用户名!").arg(*taken));
 }
 
 void UserStore::remove(int id)
@@ -103,20 +128,25 @@ bool UserStore::passwordMatches(int id, const QString &typed)
     return true;
 }
 
+QString loginNameKey(const QString &name)
+{
+    return name.trimmed().toUpper();
+}
+
 LoginResult checkLogin(UserStore &users, std::optional<int> chosenId, const QString &typedName,
                        const QString &typedPassword)
 {
-    const QString name = typedName.trimmed().toUpper();
+    const QString name = loginNameKey(typedName);
     if (typedName.isEmpty())
         return {LoginOutcome::NoName};
     std::optional<UserRecord> account;
     if (chosenId) {
         account = users.byId(*chosenId);
-        if (account && account->name.trimmed().toUpper() != name)
+        if (account && loginNameKey(account->name) != name)
             account.reset();
     } else {
         for (const UserRecord &u : users.all()) {
-            if (u.name.trimmed().toUpper() == name) {
+            if (loginNameKey(u.name) == name) {
                 account = u;
                 break;
             }

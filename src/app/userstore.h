@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/dberror.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,14 +27,13 @@ public:
 
     // In login-list order (by 用户, then 权限).
     QList<UserRecord> all();
-    // The accounts of one name, as a user without the right 管理 sees them.
-    QList<UserRecord> named(const QString &name);
     std::optional<UserRecord> byId(int id);
     // The right as stored at this moment; empty when the row is gone.
     QString rightOf(int id);
 
     // Writes a row. `password`: nullopt keeps the stored one, an empty text removes it, any
-    // other text is stored hashed. Returns the row's id.
+    // other text is stored hashed. Returns the row's id. Throws UserNameTaken when the row gets
+    // a name another account already has, as the login compares names.
     int save(const UserRecord &user, const std::optional<QString> &password);
     void remove(int id);
 
@@ -43,7 +44,17 @@ public:
     QStringList staffNames();
 
 private:
+    // Inside the saving transaction, so that two workstations cannot both take one name.
+    void refuseTakenName(const UserRecord &user);
+
     Database &m_db;
+};
+
+// A save refused because the name is another account's: the login could not tell the two apart.
+class UserNameTaken : public DbError
+{
+public:
+    using DbError::DbError;
 };
 
 enum class LoginOutcome
@@ -58,6 +69,9 @@ struct LoginResult
     LoginOutcome outcome;
     int userId = 0;
 };
+
+// A user name as the login compares it: without surrounding blanks and case.
+QString loginNameKey(const QString &name);
 
 // The login check. `chosenId` is the account picked from the drop-down, if any; it must carry
 // the typed name. Without a pick the typed name is looked up. Names compare trimmed and without

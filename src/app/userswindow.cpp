@@ -278,7 +278,12 @@ void UsersWindow::refresh()
         // The right is read now, so a change made in this window last time counts at once.
         m_manager = m_ctx.currentRight() == kManager;
         UserStore store(m_ctx.db());
-        users = m_manager ? store.all() : store.named(m_ctx.currentUserName());
+        if (m_manager) {
+            users = store.all();
+        } else if (const auto own = store.byId(m_ctx.currentUserId())) {
+            // By the key, never the name: another account may carry the same name.
+            users << *own;
+        }
     });
 
     m_filling = true;
@@ -445,8 +450,21 @@ bool UsersWindow::post()
 {
     UserRecord user = m_pending;
     const std::optional<QString> password = m_newPassword;
-    if (!m_ctx.attempt(this, [&] { user.id = UserStore(m_ctx.db()).save(user, password); }))
+    QString refusal;
+    if (!m_ctx.attempt(this, [&] {
+            try {
+                user.id = UserStore(m_ctx.db()).save(user, password);
+            } catch (const UserNameTaken &e) {
+                refusal = e.message();
+            }
+        }))
         return false;
+    if (!refusal.isEmpty()) {
+        m_ctx.ui().message(this, refusal, QStringLiteral("信息"), MessageIcon::Warning);
+        m_name->setFocus();
+        m_name->selectAll();
+        return false;
+    }
     if (password)
         user.hasPassword = !password->trimmed().isEmpty();
     const int row = m_editRow;

@@ -1,6 +1,12 @@
 #include "app/companywindow.h"
 
+#include "orders/orderentrywindow.h"
+#include "reports/report.h"
+#include "reports/storedformats.h"
+#include "support/builders.h"
 #include "support/guitest.h"
+#include "ui/datagrid.h"
+#include "ui/datebox.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -232,19 +238,70 @@ TEST_F(CompanyWindowTest, FailedSaveOnClosingKeepsWindowAndEdits)
     EXPECT_TRUE(window->hasPendingChanges());
 }
 
-TEST_F(CompanyWindowTest, ShowingReadsTheRowAgainButLeavesTheStartOfRunCopy)
+TEST_F(CompanyWindowTest, SavedCompanyDataCountAtOnceTheSettingsFromTheNextStart)
 {
     EXPECT_EQ(ctx->company().text(QStringLiteral("中文名称")), QStringLiteral("旧招牌店"));
     window->show();
     window->close();
-    db().exec(QStringLiteral("UPDATE 销货单位 SET 中文名称 = '别处改的'"));
+    // Another workstation changes the name, and the settings in 系统设置.
+    db().exec(QStringLiteral("UPDATE 销货单位 SET 中文名称 = '别处改的', 月天格式 = '每天从1开始', 是否删除 = :t"),
+              {{QStringLiteral("t"), true}});
+    EXPECT_EQ(ctx->company().text(QStringLiteral("中文名称")), QStringLiteral("别处改的"));
 
     window->show();
     EXPECT_EQ(edit("chineseName")->text(), QStringLiteral("别处改的"));
     typeInto(edit("chineseName"), QStringLiteral("新招牌店"));
     button(QStringLiteral("&S保存"))->click();
 
-    EXPECT_EQ(ctx->company().text(QStringLiteral("中文名称")), QStringLiteral("旧招牌店"));
+    EXPECT_EQ(ctx->company().text(QStringLiteral("中文名称")), QStringLiteral("新招牌店"));
+    EXPECT_EQ(ctx->company().text(QStringLiteral("月天格式")), QStringLiteral("每月从1开始"));
+    EXPECT_FALSE(ctx->company().deleteWorkingListAfterPrint);
+}
+
+TEST_F(CompanyWindowTest, APrintoutAfterASaveShowsTheNewNameAndLogo)
+{
+    db().exec(QStringLiteral("DELETE FROM bbmc WHERE 报表名称 = '制作合同'"));
+    db().exec(QStringLiteral("INSERT INTO bbmc (报表名称, bc) VALUES ('制作合同', :bc)"),
+              {{QStringLiteral("bc"), QByteArray(R"(<report name="制作合同"><page width="210" height="140"/>
+                  <band kind="reportTitle" height="30">
+                    <text name="gsmc" x="20" y="0" width="150" height="8"/>
+                    <text name="gsdz" x="20" y="10" width="150" height="8"/>
+                    <picture name="gsbz" x="0" y="0" width="18" height="18"/>
+                  </band></report>)")}});
+    CustomerBuilder(db()).name(QStringLiteral("华联超市")).salesman(QStringLiteral("张三")).insert();
+    // The order window is open before the company data change, as in a running program.
+    OrderEntryWindow entry(*ctx);
+    entry.show();
+
+    window->show();
+    typeInto(edit("chineseName"), QStringLiteral("新招牌店"));
+    typeInto(edit("address"), QStringLiteral("人民路1号"));
+    ui.fileAnswers.enqueue(writePng(QStringLiteral("logo.png"), QSize(40, 20)));
+    button(QStringLiteral("加入图标"))->click();
+    button(QStringLiteral("&S保存"))->click();
+    window->close();
+
+    entry.addAction()->trigger();
+    DataGrid *grid = entry.hgrid();
+    ASSERT_TRUE(grid->setValue(grid->currentRow(), QStringLiteral("名称"), QStringLiteral("门头招牌")));
+    ASSERT_TRUE(grid->setValue(grid->currentRow(), QStringLiteral("数量"), 1));
+    ASSERT_TRUE(grid->setValue(grid->currentRow(), QStringLiteral("售价"), 100));
+    entry.deliveryDateBox()->setDate(ctx->today().addDays(7));
+    QString name, address;
+    QSize logo;
+    int shown = 0;
+    ScopedShowReportHandler handler([&](Report &report) {
+        ++shown;
+        name = report.layout().findObject(QStringLiteral("gsmc"))->text;
+        address = report.layout().findObject(QStringLiteral("gsdz"))->text;
+        logo = QImage::fromData(report.layout().findObject(QStringLiteral("gsbz"))->picture).size();
+    });
+    entry.printButton()->click();
+
+    ASSERT_EQ(shown, 1) << ui.lastMessage().toStdString();
+    EXPECT_EQ(name, QStringLiteral("新招牌店"));
+    EXPECT_EQ(address, QStringLiteral("人民路1号"));
+    EXPECT_EQ(logo, QSize(40, 20));
 }
 
 TEST_F(CompanyWindowTest, AddedPictureIsShownScaledAndSavedAsTheFileBytes)

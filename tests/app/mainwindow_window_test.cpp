@@ -113,6 +113,16 @@ TEST_F(MainWindowTest, AfterLoginPreparesTheDayBackupFolder)
     EXPECT_EQ(ctx->dayBackupFolder(), folder);
 }
 
+TEST_F(MainWindowTest, TheRunKeepsTheSettingsOfItsLoginAndFollowsTheCompanyData)
+{
+    window->afterLogin();
+    db().exec(QStringLiteral("UPDATE 销货单位 SET 月天格式 = '每天从1开始', 是否删除 = :t, 中文名称 = '新招牌店'"),
+              {{QStringLiteral("t"), true}});
+    EXPECT_EQ(ctx->company().text(QStringLiteral("月天格式")), QStringLiteral("每月从1开始"));
+    EXPECT_FALSE(ctx->company().deleteWorkingListAfterPrint);
+    EXPECT_EQ(ctx->company().text(QStringLiteral("中文名称")), QStringLiteral("新招牌店"));
+}
+
 struct EntryCase
 {
     const char *menu;

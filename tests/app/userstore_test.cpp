@@ -2,6 +2,11 @@
 #include "app/userstore.h"
 #include "support/testdb.h"
 
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
 namespace {
 
 class UserStoreTest : public ::testing::Test
@@ -106,12 +111,113 @@ TEST_F(UserStoreTest, AddsFindsAndRemovesAccounts)
     const int id = users->save(u, QStringLiteral("1234"));
     EXPECT_GT(id, 0);
     EXPECT_EQ(users->rightOf(id), QStringLiteral("财务"));
-    ASSERT_EQ(users->named(QStringLiteral("王芳")).size(), 1);
-    EXPECT_EQ(users->named(QStringLiteral("王芳")).first().job, QStringLiteral("出纳"));
+    ASSERT_TRUE(users->byId(id));
+    EXPECT_EQ(users->byId(id)->name, QStringLiteral("王芳"));
+    EXPECT_EQ(users->byId(id)->job, QStringLiteral("出纳"));
     EXPECT_EQ(users->all().size(), 3);
     users->remove(id);
     EXPECT_FALSE(users->byId(id));
     EXPECT_TRUE(users->rightOf(id).isEmpty());
 }
+
+// No account may take a name another account already has: two rows the login cannot tell apart
+// let one user open the other's account.
+class UserNames : public EngineTest
+{
+protected:
+    UserRecord account(const QString &name)
+    {
+        for (const UserRecord &u : UserStore(db()).all())
+            if (u.name == name)
+                return u;
+        ADD_FAILURE() << "no account " << name.toStdString();
+        return {};
+    }
+    int holdersOf(const QString &name)
+    {
+        int n = 0;
+        for (const UserRecord &u : UserStore(db()).all())
+            n += loginNameKey(u.name) == loginNameKey(name);
+        return n;
+    }
+};
+
+TEST_P(UserNames, ANameTakenAsTheLoginComparesItIsRefused)
+{
+    UserStore users(db());
+    const UserRecord b = account(QStringLiteral("B"));
+    for (const char *taken : {"A", "a", " a ", "A\t"}) {
+        const QString name = QString::fromUtf8(taken);
+        UserRecord renamed = b;
+        renamed.name = name;
+        try {
+            users.save(renamed, QStringLiteral("pw"));
+            ADD_FAILURE() << "renamed to " << taken;
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("“A”"))) << e.message().toStdString();
+        }
+        UserRecord added;
+        added.name = name;
+        EXPECT_THROW(users.save(added, std::nullopt), DbError) << taken;
+    }
+    const UserRecord kept = *users.byId(b.id);
+    EXPECT_EQ(kept.name, QStringLiteral("B"));
+    EXPECT_FALSE(kept.hasPassword);
+    EXPECT_EQ(users.all().size(), 2);
+
+    // The own name in another spelling and a free name are no one else's.
+    for (const char *free : {" b", "C"}) {
+        UserRecord renamed = b;
+        renamed.name = QString::fromUtf8(free);
+        EXPECT_NO_THROW(users.save(renamed, std::nullopt)) << free;
+    }
+}
+
+TEST_P(UserNames, RowsAlreadySharingANameStillSaveUnderIt)
+{
+    // An older database may hold two rows of one name; changing a password there is no rename.
+    db().exec(QStringLiteral("INSERT INTO usertable (用户, 权限) VALUES ('b ', '操作')"));
+    UserStore users(db());
+    const UserRecord b = account(QStringLiteral("B"));
+    EXPECT_NO_THROW(users.save(b, QStringLiteral("pw")));
+    EXPECT_TRUE(users.byId(b.id)->hasPassword);
+}
+
+TEST_P(UserNames, HoldAgainstAnotherWorkstationSavingAtTheSameTime)
+{
+    // This workstation adds "C" and has not committed when another one adds " c".
+    std::atomic<bool> ready{false}, go{false};
+    QString outcome;
+    std::thread other([&] {
+        std::unique_ptr<Database> second = m_test->reopen();
+        ready = true;
+        while (!go)
+            QThread::msleep(5);
+        UserRecord added;
+        added.name = QStringLiteral(" c");
+        try {
+            UserStore(*second).save(added, std::nullopt);
+            outcome = QStringLiteral("saved");
+        } catch (const DbError &e) {
+            outcome = e.message();
+        }
+    });
+    while (!ready)
+        QThread::msleep(5);
+    {
+        Transaction tx(db());
+        UserRecord added;
+        added.name = QStringLiteral("C");
+        UserStore(db()).save(added, std::nullopt);
+        go = true;
+        QThread::msleep(500); // the other save is waiting for this transaction now
+        tx.commit();
+    }
+    other.join();
+    EXPECT_NE(outcome, QStringLiteral("saved"));
+    EXPECT_EQ(holdersOf(QStringLiteral("C")), 1);
+}
+
+INSTANTIATE_ENGINES(UserNames);
 
 } // namespace

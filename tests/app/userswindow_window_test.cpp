@@ -126,14 +126,16 @@ class TepassOtherRightsTest : public TepassWindowTest, public ::testing::WithPar
 {
 };
 
-TEST_P(TepassOtherRightsTest, SeeOnlyTheirOwnRowsWithoutJobAndRight)
+TEST_P(TepassOtherRightsTest, SeeOnlyTheirOwnRowWithoutJobAndRight)
 {
     loginAs(QStringLiteral("B"), QString::fromUtf8(GetParam()));
-    addUser(QStringLiteral("B"), QStringLiteral("仓管"), QStringLiteral("操作")); // same name, another row
+    // Another row of the same name, as an older database may hold: it is someone else's.
+    db().exec(QStringLiteral("INSERT INTO usertable (用户, 职务, 权限) VALUES ('B', '仓管', '管理')"));
     addUser(QStringLiteral("张三"), QString(), QStringLiteral("管理"));
     open();
 
-    EXPECT_EQ(gridColumn(0), QStringList({QStringLiteral("B"), QStringLiteral("B")}));
+    EXPECT_EQ(gridColumn(0), QStringList({QStringLiteral("B")}));
+    EXPECT_EQ(gridColumn(1), QStringList({QString()}));
     for (const char *name : kManagerOnly)
         EXPECT_TRUE(child<QWidget>(name)->isHidden()) << name;
     for (const char *name : {"uedit", "DBEdit2", "Syg", "editBtn", "saveBtn", "closeBtn"})
@@ -479,6 +481,43 @@ TEST_F(TepassWindowTest, WithoutManagerOnlyNameAndPasswordOfTheOwnRowChange)
     button("closeBtn")->click();
     open();
     EXPECT_EQ(gridColumn(0), QStringList({QStringLiteral("小李")}));
+}
+
+// The way in that was once open: an operator renames the own account to the manager's name,
+// finds the manager's row listed beside the own one, gives it a password and logs in with it.
+TEST_F(TepassWindowTest, AnOperatorCannotTakeOverTheManagersAccount)
+{
+    const int a = idOf(QStringLiteral("A"));
+    db().exec(QStringLiteral("UPDATE usertable SET 权限 = '管理' WHERE rid = :id"), {{QStringLiteral("id"), a}});
+    const int b = loginAs(QStringLiteral("B"), QStringLiteral("操作"));
+    open();
+    button("editBtn")->click();
+    type(edit("uedit"), QStringLiteral("a "));
+    button("saveBtn")->click();
+
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("请换一个用户名"))) << ui.lastMessage().toStdString();
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Warning);
+    EXPECT_FALSE(edit("uedit")->isReadOnly()) << "the name stays in edit to be changed";
+    EXPECT_EQ(stored(QStringLiteral("用户"), b).toString(), QStringLiteral("B"));
+    QTest::keyClick(edit("uedit"), Qt::Key_Escape);
+    button("closeBtn")->click();
+    ASSERT_FALSE(form->isVisible());
+
+    // Even where the names already agree (an older database), the window lists only the row
+    // the user logged in with.
+    db().exec(QStringLiteral("UPDATE usertable SET 用户 = 'A' WHERE rid = :id"), {{QStringLiteral("id"), b}});
+    open();
+    ASSERT_EQ(grid()->model()->rowCount(), 1);
+    button("editBtn")->click();
+    QTest::keyClicks(edit("DBEdit2"), "mine");
+    button("saveBtn")->click();
+
+    EXPECT_TRUE(stored(QStringLiteral("密码"), a).isNull());
+    EXPECT_FALSE(stored(QStringLiteral("密码"), b).isNull());
+    UserStore users(db());
+    EXPECT_EQ(checkLogin(users, a, QStringLiteral("A"), QStringLiteral("mine")).outcome, LoginOutcome::WrongPassword);
+    EXPECT_EQ(stored(QStringLiteral("权限"), a).toString(), QStringLiteral("管理"));
 }
 
 TEST_F(TepassWindowTest, StaffNamesAreReloadedAndAPickCopiesIntoTheName)
