@@ -71,8 +71,6 @@ QString errorText(const QSqlError &error, const ConnectionSpec &target)
             return damagedMessage(target);
         if (says("disk I/O error"))
             return QStringLiteral("读写数据库文件 %1 时出错，数据没有保存。\n请检查磁盘（或网络共享）是否正常后再试。").arg(target.describe());
-    } else if (error.nativeErrorCode() == QLatin1String("53100")) {
-        return QStringLiteral("数据库服务器的磁盘已满，数据没有保存。\n请让管理员清理服务器的磁盘空间后再试。");
     }
     return text;
 }

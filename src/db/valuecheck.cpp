@@ -125,7 +125,10 @@ public:
 
 private:
     // A character that belongs to the same word, or makes the word a parameter (":from").
-    static bool joins(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char(':'); }
+    static bool joins(QChar c)
+    {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char(':');
+    }
     static bool isQuote(QChar c) { return c == QLatin1Char('\'') || c == QLatin1Char('"'); }
 
     // The closing quote of the quoted text or name that starts at i (a doubled quote inside
@@ -197,10 +200,12 @@ QString refusal(const ColumnDef &column, const QVariant &value)
         if (!std::isfinite(number))
             return QStringLiteral("%1不是有效的数字，没有保存。").arg(column.name);
         if (column.type == ColumnType::Money && !(std::fabs(number) < kMoneyLimit))
-            return QStringLiteral("%1的数值 %2 太大，金额最多 15 位整数，没有保存。").arg(column.name, numberText(number));
+            return QStringLiteral("%1的数值 %2 太大，金额最多 15 位整数，没有保存。")
+                .arg(column.name, numberText(number));
         if (column.type == ColumnType::Integer &&
             (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()))
-            return QStringLiteral("%1的数值 %2 超出了整数的范围，没有保存。").arg(column.name, numberText(number));
+            return QStringLiteral("%1的数值 %2 超出了整数的范围，没有保存。")
+                .arg(column.name, numberText(number));
         return {};
     }
     default:
@@ -214,7 +219,8 @@ QList<QPair<QString, const ColumnDef *>> writtenColumns(const QString &sql)
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression update(QStringLiteral("^\\s*UPDATE\\s+([^\\s(]+)\\s+SET\\s"),
                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression values(QStringLiteral("^\\s*VALUES\\s*\\("), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression values(QStringLiteral("^\\s*VALUES\\s*\\("),
+                                           QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\s+(DISTINCT\\s+)?"),
                                            QRegularExpression::CaseInsensitiveOption);
     QList<QPair<QString, const ColumnDef *>> out;
@@ -251,7 +257,8 @@ QList<QPair<QString, const ColumnDef *>> writtenColumns(const QString &sql)
         if (!table)
             return out;
         const qsizetype begin = m.capturedEnd();
-        const qsizetype end = scan.keyword(begin, {QStringLiteral("WHERE"), QStringLiteral("FROM"), QStringLiteral("RETURNING")});
+        const qsizetype end = scan.keyword(
+            begin, {QStringLiteral("WHERE"), QStringLiteral("FROM"), QStringLiteral("RETURNING")});
         for (const QString &assignment : scan.items(begin, end)) {
             const qsizetype eq = assignment.indexOf(QLatin1Char('='));
             if (eq > 0)

@@ -6,7 +6,6 @@
 #include "list/tablesource.h"
 
 #include <QBrush>
-#include <QLocale>
 #include <QSqlField>
 
 namespace {
@@ -538,10 +537,9 @@ bool GridModel::place(int row, int field, const QVariant &value, QString *refusa
         const std::optional<QVariant> number = TableSource::convert(m_table->column(field).type, value);
         if (number && !number->isNull() &&
             !(number->toDouble() >= range->first && number->toDouble() <= range->second)) {
-            const QLocale locale;
             *refusal = QStringLiteral("“%1”超出范围：%2只能在 %3 到 %4 之间。")
-                           .arg(value.toString(), titleOf(name), locale.toString(range->first, 'g', 15),
-                                locale.toString(range->second, 'g', 15));
+                           .arg(value.toString(), titleOf(name), QString::number(range->first, 'g', 15),
+                                QString::number(range->second, 'g', 15));
             return false;
         }
     }

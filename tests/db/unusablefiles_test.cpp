@@ -72,7 +72,8 @@ public:
 void expectDamaged(const QString &message, const DataFolder &folder)
 {
     EXPECT_TRUE(message.contains(u("已损坏"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(folder.target.sqliteFile))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(folder.target.sqliteFile)))
+        << message.toStdString();
     EXPECT_TRUE(message.contains(u("备份"))) << message.toStdString();
     EXPECT_FALSE(message.contains(u("不是本软件的数据库"))) << message.toStdString();
 }
@@ -93,7 +94,8 @@ TEST(DamagedFile, IsRefusedNamingTheLastBackup)
         // The orders' pages and their indexes, as the lists and the numbering read them.
         Database::openReader(folder.target)
             ->scalar(u("SELECT (SELECT MAX(送货单号) FROM shd) || (SELECT SUM(金额) FROM shdsp) || "
-                       "(SELECT COUNT(*) FROM shdsp WHERE 名称 = 'x') || (SELECT COUNT(*) FROM shd WHERE 备注 = 'x')"));
+                       "(SELECT COUNT(*) FROM shdsp WHERE 名称 = 'x') || (SELECT COUNT(*) FROM shd WHERE "
+                       "备注 = 'x')"));
         ADD_FAILURE() << "read the damaged pages";
     } catch (const DbError &e) {
         expectDamaged(e.message(), folder);
@@ -104,7 +106,8 @@ TEST(DamagedFile, IsRefusedNamingTheLastBackup)
     for (const char *day : {"20260301", "20260305", "20260309"})
         ASSERT_TRUE(data.mkpath(u("数据备份/") + u(day)));
     for (const char *day : {"20260301", "20260305"})
-        ASSERT_TRUE(QFile::copy(folder.target.sqliteFile, data.filePath(u("数据备份/%1/mzbd.mdb").arg(u(day)))));
+        ASSERT_TRUE(
+            QFile::copy(folder.target.sqliteFile, data.filePath(u("数据备份/%1/mzbd.mdb").arg(u(day)))));
     const QString message = folder.refusal();
     EXPECT_TRUE(message.contains(QDir::toNativeSeparators(data.filePath(u("数据备份/20260305/mzbd.mdb")))))
         << message.toStdString();
@@ -212,7 +215,9 @@ TEST_F(EngineMessages, ALockedDatabaseSaysAnotherWorkstationIsBusy)
         t.commit();
     });
     other->exec(u("ROLLBACK"));
-    EXPECT_EQ(message.toStdString(), u("另一台电脑正在保存数据，数据库暂时被占用，这次没有保存。\n请稍等片刻再试一次。").toStdString());
+    EXPECT_EQ(
+        message.toStdString(),
+        u("另一台电脑正在保存数据，数据库暂时被占用，这次没有保存。\n请稍等片刻再试一次。").toStdString());
     insertCustomer(); // and once it is free again the same write goes through
 }
 
@@ -221,7 +226,8 @@ TEST_F(EngineMessages, AFullDiskAndAReadOnlyDatabaseSayWhatToDo)
     const QString folder = QDir::toNativeSeparators(QFileInfo(m_test->target().sqliteFile).absolutePath());
     db().exec(u("PRAGMA max_page_count = ") + db().scalar(u("PRAGMA page_count")).toString());
     QString message = failureOf([&] {
-        db().exec(u("INSERT INTO bbmc (报表名称, bc) VALUES ('x', :b)"), {{u("b"), QByteArray(1 << 20, 'x')}});
+        db().exec(u("INSERT INTO bbmc (报表名称, bc) VALUES ('x', :b)"),
+                  {{u("b"), QByteArray(1 << 20, 'x')}});
     });
     EXPECT_TRUE(message.startsWith(u("磁盘已满"))) << message.toStdString();
     EXPECT_TRUE(message.contains(folder)) << message.toStdString();

@@ -32,12 +32,15 @@ TEST(ValueCheckStatements, FindsTheColumnEachParameterIsWrittenInto)
         QStringList expected;
     };
     const Case cases[] = {
-        {"INSERT INTO cust (fatherid, 客户名称) VALUES (:f, :n) RETURNING psid", {u("f:fatherid"), u("n:客户名称")}},
+        {"INSERT INTO cust (fatherid, 客户名称) VALUES (:f, :n) RETURNING psid",
+         {u("f:fatherid"), u("n:客户名称")}},
         {"insert into CUST_SP(客户名称,备注) values(:a,:b)", {u("a:客户名称"), u("b:备注")}},
         // quoted texts with commas and parentheses, a function, a parameter inside an expression
-        {"INSERT INTO shd (状态, 备注, 客户名称, 联系人, 送货单号) VALUES ('a,(b', COALESCE(:x, ''), :c || 'x', 'it''s', :no)",
+        {"INSERT INTO shd (状态, 备注, 客户名称, 联系人, 送货单号) VALUES ('a,(b', COALESCE(:x, ''), :c || "
+         "'x', 'it''s', :no)",
          {u("no:送货单号")}},
-        {"INSERT INTO shd (送货单号, 客户名称, 录入人员, 选择) SELECT :no, 客户名称, :who, :f FROM cust WHERE psid = :id",
+        {"INSERT INTO shd (送货单号, 客户名称, 录入人员, 选择) SELECT :no, 客户名称, :who, :f FROM cust "
+         "WHERE psid = :id",
          {u("no:送货单号"), u("who:录入人员"), u("f:选择")}},
         {"UPDATE shd SET 总金额 = :t, 大写金额 = :c WHERE 送货单号 = :no", {u("t:总金额"), u("c:大写金额")}},
         {"UPDATE cust_sp SET 数量 = NULL, 备注 = upper(:r) WHERE 客户名称 = :kmc", {}},
@@ -68,7 +71,9 @@ protected:
     // What the three rows hold, to show that a refused write changed nothing.
     QString state()
     {
-        SqlQuery q(db(), u("SELECT c.联系人, c.备注, s.数量, s.备注, d.总金额, d.备注 FROM cust c, cust_sp s, shd d"));
+        SqlQuery q(
+            db(),
+            u("SELECT c.联系人, c.备注, s.数量, s.备注, d.总金额, d.备注 FROM cust c, cust_sp s, shd d"));
         q.exec();
         QStringList values;
         while (q.next())
@@ -91,17 +96,26 @@ TEST_P(ValueCheckTest, RefusesWhatEitherEngineWouldTakeDifferently)
     };
     const QString longRemark(201, QChar(0x5B57));
     const Case cases[] = {
-        {"a remark longer than its 200 characters", "UPDATE cust_sp SET 备注 = :r WHERE 客户名称 = :k",
-         {{u("r"), longRemark}, {u("k"), u("金鼎装饰")}}, u("备注最多 200 个字，输入的有 201 个字，请删短后再保存。")},
-        {"a NUL in a text", "UPDATE shd SET 备注 = :r WHERE 送货单号 = :n",
+        {"a remark longer than its 200 characters",
+         "UPDATE cust_sp SET 备注 = :r WHERE 客户名称 = :k",
+         {{u("r"), longRemark}, {u("k"), u("金鼎装饰")}},
+         u("备注最多 200 个字，输入的有 201 个字，请删短后再保存。")},
+        {"a NUL in a text",
+         "UPDATE shd SET 备注 = :r WHERE 送货单号 = :n",
          {{u("r"), u("第一行") + QChar(0) + u("第二行")}, {u("n"), u("2026030001")}},
          u("备注中含有不能保存的空字符（NUL），请删除它后再保存。")},
-        {"a NUL where nothing is written", "UPDATE shd SET 备注 = 'x' WHERE 送货单号 = :n",
-         {{u("n"), u("2026") + QChar(0)}}, u("输入的文字中含有不能保存的空字符（NUL），请删除它后再试。")},
-        {"NaN as a quantity", "UPDATE cust_sp SET 数量 = :q WHERE 客户名称 = :k",
-         {{u("q"), std::nan("")}, {u("k"), u("金鼎装饰")}}, u("数量不是有效的数字，没有保存。")},
-        {"an amount beyond 15 whole digits", "UPDATE shd SET 总金额 = :t WHERE 送货单号 = :n",
-         {{u("t"), 1e15}, {u("n"), u("2026030001")}}, u("总金额的数值 1000000000000000 太大，金额最多 15 位整数，没有保存。")},
+        {"a NUL where nothing is written",
+         "UPDATE shd SET 备注 = 'x' WHERE 送货单号 = :n",
+         {{u("n"), u("2026") + QChar(0)}},
+         u("输入的文字中含有不能保存的空字符（NUL），请删除它后再试。")},
+        {"NaN as a quantity",
+         "UPDATE cust_sp SET 数量 = :q WHERE 客户名称 = :k",
+         {{u("q"), std::nan("")}, {u("k"), u("金鼎装饰")}},
+         u("数量不是有效的数字，没有保存。")},
+        {"an amount beyond 15 whole digits",
+         "UPDATE shd SET 总金额 = :t WHERE 送货单号 = :n",
+         {{u("t"), 1e15}, {u("n"), u("2026030001")}},
+         u("总金额的数值 1000000000000000 太大，金额最多 15 位整数，没有保存。")},
     };
     const QString before = state();
     for (const Case &c : cases) {
@@ -131,7 +145,8 @@ TEST_P(ValueCheckTest, CountsCharactersAsPostgreSQLDoes)
     for (int i = 0; i < 50; ++i)
         fifty += QString::fromUcs4(U"\U00020BB7");
     OrderStore(db()).writeCustomerHeader(psid, u("联系人"), fifty);
-    EXPECT_EQ(db().scalar(u("SELECT 联系人 FROM cust WHERE psid = :id"), {{u("id"), psid}}).toString(), fifty);
+    EXPECT_EQ(db().scalar(u("SELECT 联系人 FROM cust WHERE psid = :id"), {{u("id"), psid}}).toString(),
+              fifty);
     EXPECT_THROW(OrderStore(db()).writeCustomerHeader(psid, u("联系人"), fifty + u("a")), DbError);
 }
 

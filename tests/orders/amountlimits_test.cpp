@@ -64,7 +64,13 @@ TEST_P(AmountLimitsTest, AnOrderWhoseTotalNoColumnCanHoldIsNotSaved)
 {
     // Each line fits (a working-list amount is a plain number), their sum has 16 digits.
     for (const char *name : {"楼顶大字", "外墙幕墙"})
-        WorkingItemBuilder(db()).customer(k("金鼎装饰")).name(k(name)).quantity(1).price(6e14).amount(6e14).insert();
+        WorkingItemBuilder(db())
+            .customer(k("金鼎装饰"))
+            .name(k(name))
+            .quantity(1)
+            .price(6e14)
+            .amount(6e14)
+            .insert();
     OrderSaver saver(db(), *numbering);
     ASSERT_EQ(saver.check(order()), OrderRefusal::None);
     const QString message = failure([&] { saver.save(order(), numbering->ProposeOrderNumber()); });
@@ -86,7 +92,14 @@ TEST_P(AmountLimitsTest, AnEditedOrderWhoseTotalNoColumnCanHoldKeepsItsOldTotal)
         .insert();
     // Lines written by the edit window's grid, each within its money column.
     for (int id : {2, 3})
-        OrderLineBuilder(db()).order(k("2026120001")).id(id).name(k("幕墙")).quantity(1).price(6e14).amount(6e14).insert();
+        OrderLineBuilder(db())
+            .order(k("2026120001"))
+            .id(id)
+            .name(k("幕墙"))
+            .quantity(1)
+            .price(6e14)
+            .amount(6e14)
+            .insert();
     const QString message = failure([&] { OrderStore(db()).saveEdit(k("2026120001"), {}); });
     EXPECT_TRUE(message.startsWith(k("合计金额 1200000000000030.00 太大"))) << message.toStdString();
     EXPECT_DOUBLE_EQ(db().scalar(k("SELECT 总金额 FROM shd")).toDouble(), 30.0);
@@ -104,7 +117,8 @@ TEST_P(AmountLimitsTest, NaNAndInfinityAreNoQuantities)
         SCOPED_TRACE(value);
         const QString literal = pg ? k(value) + k("::float8") : k("9e999");
         QSqlQuery raw(db().handle());
-        ASSERT_TRUE(raw.exec(k("UPDATE cust_sp SET 数量 = %1, 散数 = %1 WHERE id = %2").arg(literal).arg(id)));
+        ASSERT_TRUE(
+            raw.exec(k("UPDATE cust_sp SET 数量 = %1, 散数 = %1 WHERE id = %2").arg(literal).arg(id)));
         OrderSaver saver(db(), *numbering);
         EXPECT_EQ(saver.check(order()), OrderRefusal::NoQuantity);
     }

@@ -1,12 +1,15 @@
 #include "orders/orderentrywindow.h"
 
+#include "reports/storedformats.h"
 #include "support/builders.h"
 #include "support/guitest.h"
 #include "ui/datagrid.h"
+#include "ui/datebox.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 
 namespace {
@@ -62,8 +65,8 @@ TEST_F(OrderEntryAmounts, TypedNumbersOutsideTheirRangesLeaveTheLineAsItWas)
         const char *message;
     };
     const Case cases[] = {
-        {"数量", "1e308", "“1e308”超出范围：数量只能在 -10,000,000 到 10,000,000 之间。"},
-        {"单价", "10000001", "“10000001”超出范围：单价只能在 -10,000,000 到 10,000,000 之间。"},
+        {"数量", "1e308", "“1e308”超出范围：数量只能在 -10000000 到 10000000 之间。"},
+        {"单价", "10000001", "“10000001”超出范围：单价只能在 -10000000 到 10000000 之间。"},
         {"数量", "nan", "“nan”不是有效的数字。"},
         {"单价", "inf", "“inf”不是有效的数字。"},
     };
@@ -92,15 +95,33 @@ TEST_F(OrderEntryAmounts, TypedNumbersOutsideTheirRangesLeaveTheLineAsItWas)
     EXPECT_EQ(form->amountInWords()->text(), k("人民币壹佰万亿圆整"));
 }
 
-TEST_F(OrderEntryAmounts, ATotalTheCapitalsCannotWriteShowsNoWords)
+TEST_F(OrderEntryAmounts, ATotalTheCapitalsCannotWriteIsNeitherShownNorPrintedNorStored)
 {
     // Rows stored by an earlier version, beyond every range.
     for (int i = 0; i < 2; ++i)
-        WorkingItemBuilder(db()).customer(k("华联超市")).name(k("幕墙")).quantity(1).price(6e15).amount(6e15).insert();
+        WorkingItemBuilder(db())
+            .customer(k("华联超市"))
+            .name(k("幕墙"))
+            .quantity(1)
+            .price(6e15)
+            .amount(6e15)
+            .insert();
     form = std::make_unique<OrderEntryWindow>(*ctx);
     form->show();
     EXPECT_EQ(form->amountInWords()->text(), QString());
     EXPECT_EQ(form->amountInFigures()->text(), k("12000000000000000.00"));
+
+    form->deliveryDateBox()->setDate(QDate(2026, 3, 20));
+    int previews = 0;
+    ScopedShowReportHandler handler([&](Report &) { ++previews; });
+    for (QPushButton *button : {form->printButton(), form->laterButton()}) {
+        ui.messages.clear();
+        button->click();
+        ASSERT_EQ(ui.messages.size(), 1) << button->text().toStdString();
+        EXPECT_TRUE(ui.lastMessage().startsWith(k("合计金额"))) << ui.lastMessage().toStdString();
+    }
+    EXPECT_EQ(previews, 0);
+    EXPECT_EQ(db().scalar(k("SELECT count(*) FROM shd")).toInt(), 0);
 }
 
 } // namespace
