@@ -48,20 +48,45 @@ Group groupText(int value)
     return g;
 }
 
-} // namespace
-
-QString AmountInCapitals(double amount)
+// Whole yuan and cents, the cents rounded half up; a fraction that rounds to 100 cents
+// carries into the yuan.
+struct Rounded
 {
-    if (amount < 0)
-        return QStringLiteral("负") + AmountInCapitals(-amount);
+    double whole;
+    int cents;
+};
 
+Rounded rounded(double amount)
+{
     double whole = std::trunc(amount);
     auto cents = static_cast<int>(std::trunc((amount - whole) * 100 + 0.5));
     if (cents >= 100) {
         whole += 1;
         cents -= 100;
     }
-    const auto integer = static_cast<std::uint64_t>(std::fmod(whole, 1e16));
+    return {whole, cents};
+}
+
+// 10^16: the first whole amount that needs a fifth group.
+constexpr double kFirstUnwritable = 1e16;
+
+} // namespace
+
+bool fitsInCapitals(double amount)
+{
+    // Checked before rounding, so NaN and infinity never reach the integer conversions.
+    return std::isfinite(amount) && rounded(std::fabs(amount)).whole < kFirstUnwritable;
+}
+
+QString AmountInCapitals(double amount)
+{
+    if (!fitsInCapitals(amount))
+        return {};
+    if (amount < 0)
+        return QStringLiteral("负") + AmountInCapitals(-amount);
+
+    const auto [whole, cents] = rounded(amount);
+    const auto integer = static_cast<std::uint64_t>(whole);
     const int groups[4] = {int(integer / 1000000000000ULL % 10000), int(integer / 100000000ULL % 10000),
                            int(integer / 10000ULL % 10000), int(integer % 10000)};
     if (integer == 0 && cents == 0)

@@ -1,6 +1,7 @@
 #include "db/database.h"
 
 #include "db/schema.h"
+#include "db/valuecheck.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <utility>
 
@@ -21,12 +24,83 @@ QString nextConnectionName()
     return QStringLiteral("signshop-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
-QString errorText(const QSqlError &error)
+QString folderOf(const ConnectionSpec &target)
+{
+    return QDir::toNativeSeparators(QFileInfo(target.sqliteFile).absolutePath());
+}
+
+// The newest automatic backup of the data folder (数据备份/yyyymmdd/mzbd.mdb), or empty.
+QString latestBackup(const ConnectionSpec &target)
+{
+    const QDir root(QFileInfo(target.sqliteFile).absoluteDir().filePath(QStringLiteral("数据备份")));
+    static const QRegularExpression day(QStringLiteral("^\\d{8}$"));
+    QStringList days = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+    for (const QString &d : std::as_const(days)) {
+        const QFileInfo copy(root.filePath(d + QLatin1Char('/') + ConnectionSpec::databaseFileName()));
+        if (day.match(d).hasMatch() && copy.isFile() && copy.size() > 0)
+            return QDir::toNativeSeparators(copy.absoluteFilePath());
+    }
+    return {};
+}
+
+QString damagedMessage(const ConnectionSpec &target)
+{
+    const QString backup = latestBackup(target);
+    return QStringLiteral("数据库文件 %1 已损坏，不能再使用。\n请关闭本软件，用最近的备份替换它：%2")
+        .arg(target.describe(),
+             backup.isEmpty() ? QStringLiteral("备份在数据文件夹的“数据备份”文件夹中，每天一个文件夹（yyyymmdd）。")
+                              : backup);
+}
+
+// What SQLite says in English, said in Chinese with what to do. Other texts pass unchanged.
+QString errorText(const QSqlError &error, const ConnectionSpec &target)
 {
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.text().trimmed();
+    const auto says = [&](const char *english) { return text.contains(QLatin1String(english), Qt::CaseInsensitive); };
+    if (target.engine == Engine::SQLite) {
+        if (says("database is locked") || says("database table is locked"))
+            return QStringLiteral("另一台电脑正在保存数据，数据库暂时被占用，这次没有保存。\n请稍等片刻再试一次。");
+        if (says("database or disk is full"))
+            return QStringLiteral("磁盘已满，数据没有保存。\n请清理数据文件夹 %1 所在磁盘的空间后再试。").arg(folderOf(target));
+        if (says("attempt to write a readonly database"))
+            return QStringLiteral("数据库是只读的，数据没有保存。\n请让数据文件夹 %1 和其中的 %2 可以写入后再试。")
+                .arg(folderOf(target), ConnectionSpec::databaseFileName());
+        if (says("database disk image is malformed") || says("file is not a database"))
+            return damagedMessage(target);
+        if (says("disk I/O error"))
+            return QStringLiteral("读写数据库文件 %1 时出错，数据没有保存。\n请检查磁盘（或网络共享）是否正常后再试。").arg(target.describe());
+    }
     return text;
+}
+
+// Whether the file starts the way every SQLite database does, or as much of that as a cut
+// short file still holds.
+bool looksLikeSQLite(const QString &path)
+{
+    static const QByteArray magic("SQLite format 3", 16); // with its closing NUL
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(magic.size());
+    return !head.isEmpty() && magic.startsWith(head);
+}
+
+// Refuses, before any statement, a file or folder the program cannot write: SQLite would open
+// it for reading only and every save would fail.
+void checkWritable(const ConnectionSpec &target)
+{
+    QFile file(target.sqliteFile);
+    if (!file.open(QIODevice::ReadWrite))
+        throw DbError(QStringLiteral("数据库文件 %1 是只读的，本软件不能在其中保存数据。\n请取消它的只读属性（或给当前用户写入权限）后再启动。")
+                          .arg(target.describe()));
+    file.close();
+    // The write-ahead log and its index are made beside the file.
+    QTemporaryFile probe(QFileInfo(target.sqliteFile).absoluteDir().filePath(QStringLiteral(".signshop-XXXXXX")));
+    if (!probe.open())
+        throw DbError(QStringLiteral("数据文件夹 %1 是只读的，本软件不能在其中保存数据。\n请给当前用户这个文件夹的写入权限后再启动。")
+                          .arg(folderOf(target)));
 }
 
 } // namespace
@@ -72,29 +146,48 @@ std::unique_ptr<Database> Database::connect(const ConnectionSpec &target)
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!db.open()) {
         if (target.engine == Engine::SQLite)
-            throw DbError(QStringLiteral("无法打开数据库文件 %1：\n%2").arg(target.describe(), errorText(db.lastError())));
-        throw DbError(QStringLiteral("无法连接数据库服务器 %1：\n%2").arg(target.describe(), errorText(db.lastError())));
+            throw DbError(QStringLiteral("无法打开数据库文件 %1：\n%2").arg(target.describe(), errorText(db.lastError(), target)));
+        throw DbError(QStringLiteral("无法连接数据库服务器 %1：\n%2").arg(target.describe(), errorText(db.lastError(), target)));
     }
     if (target.engine == Engine::SQLite) {
         // Reading the catalogue is the cheapest proof that the file is an SQLite database;
         // a foreign file fails here without being written to.
         QSqlQuery probe(db);
-        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-            throw DbError(QStringLiteral("文件 %1 不是本软件的数据库：\n%2").arg(target.describe(), errorText(probe.lastError())));
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+            // A file that starts as an SQLite database but cannot be read is one of ours cut
+            // short or overwritten, not someone else's file.
+            const QString raw = probe.lastError().databaseText();
+            const bool notADatabase = raw.contains(QLatin1String("not a database"));
+            if (raw.contains(QLatin1String("malformed")) || (notADatabase && looksLikeSQLite(target.sqliteFile)))
+                throw DbError(damagedMessage(target));
+            if (notADatabase)
+                throw DbError(QStringLiteral("文件 %1 不是本软件的数据库：\n%2").arg(target.describe(), raw));
+            throw DbError(QStringLiteral("无法打开数据库文件 %1：\n%2").arg(target.describe(), errorText(probe.lastError(), target)));
+        }
     } else {
         QSqlQuery setup(db);
         if (!setup.exec(QStringLiteral("SET client_min_messages TO WARNING")))
-            throw DbError(errorText(setup.lastError()));
+            throw DbError(errorText(setup.lastError(), target));
     }
     return result;
 }
 
 std::unique_ptr<Database> Database::open(const ConnectionSpec &target)
 {
-    if (target.engine == Engine::SQLite && !QFileInfo(target.sqliteFile).isFile())
-        throw DbError(QStringLiteral("找不到数据库文件 %1。\n新数据库可以用 signshop --init 建立。").arg(target.describe()));
+    if (target.engine == Engine::SQLite) {
+        const QFileInfo file(target.sqliteFile);
+        if (!file.isFile())
+            throw DbError(QStringLiteral("找不到数据库文件 %1。\n新数据库可以用 signshop --init 建立。").arg(target.describe()));
+        // Every database of ours holds tables: an empty file is one cut to nothing. SQLite
+        // would take it for a new database.
+        if (file.size() == 0)
+            throw DbError(damagedMessage(target));
+        checkWritable(target);
+    }
 
     auto db = connect(target);
+    if (target.engine == Engine::SQLite)
+        quickCheck(*db);
     auto check = [&] {
         const QStringList problems = Schema::verify(*db);
         if (!problems.isEmpty())
@@ -113,6 +206,18 @@ std::unique_ptr<Database> Database::open(const ConnectionSpec &target)
         db->exec(QStringLiteral("PRAGMA cache_size = -65536"));
     }
     return db;
+}
+
+void Database::quickCheck(Database &db)
+{
+    // Reads every page once: a file with damaged pages is refused before anyone types into
+    // it, and before the backup at the end of the day copies it over a good one.
+    QSqlQuery check(db.handle());
+    check.setForwardOnly(true);
+    if (!check.exec(QStringLiteral("PRAGMA quick_check(1)")))
+        throw DbError(errorText(check.lastError(), db.target()));
+    if (!check.next() || check.value(0).toString() != QLatin1String("ok"))
+        throw DbError(damagedMessage(db.target()));
 }
 
 std::unique_ptr<Database> Database::openReader(const ConnectionSpec &target)
@@ -301,6 +406,8 @@ SqlQuery &SqlQuery::bind(const QVariantMap &params)
 
 SqlQuery &SqlQuery::exec()
 {
+    // Both engines refuse the same values with the same message, before either is asked.
+    ValueCheck::check(m_sql, m_params);
     m_db.countStatement(m_sql);
     bool ok;
     if (m_params.isEmpty()) {
@@ -313,7 +420,7 @@ SqlQuery &SqlQuery::exec()
     }
     if (!ok) {
         qWarning("statement failed: %s", qPrintable(m_sql));
-        throw DbError(errorText(m_query.lastError()));
+        throw DbError(errorText(m_query.lastError(), m_db.target()));
     }
     return *this;
 }

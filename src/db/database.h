@@ -21,7 +21,8 @@ public:
 
     // Opens an existing database, checks that it holds every table and column the program
     // needs and brings an older schema up to date. Nothing is created or written when the
-    // check fails.
+    // check fails. An SQLite file is first checked page by page (a damaged or cut short file
+    // is refused, naming the last backup) and for being writable, file and folder.
     static std::unique_ptr<Database> open(const ConnectionSpec &target);
     // Creates a new database with every table, view and initial row. Refuses to touch a
     // database that already exists.
@@ -69,6 +70,8 @@ private:
     friend class FaultInjection;
     Database(const ConnectionSpec &target, const QString &name);
     static std::unique_ptr<Database> connect(const ConnectionSpec &target);
+    // SQLite's quick check of every page; throws DbError for a damaged file.
+    static void quickCheck(Database &db);
     // Throws the injected DbError when this statement is the one to fail.
     void countStatement(const QString &sql)
     {

@@ -2,12 +2,15 @@
 
 #include "app/userdate.h"
 #include "db/database.h"
+#include "db/valuecheck.h"
 #include "list/gridformat.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
 #include <QSqlField>
+
+#include <cmath>
 
 namespace {
 
@@ -99,8 +102,9 @@ std::optional<QVariant> TableSource::convert(ColumnType type, const QVariant &va
     case ColumnType::Money: {
         if (isEmptyText(value))
             return QVariant();
+        // "nan" and "inf" read as numbers, but no column can keep them alike on both engines.
         const std::optional<double> d = toNumber(value);
-        return d ? std::optional<QVariant>(QVariant(*d)) : std::nullopt;
+        return d && std::isfinite(*d) ? std::optional<QVariant>(QVariant(*d)) : std::nullopt;
     }
     case ColumnType::Date:
     case ColumnType::DateTime: {
@@ -211,11 +215,16 @@ int TableSource::find(const QVariant &key) const
     return -1;
 }
 
-bool TableSource::setValue(int row, int field, const QVariant &value, bool *changed)
+bool TableSource::setValue(int row, int field, const QVariant &value, bool *changed, QString *refusal)
 {
     const std::optional<QVariant> converted = convert(m_columns.at(field)->type, value);
     if (!converted)
         return false;
+    if (const QString why = ValueCheck::refusal(*m_columns.at(field), *converted); !why.isEmpty()) {
+        if (refusal)
+            *refusal = why;
+        return false;
+    }
     Row &r = m_rows[row];
     const bool differs = !same(r.values.at(field), *converted);
     if (differs) {

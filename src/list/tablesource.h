@@ -40,9 +40,10 @@ public:
     QVariant key(int row) const { return value(row, m_keyIndex); }
     int find(const QVariant &key) const;
 
-    // Converts `value` to the column's type; false when it is no value of that type. `changed`
-    // tells whether the row's value is now different.
-    bool setValue(int row, int field, const QVariant &value, bool *changed = nullptr);
+    // Converts `value` to the column's type; false when it is no value of that type, or one the
+    // column cannot hold (too long a text, too large an amount: then `refusal` says why).
+    // `changed` tells whether the row's value is now different.
+    bool setValue(int row, int field, const QVariant &value, bool *changed = nullptr, QString *refusal = nullptr);
     // A row whose values differ from what is stored (for a new row: from its starting values).
     bool isPending(int row) const { return m_rows.at(row).pending; }
     // A row not yet in the table.
@@ -71,8 +72,8 @@ public:
     void setOrder(const QString &orderBy) { m_orderBy = orderBy.trimmed(); }
     const QString &order() const { return m_orderBy; }
 
-    // A value in the column's type, or an invalid QVariant when it cannot be one. Empty texts
-    // count as no value except in text columns.
+    // A value in the column's type, or nullopt when it cannot be one (NaN and infinity are no
+    // numbers). Empty texts count as no value except in text columns.
     static std::optional<QVariant> convert(ColumnType type, const QVariant &value);
 
 private:

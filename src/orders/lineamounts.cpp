@@ -1,5 +1,9 @@
 #include "orders/lineamounts.h"
 
+#include "app/capitals.h"
+#include "db/dberror.h"
+#include "db/valuecheck.h"
+
 #include <cmath>
 
 namespace {
@@ -9,13 +13,58 @@ double v(const std::optional<double> &x)
     return x.value_or(0.0);
 }
 
+bool within(const std::optional<double> &x, const NumberRange &range)
+{
+    return !x || range.holds(*x);
+}
+
+// The typed numbers of a line, each in its range. The tax amount and the line amount are
+// results and are not looked at.
+bool inputsHold(const LineAmounts &line)
+{
+    return within(line.quantity, kQuantityRange) && within(line.looseQuantity, kQuantityRange) &&
+           within(line.price, kPriceRange) && within(line.loosePrice, kPriceRange) &&
+           within(line.taxInclusivePrice, kPriceRange) && within(line.discount, kPercentRange) &&
+           within(line.taxRate, kPercentRange);
+}
+
 void priceFromTaxInclusive(LineAmounts &line)
 {
     if (line.taxInclusivePrice && line.taxRate)
         line.price = roundCents(*line.taxInclusivePrice / (*line.taxRate / 100.0 + 1.0));
 }
 
+void recalculate(LineAmounts &line)
+{
+    const double gross = v(line.price) * v(line.quantity) + v(line.loosePrice) * v(line.looseQuantity);
+    const double net = line.discount ? gross * *line.discount / 100.0 : gross;
+    if (line.taxRate)
+        line.taxAmount = roundCents(net * *line.taxRate / 100.0);
+    if (line.taxAmount)
+        line.amount = roundCents(net + net * v(line.taxRate) / 100.0);
+    else
+        line.amount = roundCents(net);
+}
+
 } // namespace
+
+const QList<QPair<QString, NumberRange>> &lineInputRanges()
+{
+    static const QList<QPair<QString, NumberRange>> ranges{
+        {QStringLiteral("数量"), kQuantityRange},   {QStringLiteral("散数"), kQuantityRange},
+        {QStringLiteral("售价"), kPriceRange},      {QStringLiteral("散数单价"), kPriceRange},
+        {QStringLiteral("含税单价"), kPriceRange},  {QStringLiteral("折扣"), kPercentRange},
+        {QStringLiteral("税率"), kPercentRange}};
+    return ranges;
+}
+
+std::optional<NumberRange> lineInputRange(const QString &field)
+{
+    for (const auto &[name, range] : lineInputRanges())
+        if (name == field)
+            return range;
+    return std::nullopt;
+}
 
 std::optional<double> lineNumber(const QVariant &value)
 {
@@ -32,35 +81,49 @@ double roundCents(double value)
     return std::nearbyint(scaled) / 100.0; // the default rounding mode sends halves to even
 }
 
-void recalculateLine(LineAmounts &line)
+bool recalculateLine(LineAmounts &line)
 {
-    const double gross = v(line.price) * v(line.quantity) + v(line.loosePrice) * v(line.looseQuantity);
-    const double net = line.discount ? gross * *line.discount / 100.0 : gross;
-    if (line.taxRate)
-        line.taxAmount = roundCents(net * *line.taxRate / 100.0);
-    if (line.taxAmount)
-        line.amount = roundCents(net + net * v(line.taxRate) / 100.0);
-    else
-        line.amount = roundCents(net);
+    if (!inputsHold(line))
+        return false;
+    recalculate(line);
+    return true;
 }
 
-void taxRateChanged(LineAmounts &line)
+bool taxRateChanged(LineAmounts &line)
 {
+    if (!inputsHold(line))
+        return false;
     priceFromTaxInclusive(line);
     if (!line.taxRate)
         line.taxAmount.reset();
-    recalculateLine(line);
+    recalculate(line);
+    return true;
 }
 
-void taxInclusivePriceChanged(LineAmounts &line)
+bool taxInclusivePriceChanged(LineAmounts &line)
 {
+    if (!inputsHold(line))
+        return false;
     priceFromTaxInclusive(line);
-    recalculateLine(line);
+    recalculate(line);
+    return true;
 }
 
-double editedLineAmount(std::optional<double> quantity, std::optional<double> price,
-                        std::optional<double> discount)
+std::optional<double> editedLineAmount(std::optional<double> quantity, std::optional<double> price,
+                                       std::optional<double> discount)
 {
+    if (!within(quantity, kQuantityRange) || !within(price, kPriceRange) || !within(discount, kPercentRange))
+        return std::nullopt;
     const double gross = price.value_or(0) * quantity.value_or(0);
     return discount ? gross * *discount / 100.0 : gross;
+}
+
+QString orderTotalInWords(double total)
+{
+    if (!std::isfinite(total))
+        throw DbError(QStringLiteral("合计金额不是有效的数字，本单没有保存。\n请检查各行的数量和单价。"));
+    if (!(std::fabs(total) < ValueCheck::kMoneyLimit) || !fitsInCapitals(total))
+        throw DbError(QStringLiteral("合计金额 %1 太大，不能保存，也写不成大写金额，本单没有保存。\n请检查各行的数量和单价。")
+                          .arg(QString::number(total, 'f', 2)));
+    return QStringLiteral("人民币") + AmountInCapitals(total);
 }

@@ -148,6 +148,8 @@ void OrderEditWindow::buildUi()
                            .text("数量").width(60).sum().text("单位").width(50).text("售价").width(70)
                            .text("金额").width(90).sum().format("0.00").text("产地").width(70)
                            .text("类别").width(70).text("备注").width(120).hidden("其它3", "数量(片)").width(70));
+    for (const auto &[field, range] : lineInputRanges())
+        m_grid->setRange(field, range.lowest, range.highest);
     m_grid->setAlternateRowColor(DataGrid::moneyGreen());
     m_grid->setReadOnly(true);
     connect(m_grid, &DataGrid::valueChanged, this, &OrderEditWindow::recalculate);
@@ -267,7 +269,8 @@ void OrderEditWindow::recalculate(int row, const QString &field)
         return;
     m_recalculating = true;
     auto get = [&](const char *name) { return lineNumber(m_grid->value(row, QString::fromUtf8(name))); };
-    m_grid->setValue(row, QStringLiteral("金额"), editedLineAmount(get("数量"), get("售价"), get("折扣")));
+    if (const std::optional<double> amount = editedLineAmount(get("数量"), get("售价"), get("折扣")))
+        m_grid->setValue(row, QStringLiteral("金额"), *amount);
     m_recalculating = false;
 }
 

@@ -186,6 +186,8 @@ QWidget *OrderEntryWindow::buildItemsPage()
                            .text("规格型号", "规格").width(90).footer("合计：").text("要求").width(130)
                            .text("数量").width(60).sum().text("单位").width(50).text("售价", "单价").width(70)
                            .text("金额").width(90).sum().format("0.00").readOnly().text("备注").width(120));
+    for (const auto &[field, range] : lineInputRanges())
+        m_grid->setRange(field, range.lowest, range.highest);
     m_grid->setAlternateRowColor(DataGrid::moneyGreen());
     m_grid->setEnterMovesToNextRow(true);
     m_grid->setTabIgnored(true);
@@ -372,7 +374,8 @@ void OrderEntryWindow::loadWorkingList(const QString &find)
 void OrderEntryWindow::updateTotals()
 {
     const double total = roundCents(m_grid->footerValue(QStringLiteral("金额")).toDouble());
-    m_words->setText(QStringLiteral("人民币") + AmountInCapitals(total));
+    // A total too large for the capitals shows none rather than a wrong one; saving refuses it.
+    m_words->setText(fitsInCapitals(total) ? QStringLiteral("人民币") + AmountInCapitals(total) : QString());
     m_words->setCursorPosition(0);
     m_figures->setText(QString::number(total, 'f', 2));
 }
@@ -489,13 +492,13 @@ void OrderEntryWindow::save(bool print)
     if (print) {
         Report report;
         bool loaded = false;
-        double total = 0;
+        QString words;
         const bool ok = m_ctx.attempt(this, [&] {
             Database &db = m_ctx.db();
             const WorkingListPrintRows rows = OrderStore(db).workingListPrintRows(m_psid, m_customerName);
             report.bindDataset(QStringLiteral("xhbdbst"), ReportDataset(rows.customer));
             report.bindDataset(QStringLiteral("sdbst"), ReportDataset(rows.lines));
-            total = rows.total;
+            words = orderTotalInWords(rows.total);
             loaded = LoadStoredFormat(db, report, QStringLiteral("制作合同"));
             if (loaded)
                 printedNumber = saver.previewNumber(displayed);
@@ -507,7 +510,7 @@ void OrderEntryWindow::save(bool print)
         report.setText(QStringLiteral("jhrq"), m_delivery->text());
         report.setText(QStringLiteral("kdr"), m_ctx.loginName());
         report.setText(QStringLiteral("shdno"), printedNumber);
-        report.setText(QStringLiteral("dxje"), QStringLiteral("人民币") + AmountInCapitals(total));
+        report.setText(QStringLiteral("dxje"), words);
         ShowReport(report, this, m_ctx.ui());
     }
 

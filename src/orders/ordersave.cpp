@@ -1,6 +1,5 @@
 #include "orders/ordersave.h"
 
-#include "app/capitals.h"
 #include "db/database.h"
 #include "orders/lineamounts.h"
 #include "orders/numbering.h"
@@ -9,7 +8,9 @@
 
 namespace {
 
-const QString kOrderedLines = QStringLiteral("((cust_sp.数量 > 0) OR (cust_sp.散数 > 0)) AND cust_sp.客户名称 = :kmc");
+// "< 1e308" leaves out NaN and infinity, which PostgreSQL sorts above every number.
+const QString kOrderedLines = QStringLiteral(
+    "((cust_sp.数量 > 0 AND cust_sp.数量 < 1e308) OR (cust_sp.散数 > 0 AND cust_sp.散数 < 1e308)) AND cust_sp.客户名称 = :kmc");
 
 // The columns an order line takes over from its working-list row.
 const QString kLineColumns = QStringLiteral(
@@ -119,7 +120,7 @@ SavedOrder OrderSaver::save(const NewOrder &order, const QString &displayed)
                                  .toDouble());
     m_db.exec(QStringLiteral("UPDATE shd SET 总金额 = :t, 大写金额 = :c WHERE 送货单号 = :no"),
               {{QStringLiteral("t"), saved.total},
-               {QStringLiteral("c"), QStringLiteral("人民币") + AmountInCapitals(saved.total)},
+               {QStringLiteral("c"), orderTotalInWords(saved.total)},
                {QStringLiteral("no"), saved.number}});
 
     m_numbering.AdvanceOrderCounter();

@@ -1,6 +1,5 @@
 #include "orders/orderstore.h"
 
-#include "app/capitals.h"
 #include "db/database.h"
 #include "list/listquery.h"
 #include "orders/lineamounts.h"
@@ -12,7 +11,9 @@ namespace {
 
 const QString kUnprinted = QStringLiteral("未打印");
 const QString kOrderDay = QStringLiteral("日期2");
-const QString kOrderedLines = QStringLiteral("((数量 > 0) OR (散数 > 0)) AND 客户名称 = :kmc");
+// "< 1e308" leaves out NaN and infinity, which PostgreSQL sorts above every number.
+const QString kOrderedLines =
+    QStringLiteral("((数量 > 0 AND 数量 < 1e308) OR (散数 > 0 AND 散数 < 1e308)) AND 客户名称 = :kmc");
 
 QVariantMap byNumber(const QString &number)
 {
@@ -126,7 +127,7 @@ double OrderStore::recomputeTotal(const QString &number)
             .toDouble());
     m_db.exec(QStringLiteral("UPDATE shd SET 总金额 = :t, 大写金额 = :c WHERE 送货单号 = :n"),
               {{QStringLiteral("t"), total},
-               {QStringLiteral("c"), QStringLiteral("人民币") + AmountInCapitals(total)},
+               {QStringLiteral("c"), orderTotalInWords(total)},
                {QStringLiteral("n"), number}});
     return total;
 }

@@ -134,6 +134,11 @@ void DataGrid::setColumnVisible(const QString &field, bool visible)
     m_view->setColumnHidden(column, !visible);
 }
 
+void DataGrid::setRange(const QString &field, double lowest, double highest)
+{
+    m_model->setRange(field, lowest, highest);
+}
+
 void DataGrid::setPickList(const QString &field, const QStringList &values)
 {
     const int column = m_model->columnOf(field);

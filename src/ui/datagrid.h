@@ -51,6 +51,9 @@ public:
     QList<GridColumn> columns() const;
     void setColumnVisible(const QString &field, bool visible);
     void setPickList(const QString &field, const QStringList &values);
+    // The numbers a field of an editable list may take, bounds included, shown or not: a typed
+    // number outside is refused with a message naming the range, and setValue() fails.
+    void setRange(const QString &field, double lowest, double highest);
     // The shown columns' fields in the order the user sees them, and a column's title: what
     // an export writes.
     QStringList visibleFields() const;

@@ -256,6 +256,11 @@ int GridModel::maxLength(int column) const
     return m_table->column(field).size;
 }
 
+void GridModel::setRange(const QString &field, double lowest, double highest)
+{
+    m_ranges.insert(field.toLower(), {lowest, highest});
+}
+
 void GridModel::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
@@ -519,30 +524,57 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
     return f | (column.checkBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable);
 }
 
+QString GridModel::titleOf(const QString &field) const
+{
+    const int column = columnOf(field);
+    return column >= 0 && !m_columns.at(column).title.isEmpty() ? m_columns.at(column).title : field;
+}
+
+bool GridModel::place(int row, int field, const QVariant &value, QString *refusal)
+{
+    const QString name = m_table->fields().fieldName(field);
+    if (const auto range = m_ranges.constFind(name.toLower()); range != m_ranges.cend()) {
+        const std::optional<QVariant> number = TableSource::convert(m_table->column(field).type, value);
+        if (number && !number->isNull() &&
+            !(number->toDouble() >= range->first && number->toDouble() <= range->second)) {
+            *refusal = QStringLiteral("“%1”超出范围：%2只能在 %3 到 %4 之间。")
+                           .arg(value.toString(), titleOf(name), QString::number(range->first, 'g', 15),
+                                QString::number(range->second, 'g', 15));
+            return false;
+        }
+    }
+    bool changed = false;
+    if (!m_table->setValue(row, field, value, &changed, refusal))
+        return false;
+    if (changed) {
+        rowChanged(row);
+        emit fieldChanged(row, name);
+    }
+    return true;
+}
+
 bool GridModel::storeValue(int row, int column, const QVariant &value)
 {
     const int field = m_fieldOf.value(column, -1);
     if (!m_table || field < 0 || row < 0 || row >= m_table->rowCount())
         return false;
-    bool changed = false;
-    if (!m_table->setValue(row, field, value, &changed)) {
+    QString refusal;
+    if (place(row, field, value, &refusal))
+        return true;
+    if (refusal.isEmpty()) {
         const QString text = value.toString();
         switch (kind(column)) {
         case Kind::Date:
         case Kind::DateTime:
-            emit inputRejected(QStringLiteral("“%1”不是有效的日期。").arg(text));
+            refusal = QStringLiteral("“%1”不是有效的日期。").arg(text);
             break;
         default:
-            emit inputRejected(QStringLiteral("“%1”不是有效的数字。").arg(text));
+            refusal = QStringLiteral("“%1”不是有效的数字。").arg(text);
             break;
         }
-        return false;
     }
-    if (changed) {
-        rowChanged(row);
-        emit fieldChanged(row, m_table->fields().fieldName(field));
-    }
-    return true;
+    emit inputRejected(refusal);
+    return false;
 }
 
 bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -578,14 +610,8 @@ bool GridModel::setFieldValue(int row, const QString &field, const QVariant &val
     const int f = m_table->fields().indexOf(field);
     if (f < 0 || f == m_table->keyIndex())
         return false;
-    bool changed = false;
-    if (!m_table->setValue(row, f, value, &changed))
-        return false;
-    if (changed) {
-        rowChanged(row);
-        emit fieldChanged(row, field);
-    }
-    return true;
+    QString refusal;
+    return place(row, f, value, &refusal);
 }
 
 void GridModel::rowChanged(int row)

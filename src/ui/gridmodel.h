@@ -65,6 +65,9 @@ public:
     Kind kind(int column) const;
     // Longest text the column's table column takes; 0 when unlimited.
     int maxLength(int column) const;
+    // The numbers a field of the editable rows may take, bounds included, whether the field is
+    // shown or not: a value outside is refused when typed (with inputRejected) or set.
+    void setRange(const QString &field, double lowest, double highest);
 
     // Ticks in a query list: the tick column's field is written through `write` (the row's
     // key and the new tick; throws DbError) the moment it is clicked, and the list keeps the
@@ -124,6 +127,10 @@ private:
     QVariant rawValue(int row, int column) const;
     QColor background(int row, int column) const;
     bool storeValue(int row, int column, const QVariant &value);
+    // Puts the value into the row's field; false with the reason (empty for a value of the
+    // wrong type) when the field cannot take it.
+    bool place(int row, int field, const QVariant &value, QString *refusal);
+    QString titleOf(const QString &field) const;
 
     std::unique_ptr<QuerySource> m_query;
     std::unique_ptr<TableSource> m_table;
@@ -138,4 +145,5 @@ private:
     std::function<void(const QVariant &, bool)> m_tickWriter;
     QColor m_alternate;
     mutable QHash<int, QColor> m_rowColors;
+    QHash<QString, QPair<double, double>> m_ranges; // by lower-case field name
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 struct Case
@@ -32,6 +34,22 @@ INSTANTIATE_TEST_SUITE_P(
                       // beyond the table: a zero group between non-zero groups, cents with a
                       // zero jiao after a whole number of ten-thousands, and sign handling
                       Case{100000000.01, "壹亿圆零壹分"}, Case{10000.06, "壹万圆零陆分"},
-                      Case{-5, "负伍圆整"}, Case{-0.5, "负伍角整"}, Case{99999999.99, "玖仟玖佰玖拾玖万玖仟玖佰玖拾玖圆玖角玖分"}));
+                      Case{-5, "负伍圆整"}, Case{-0.5, "负伍角整"}, Case{99999999.99, "玖仟玖佰玖拾玖万玖仟玖佰玖拾玖圆玖角玖分"},
+                      // the largest whole amount below 10^16 a double holds: all four groups full
+                      Case{9999999999999998.0, "玖仟玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾捌圆整"},
+                      Case{-9999999999999998.0, "负玖仟玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾捌圆整"}));
+
+// What four groups of four digits cannot hold is refused with an empty text, never written as
+// a wrong amount ("零圆整" for 10^16 once was).
+TEST(CapitalsLimits, RefusesWhatFourGroupsCannotHold)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (double amount : {1e16, -1e16, 1e17, 1e300, inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_FALSE(fitsInCapitals(amount)) << amount;
+        EXPECT_TRUE(AmountInCapitals(amount).isEmpty()) << amount;
+    }
+    for (double amount : {0.0, 9999999999999998.0, -9999999999999998.0, 999999999999999.9})
+        EXPECT_TRUE(fitsInCapitals(amount)) << amount;
+}
 
 } // namespace

@@ -263,13 +263,9 @@ TEST_P(DataGridEngineTest, RefusedWriteShowsTheDatabasesReasonAndKeepsTheEdit)
     EXPECT_EQ(grid->value(1, QStringLiteral("送货单号")).toString().size(), 50);
     grid->discardEdits();
 
-    if (GetParam() == Engine::PostgreSQL) {
-        ASSERT_TRUE(grid->setValue(0, QStringLiteral("送货单号"), QString(60, QLatin1Char('9'))));
-        EXPECT_FALSE(grid->save());
-        EXPECT_TRUE(ui.lastMessage().contains(QStringLiteral("too long"))) << ui.lastMessage().toStdString();
-        EXPECT_EQ(grid->currentRow(), 0) << "the cursor goes to the row that failed";
-        EXPECT_TRUE(grid->hasPendingEdits());
-    }
+    // Nor does a value set by the window: both engines refuse it before it reaches the row.
+    EXPECT_FALSE(grid->setValue(0, QStringLiteral("送货单号"), QString(60, QLatin1Char('9'))));
+    EXPECT_FALSE(grid->hasPendingEdits());
 }
 
 TEST_P(DataGridEngineTest, QueryListsGiveDatesAndSortAlike)

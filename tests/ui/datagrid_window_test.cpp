@@ -562,6 +562,65 @@ TEST_F(DataGridTest, InvalidNumberOrDateIsRefusedWithAMessage)
               QStringLiteral("2025-02-03"));
 }
 
+TEST_F(DataGridTest, ANumberOutsideItsFieldsRangeIsRefusedWithTheRange)
+{
+    addAccount(QStringLiteral("甲"), QStringLiteral("工行"), 1);
+    GridColumn deposit = column("存款");
+    deposit.title = QStringLiteral("存款额");
+    grid->setColumns({column("户名"), deposit});
+    grid->setRange(QStringLiteral("存款"), 0, 100);
+    ASSERT_TRUE(grid->setTable(db(), QStringLiteral("yxzl")));
+    show();
+    struct Case
+    {
+        const char *typed;
+        const char *message;
+    };
+    // Digits past what a double holds make infinity, which is no number.
+    const std::string tooMany(400, '9');
+    const Case refused[] = {
+        {"150", "“150”超出范围：存款额只能在 0 到 100 之间。"},
+        {"-1", "“-1”超出范围：存款额只能在 0 到 100 之间。"},
+        {tooMany.c_str(), nullptr},
+    };
+    for (const Case &c : refused) {
+        typeIntoCell(0, "存款", QString::fromUtf8(c.typed));
+        QCoreApplication::processEvents();
+        if (c.message)
+            EXPECT_EQ(ui.lastMessage().toStdString(), c.message);
+        else
+            EXPECT_TRUE(ui.lastMessage().endsWith(QStringLiteral("”不是有效的数字。"))) << ui.lastMessage().toStdString();
+        EXPECT_DOUBLE_EQ(grid->value(0, QStringLiteral("存款")).toDouble(), 1) << c.typed;
+    }
+    EXPECT_EQ(ui.messages.size(), 3);
+    EXPECT_FALSE(grid->setValue(0, QStringLiteral("存款"), 100.5));
+    EXPECT_FALSE(grid->hasPendingEdits());
+    typeIntoCell(0, "存款", QStringLiteral("100"));
+    EXPECT_TRUE(grid->save());
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("SELECT 存款 FROM yxzl")).toDouble(), 100);
+}
+
+// Another workstation holds the write lock: the write fails with what to do, and what was
+// typed stays on screen until it goes through.
+TEST_F(DataGridTest, ALockedDatabaseKeepsTheEditsOnScreen)
+{
+    addAccount(QStringLiteral("甲"), QStringLiteral("工行"), 1);
+    grid->setColumns({column("户名"), column("存款")});
+    ASSERT_TRUE(grid->setTable(db(), QStringLiteral("yxzl")));
+    show();
+    db().exec(QStringLiteral("PRAGMA busy_timeout = 50"));
+    auto other = m_test->reopen();
+    other->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    typeIntoCell(0, "存款", QStringLiteral("9"));
+    EXPECT_FALSE(grid->save());
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("另一台电脑正在保存数据，数据库暂时被占用，这次没有保存。\n请稍等片刻再试一次。"));
+    EXPECT_TRUE(grid->hasPendingEdits());
+    EXPECT_DOUBLE_EQ(grid->value(0, QStringLiteral("存款")).toDouble(), 9);
+    other->exec(QStringLiteral("ROLLBACK"));
+    EXPECT_TRUE(grid->save());
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("SELECT 存款 FROM yxzl")).toDouble(), 9);
+}
+
 TEST_F(DataGridTest, DayPickedInACellIsTakenAtOnce)
 {
     const ChineseLocale locale;
