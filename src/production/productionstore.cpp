@@ -1,0 +1,57 @@
+#include "production/productionstore.h"
+
+#include "db/database.h"
+#include "list/tickedrows.h"
+
+ListQuery ProductionStore::ordersQuery()
+{
+    ListQuery q;
+    q.select = QStringLiteral("SELECT * FROM shd");
+    q.table = QStringLiteral("shd");
+    q.key = QStringLiteral("送货单号");
+    q.orderBy = QStringLiteral("送货单号 DESC");
+    ListFilter smart = ListFilter::smart(QStringLiteral("znedit"), QStringLiteral("智能查询："),
+                                         {QStringLiteral("送货单号"), QStringLiteral("客户名称"), QStringLiteral("订单制作"),
+                                          QStringLiteral("业务员"), QStringLiteral("备注")});
+    smart.span = 2;
+    q.filters << smart
+              << ListFilter::dateRange(QStringLiteral("rqedit"), QStringLiteral("日期从："), QStringLiteral("tqedit"),
+                                       QStringLiteral("日期到："), QStringLiteral("日期2"))
+              << ListFilter::check(QStringLiteral("sfzz"), QStringLiteral("未制作订单"), notProducedCondition());
+    return q;
+}
+
+QString ProductionStore::notProducedCondition()
+{
+    return QStringLiteral("订单制作 IS NULL OR 订单制作 = ''");
+}
+
+int ProductionStore::markProduced(TickedRows &ticks, const ProductionMark &mark)
+{
+    return ticks.run([&] {
+        QVariantMap params = ticks.tickedParams();
+        QVariantMap marked = params;
+        marked.insert(QStringLiteral("zj"), mark.qualityCheck);
+        marked.insert(QStringLiteral("zjy"), mark.inspector);
+        marked.insert(QStringLiteral("dzz"), mark.state);
+        m_db.exec(QStringLiteral("UPDATE shd SET 质检 = :zj, 质检员 = :zjy, 订单制作 = :dzz WHERE ") +
+                      ticks.tickedCondition(),
+                  marked);
+        // One row per product of each order: the first line of a name stands for the others.
+        // The UPDATE above holds the orders' rows, so a second workstation batching one of
+        // them waits there and then sees the goods added here (SQLite's write lock does the
+        // same); its NOT EXISTS then finds them.
+        m_db.exec(QStringLiteral(
+                      "INSERT INTO cp (业务单号, 客户名称, 成品名称, 内容, 规格型号, 要求, 单位, 数量, 备注) "
+                      "SELECT shd.送货单号, shd.客户名称, l.名称, l.内容, l.规格型号, l.要求, l.单位, l.数量, l.备注 "
+                      "FROM shd INNER JOIN shdsp l ON shd.送货单号 = l.送货单号 WHERE shd.") +
+                      ticks.tickedCondition() +
+                      QStringLiteral(
+                          " AND l.rid = (SELECT MIN(f.rid) FROM shdsp f WHERE f.送货单号 = l.送货单号 "
+                          "AND COALESCE(f.名称, '') = COALESCE(l.名称, '')) "
+                          "AND NOT EXISTS (SELECT 1 FROM cp WHERE cp.业务单号 = shd.送货单号 "
+                          "AND COALESCE(cp.客户名称, '') = COALESCE(shd.客户名称, '') "
+                          "AND COALESCE(cp.成品名称, '') = COALESCE(l.名称, ''))"),
+                  params);
+    });
+}
