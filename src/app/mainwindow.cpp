@@ -11,6 +11,7 @@
 #include "db/database.h"
 #include "money/bankaccountswindow.h"
 #include "orders/orderentrywindow.h"
+#include "production/productionwindow.h"
 #include "production/unitswindow.h"
 #include "production/staffwindow.h"
 #include "ui/uiservices.h"
@@ -102,6 +103,9 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     m_banks = new BankAccountsWindow(ctx, this);
     m_staff = new StaffWindow(ctx, this);
     m_units = new UnitsWindow(ctx, this);
+    m_production = new ProductionWindow(ctx, this);
+    // What the counters count changes there: they follow at once, not at the next minute.
+    connect(m_production, &ProductionWindow::workChanged, this, &MainWindow::RefreshWorkCounters);
     m_orders = new OrderEntryWindow(ctx, this);
 
     buildMenu();
@@ -455,6 +459,7 @@ bool MainWindow::isAvailable(Target target) const
     case Target::BankAccounts:
     case Target::Staff:
     case Target::Units:
+    case Target::Production:
     case Target::About:
     case Target::Help:
     case Target::HelpFromSystemMenu:
@@ -500,6 +505,9 @@ void MainWindow::open(Target target)
         break;
     case Target::Units:
         showListWindow(m_units);
+        break;
+    case Target::Production:
+        showListWindow(m_production);
         break;
     case Target::About: {
         AboutDialog about(m_ctx.db().target().describe(), this);

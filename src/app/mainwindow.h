@@ -21,6 +21,7 @@ class SettingsWindow;
 class BankAccountsWindow;
 class StaffWindow;
 class UnitsWindow;
+class ProductionWindow;
 class OrderEntryWindow;
 
 // The main window: menu, toolbar, group bar, the flow panel with the shop's work flow and the
@@ -113,6 +114,7 @@ private:
     BankAccountsWindow *m_banks;
     StaffWindow *m_staff;
     UnitsWindow *m_units;
+    ProductionWindow *m_production;
     OrderEntryWindow *m_orders;
     QLabel *m_wzz;
     QLabel *m_wscp;

@@ -80,6 +80,15 @@ void TickedRows::tickAll(const ListStatement &list)
               }()));
 }
 
+void TickedRows::untickAll(const ListStatement &list)
+{
+    const QString key = rowKey(QStringLiteral("t.") + (list.key.isEmpty() ? m_key : list.key));
+    m_db.exec(QStringLiteral("DELETE FROM list_ticks WHERE owner = :tick_owner AND tbl = :tick_table "
+                             "AND row_key IN (SELECT %1 FROM (%2) AS t)")
+                  .arg(key, list.select),
+              params(list.params));
+}
+
 void TickedRows::invert(const ListStatement &list)
 {
     // The list's ticked rows step aside under a second owner name, the list's other rows are

@@ -42,7 +42,9 @@ public:
     void setTicked(const QVariant &key, bool ticked);
     // Ticks every row the list statement returns (全选).
     void tickAll(const ListStatement &list);
-    // Turns each tick of the list's rows over (反选).
+    // Clears the ticks of every row the list statement returns.
+    void untickAll(const ListStatement &list);
+    // Turns each tick of the list's rows over.
     void invert(const ListStatement &list);
     // Clears every tick of this owner in the table.
     void clear();

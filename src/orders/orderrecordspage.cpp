@@ -46,7 +46,8 @@ ListPage::Declaration OrderRecordsPage::declaration(OrderRecordsPage *page, AppC
                           .hidden("产地").hidden("类别").hidden("采购单号").hidden("商品编号", "货品编号/条码")
                           .allReadOnly(),
                       [](const QSqlRecord &order) { return orderLinesStatement(order.value(QStringLiteral("送货单号")).toString()); },
-                      DataGrid::moneyGreen()};
+                      DataGrid::moneyGreen(),
+                      {}};
 
     auto hand = [page](const char *caption, const char *name, void (OrderRecordsPage::*signal)(const QString &)) {
         ListAction a;

@@ -25,6 +25,9 @@ struct ListAction
     QString objectName; // of its button or menu entry
     Scope scope = Scope::CurrentRow;
     bool inMenu = false;    // an entry of the page's pop-up menu instead of a button
+    QString bar;            // the declared bar its button sits in; empty: the filter bar's row
+    // A button whose caption alternates with this one after each run (全选 / 反选).
+    QString toggledCaption;
     bool opensMenu = false; // a button that opens the pop-up menu; no `run`
     std::optional<Guarded> right;
     // Why the row cannot take the action, told before anything is asked; empty when it can.

@@ -1,6 +1,7 @@
 #include "ui/listpage.h"
 
 #include "app/appcontext.h"
+#include "app/userdate.h"
 #include "db/database.h"
 #include "list/tickedrows.h"
 #include "export/exportgrid.h"
@@ -42,7 +43,14 @@ ListPage::ListPage(AppContext &ctx, Declaration declaration, QWidget *parent)
     }
     if (!buttonsPlaced)
         m_filters->addWidget(buttons, 0, true);
-    connect(m_filters, &FilterPanel::changed, this, [this](const QString &name) { runSearch(searchOf(name)); });
+    connect(m_filters, &FilterPanel::changed, this, [this](const QString &name) {
+        showDateProblems();
+        runSearch(searchOf(name));
+    });
+    m_dateProblem = new QLabel;
+    m_dateProblem->setObjectName(QStringLiteral("dateProblem"));
+    m_dateProblem->setStyleSheet(QStringLiteral("color: #b00000"));
+    m_dateProblem->hide();
 
     m_list->setObjectName(m_decl.listObjectName);
     m_list->setAccessibleName(m_decl.listAccessibleName);
@@ -74,12 +82,21 @@ ListPage::ListPage(AppContext &ctx, Declaration declaration, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_filters);
+    layout->addWidget(m_dateProblem);
+    for (const Bar &bar : std::as_const(m_decl.bars)) {
+        if (!bar.caption.isEmpty())
+            layout->addWidget(new QLabel(bar.caption));
+        auto *row = new QHBoxLayout;
+        row->addStretch();
+        layout->addLayout(row);
+        m_bars.insert(bar.name, row);
+    }
     if (m_decl.detail) {
         m_detail = new DataGrid(ctx.ui());
         m_detail->setObjectName(m_decl.detail->objectName);
         m_detail->setAccessibleName(m_decl.detail->accessibleName);
         m_detail->setColumns(m_decl.detail->columns);
-        m_detail->setReadOnly(true);
+        m_detail->setReadOnly(!m_decl.detail->rows);
         if (m_decl.detail->alternateRowColor.isValid())
             m_detail->setAlternateRowColor(m_decl.detail->alternateRowColor);
         auto *split = new QSplitter(Qt::Vertical);
@@ -112,7 +129,11 @@ void ListPage::buildCommands(QWidget *buttons)
         }
         auto *button = new QPushButton(action.caption);
         button->setObjectName(action.objectName);
-        buttons->layout()->addWidget(button);
+        button->setAutoDefault(false);
+        if (QHBoxLayout *bar = m_bars.value(action.bar))
+            bar->insertWidget(bar->count() - 1, button);
+        else
+            buttons->layout()->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, &action] {
             if (action.opensMenu) {
                 if (m_menu)
@@ -195,7 +216,9 @@ QSqlRecord ListPage::currentRecord() const
 void ListPage::reloadDetail()
 {
     const QVariant key = currentKey();
-    if (m_detail) {
+    if (m_detail && m_decl.detail->rows) {
+        m_detail->setTable(m_ctx.db(), m_decl.detail->rows(currentRecord()));
+    } else if (m_detail) {
         const ListStatement s = m_decl.detail->statement(currentRecord());
         m_detail->setQuery(m_ctx.db(), s.select, s.params, s.orderBy, s.key);
     }
@@ -260,8 +283,48 @@ void ListPage::runAction(const ListAction &action)
         m_ctx.ui().message(this, refusal, info, MessageIcon::Warning);
     if (action.refreshAfter)
         refresh();
+    if (refusal.isEmpty() && !action.toggledCaption.isEmpty()) {
+        if (auto *button = findChild<QPushButton *>(action.objectName))
+            button->setText(button->text() == action.caption ? action.toggledCaption : action.caption);
+    }
     if (refusal.isEmpty() && !action.doneMessage.isEmpty())
         m_ctx.ui().message(this, action.doneMessage, info, MessageIcon::Information);
+}
+
+void ListPage::addToBar(const QString &bar, QWidget *control, const QString &label)
+{
+    QHBoxLayout *row = m_bars.value(bar);
+    if (!row)
+        return;
+    int at = m_barControls.value(bar);
+    if (!label.isEmpty()) {
+        auto *text = new QLabel(label);
+        text->setBuddy(control);
+        control->setAccessibleName(QString(label).remove(QLatin1Char('&')));
+        row->insertWidget(at++, text);
+    }
+    row->insertWidget(at++, control);
+    m_barControls.insert(bar, at);
+}
+
+void ListPage::showDateProblems()
+{
+    // A date box that holds no date is told, never taken silently as "no date range".
+    QStringList wrong;
+    for (const Search &search : std::as_const(m_decl.searches))
+        for (const ListFilter &f : search.query.filters) {
+            if (f.kind != ListFilter::Kind::DateRange)
+                continue;
+            for (const QString &name : {f.name, f.toName}) {
+                const QString text = m_filters->values().value(name).toString().trimmed();
+                if (!text.isEmpty() && !parseUserDate(text))
+                    wrong << QStringLiteral("“%1”").arg(text);
+            }
+        }
+    m_dateProblem->setText(wrong.isEmpty() ? QString()
+                                           : QStringLiteral("%1不是有效的日期（例如 %2），日期范围没有生效。")
+                                                 .arg(wrong.join(QStringLiteral("、")), shortDateText(m_ctx.today())));
+    m_dateProblem->setVisible(!wrong.isEmpty());
 }
 
 void ListPage::loadPastValues()

@@ -2,10 +2,12 @@
 
 #include "list/listquery.h"
 #include "list/rowcolors.h"
+#include "list/tablerows.h"
 #include "list/tickedrows.h"
 #include "ui/gridcolumn.h"
 #include "ui/listaction.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -14,6 +16,8 @@
 class AppContext;
 class DataGrid;
 class FilterPanel;
+class QHBoxLayout;
+class QLabel;
 class QMenu;
 class QPushButton;
 
@@ -37,7 +41,8 @@ public:
         bool keyRepeats = false;
     };
 
-    // The rows that follow the current row of the list (an order's lines).
+    // The rows that follow the current row of the list (an order's lines): read-only rows of
+    // a statement, or, with `rows`, table rows edited in place.
     struct Detail
     {
         QString objectName;
@@ -45,6 +50,15 @@ public:
         QList<GridColumn> columns;
         std::function<ListStatement(const QSqlRecord &current)> statement;
         QColor alternateRowColor;
+        std::function<TableRows(const QSqlRecord &current)> rows;
+    };
+
+    // A row of controls between the filter bar and the list, under a caption line: the
+    // window's own boxes (addToBar()) followed by the buttons of the commands declared for it.
+    struct Bar
+    {
+        QString name;
+        QString caption;
     };
 
     struct Declaration
@@ -67,6 +81,7 @@ public:
         std::optional<Detail> detail;
         QList<ListAction> actions;
         QString menuObjectName;
+        QList<Bar> bars;
         // The list shows search 0 when the page is made; a page that starts with a statement of
         // its own says no.
         bool searchOnOpen = true;
@@ -97,6 +112,9 @@ public:
     FilterPanel *filters() const { return m_filters; }
     QMenu *menu() const { return m_menu; }
     QWidget *commandControl(const QString &objectName) const;
+    // Puts a window's own control (with its label, when given) into a declared bar, before the
+    // bar's buttons.
+    void addToBar(const QString &bar, QWidget *control, const QString &label = {});
 
 signals:
     void currentKeyChanged(const QVariant &key);
@@ -106,6 +124,7 @@ protected:
 
 private:
     void buildCommands(QWidget *buttons);
+    void showDateProblems();
     void runAction(const ListAction &action);
     void reloadDetail();
     void loadPastValues();
@@ -117,6 +136,9 @@ private:
     DataGrid *m_list;
     DataGrid *m_detail = nullptr;
     QMenu *m_menu = nullptr;
+    QHash<QString, QHBoxLayout *> m_bars;
+    QHash<QString, int> m_barControls;
+    QLabel *m_dateProblem = nullptr;
     ListStatement m_statement;
     bool m_keyRepeats = false;
     bool m_pastValuesLoaded = false;

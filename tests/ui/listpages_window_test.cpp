@@ -4,6 +4,7 @@
 // is its own.
 #include "db/database.h"
 #include "orders/orderrecordspage.h"
+#include "production/productionwindow.h"
 #include "support/guitest.h"
 #include "ui/datagrid.h"
 #include "ui/filterpanel.h"
@@ -27,7 +28,8 @@ QString u(const char *text)
 struct PageCase
 {
     const char *name;
-    std::function<ListPage *(AppContext &)> make;
+    // The window that holds the page (the page itself where it stands alone), and the page.
+    std::function<std::pair<QWidget *, ListPage *>(AppContext &)> make;
     std::function<void(Database &)> seed; // rows that the filter below narrows
     const char *filter;                   // a filter control's object name
     const char *typed;
@@ -42,9 +44,19 @@ void seedOrders(Database &db)
 }
 
 const PageCase kPages[] = {
-    {"OrderRecordsPage", [](AppContext &ctx) -> ListPage * { return new OrderRecordsPage(ctx); }, seedOrders,
-     "filter_客户名称", "金鼎", {"接单日期", "业务单号", "客户名称", "状态", "总金额"},
+    {"OrderRecordsPage",
+     [](AppContext &ctx) {
+         auto *page = new OrderRecordsPage(ctx);
+         return std::pair<QWidget *, ListPage *>{page, page};
+     },
+     seedOrders, "filter_客户名称", "金鼎", {"接单日期", "业务单号", "客户名称", "状态", "总金额"},
      {"editButton", "copyButton", "stateButton", "printButton", "deleteOrder"}},
+    {"ProductionPage",
+     [](AppContext &ctx) {
+         auto *window = new ProductionWindow(ctx);
+         return std::pair<QWidget *, ListPage *>{window, window->page()};
+     },
+     seedOrders, "znedit", "金鼎", {"选择", "订单制作", "订单日期", "业务单号", "客户名称"}, {"xzyw", "BitBtn11"}},
 };
 
 class ListPagesTest : public GuiTest, public ::testing::WithParamInterface<PageCase>
@@ -55,10 +67,11 @@ TEST_P(ListPagesTest, DeclarationMakesAWorkingPage)
 {
     const PageCase &c = GetParam();
     c.seed(db());
-    std::unique_ptr<ListPage> page(c.make(*ctx));
-    page->resize(1200, 700);
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    const auto [owner, page] = c.make(*ctx);
+    std::unique_ptr<QWidget> window(owner);
+    window->resize(1200, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(page->objectName(), u(c.name));
     EXPECT_FALSE(page->list()->objectName().isEmpty());
 

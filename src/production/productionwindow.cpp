@@ -1,0 +1,165 @@
+#include "production/productionwindow.h"
+
+#include "app/appcontext.h"
+#include "app/userstore.h"
+#include "db/database.h"
+#include "orders/customertreepanel.h"
+#include "orders/orderstore.h"
+#include "production/productionstore.h"
+#include "ui/datagrid.h"
+#include "ui/filterpanel.h"
+#include "ui/listpage.h"
+#include "ui/pickbox.h"
+#include "ui/smartsearch.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kNumber = QStringLiteral("送货单号");
+
+} // namespace
+
+ProductionWindow::ProductionWindow(AppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_tree(new CustomerTreePanel(ctx, CustomerTreeHost::Production)),
+      m_qualityCheck(new QComboBox), m_inspector(new PickBox), m_state(new QComboBox)
+{
+    setObjectName(QStringLiteral("TywzzForm"));
+    setWindowTitle(QStringLiteral("业务制作"));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    resize(1200, 760);
+
+    ListPage::Declaration d;
+    d.objectName = QStringLiteral("ProductionPage");
+    d.searches = {{ProductionStore::ordersQuery(), false}};
+    d.listObjectName = QStringLiteral("zzgrid");
+    d.listAccessibleName = QStringLiteral("业务单");
+    d.columns = Columns()
+                    .tick("ticked", "选择").text("质检").text("质检员").text("订单制作").text("日期2", "订单日期")
+                    .text("交货日期").text("送货单号", "业务单号").text("客户名称").text("备注").text("业务员")
+                    .text("录入人员").text("录入时间")
+                    .allReadOnly();
+    d.tickTable = QStringLiteral("shd");
+    d.rowColors = RowColors{QStringLiteral("订单制作"),
+                            {{QStringLiteral("已制作"), 0xF5E8A7}, {QStringLiteral("外发生产"), 0xA6CAF0}}};
+    d.totalsInBackground = true;
+    // The lines can be corrected in place.
+    d.detail = ListPage::Detail{QStringLiteral("DBGridEh2"),
+                                QStringLiteral("业务单明细"),
+                                Columns()
+                                    .text("名称", "项目名称").text("内容").text("规格型号", "规格").text("要求")
+                                    .text("数量").text("备注"),
+                                {},
+                                {},
+                                [](const QSqlRecord &order) { return OrderStore::lineRows(order.value(kNumber).toString()); }};
+    d.bars = {{QStringLiteral("batch"), QStringLiteral("--业务单制作 批量处理") + QString(60, QLatin1Char('-'))}};
+
+    ListAction all;
+    all.caption = QStringLiteral("全选");
+    all.toggledCaption = QStringLiteral("反选");
+    all.objectName = QStringLiteral("xzyw");
+    all.scope = ListAction::Scope::None;
+    all.bar = QStringLiteral("batch");
+    all.run = [this](const QSqlRecord &) { return tickAllOrNone(); };
+    ListAction batch;
+    batch.caption = QStringLiteral("批量处理");
+    batch.objectName = QStringLiteral("BitBtn11");
+    batch.scope = ListAction::Scope::TickedRows;
+    batch.bar = QStringLiteral("batch");
+    batch.run = [this](const QSqlRecord &) { return runBatch(); };
+    d.actions = {all, batch};
+
+    m_page = new ListPage(ctx, d);
+    m_qualityCheck->setObjectName(QStringLiteral("cpzj"));
+    m_qualityCheck->setEditable(true);
+    m_qualityCheck->addItems({QStringLiteral("半检"), QStringLiteral("全检")});
+    m_qualityCheck->setCurrentIndex(-1);
+    m_inspector->setObjectName(QStringLiteral("zjy"));
+    m_state->setObjectName(QStringLiteral("ztedit"));
+    m_state->setEditable(true);
+    m_state->addItems({QStringLiteral("已制作"), QStringLiteral("外发生产")});
+    m_state->setCurrentIndex(-1);
+    m_page->addToBar(QStringLiteral("batch"), m_qualityCheck, QStringLiteral("产品质检："));
+    m_page->addToBar(QStringLiteral("batch"), m_inspector, QStringLiteral("质检员："));
+    m_page->addToBar(QStringLiteral("batch"), m_state, QStringLiteral("订单制作："));
+
+    auto *tabs = new QTabWidget;
+    tabs->addTab(m_page, QStringLiteral("业务单制作"));
+    auto *split = new QSplitter;
+    split->addWidget(m_tree);
+    split->addWidget(tabs);
+    split->setStretchFactor(1, 1);
+    split->setSizes({220, 980});
+
+    auto *close = new QPushButton(QStringLiteral("关闭&X"));
+    close->setObjectName(QStringLiteral("closeBtn"));
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(split, 1);
+    layout->addLayout(bottom);
+
+    connect(m_tree, &CustomerTreePanel::customerChosen, this,
+            [this](int, const QString &name) { chooseCustomer(name); });
+}
+
+void ProductionWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_tree->reload();
+    m_ctx.attempt(this, [this] { m_inspector->setValues(UserStore(m_ctx.db()).staffNames()); });
+}
+
+void ProductionWindow::chooseCustomer(const QString &name)
+{
+    // The customer's name goes into the smart search, which then lists the orders; a name
+    // already there lists exactly that customer's orders.
+    auto *smart = m_page->filters()->control<SmartSearch>(QStringLiteral("znedit"));
+    if (smart->text() != name) {
+        smart->setText(name);
+        return;
+    }
+    ListStatement exact;
+    exact.select = QStringLiteral("SELECT * FROM shd WHERE 客户名称 = :kh");
+    exact.params = {{QStringLiteral("kh"), name}};
+    exact.orderBy = QStringLiteral("日期2 DESC, 送货单号 DESC");
+    exact.key = kNumber;
+    m_page->showStatement(exact);
+}
+
+QString ProductionWindow::tickAllOrNone()
+{
+    // Every matching order of the database, also those not on screen; the 未制作订单 box
+    // does not narrow it.
+    QVariantMap values = m_page->filters()->values();
+    values.remove(QStringLiteral("sfzz"));
+    const ListStatement matching = ProductionStore::ordersQuery().statement(m_ctx.db().dialect(), values);
+    TickedRows ticks = m_page->tickedRows();
+    if (m_tickAllNext)
+        ticks.tickAll(matching);
+    else
+        ticks.untickAll(matching);
+    m_tickAllNext = !m_tickAllNext;
+    return {};
+}
+
+QString ProductionWindow::runBatch()
+{
+    TickedRows ticks = m_page->tickedRows();
+    const int marked = ProductionStore(m_ctx.db()).markProduced(
+        ticks, {m_qualityCheck->currentText(), m_inspector->text(), m_state->currentText()});
+    if (marked > 0)
+        QMetaObject::invokeMethod(this, &ProductionWindow::workChanged, Qt::QueuedConnection);
+    return {};
+}
