@@ -21,6 +21,12 @@ ListQuery ProductionStore::ordersQuery()
     return q;
 }
 
+ListStatement ProductionStore::customerOrders(const QString &customerName)
+{
+    return {QStringLiteral("SELECT * FROM shd WHERE 客户名称 = :kh"), {{QStringLiteral("kh"), customerName}},
+            QStringLiteral("日期2 DESC, 送货单号 DESC"), QStringLiteral("送货单号")};
+}
+
 QString ProductionStore::notProducedCondition()
 {
     return QStringLiteral("订单制作 IS NULL OR 订单制作 = ''");

@@ -26,6 +26,8 @@ public:
     // production state, salesman and remark; the date range over 日期2; "未制作订单" for
     // orders not yet produced; newest number first.
     static ListQuery ordersQuery();
+    // One customer's orders, newest order date first.
+    static ListStatement customerOrders(const QString &customerName);
     // The orders not yet produced (the main window's counter 未制作业务 counts these).
     static QString notProducedCondition();
 

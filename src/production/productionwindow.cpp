@@ -130,12 +130,7 @@ void ProductionWindow::chooseCustomer(const QString &name)
         smart->setText(name);
         return;
     }
-    ListStatement exact;
-    exact.select = QStringLiteral("SELECT * FROM shd WHERE 客户名称 = :kh");
-    exact.params = {{QStringLiteral("kh"), name}};
-    exact.orderBy = QStringLiteral("日期2 DESC, 送货单号 DESC");
-    exact.key = kNumber;
-    m_page->showStatement(exact);
+    m_page->showStatement(ProductionStore::customerOrders(name));
 }
 
 QString ProductionWindow::tickAllOrNone()
