@@ -93,7 +93,7 @@ ListStatement ListQuery::statement(const Dialect &d, const QVariantMap &values) 
                 break;
             QStringList any;
             for (const QString &column : f.columns)
-                any << d.like(column, param(likePattern(text)));
+                any << d.like(f.textColumns.contains(column) ? d.asText(column) : column, param(likePattern(text)));
             conditions << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
             break;
         }

@@ -28,6 +28,7 @@ struct ListFilter
     Kind kind = Kind::Contains;
     QString name;        // the value's key; the control's object name
     QStringList columns; // the columns it narrows (one, but for Smart)
+    QStringList textColumns; // Smart: those of `columns` that hold dates or numbers, matched as text
     QString condition;   // Check: the condition it adds (program text, no typed value)
     QString label;       // the control's label, with its "&" key
     QString toName;      // DateRange: the second box

@@ -26,12 +26,12 @@ QString TickedRows::rowKey(const QString &expression) const
     return m_db.dialect().asText(expression);
 }
 
-QString TickedRows::tickedCondition() const
+QString TickedRows::tickedCondition(const QString &alias) const
 {
     const QString stored = m_kind == KeyKind::Integer ? QStringLiteral("CAST(k.row_key AS INTEGER)")
                                                       : QStringLiteral("k.row_key");
     return QStringLiteral("%1 IN (SELECT %2 FROM list_ticks k WHERE k.owner = :tick_owner AND k.tbl = :tick_table)")
-        .arg(m_key, stored);
+        .arg(alias.isEmpty() ? m_key : alias + QLatin1Char('.') + m_key, stored);
 }
 
 QString TickedRows::tickColumn() const
@@ -123,6 +123,18 @@ int TickedRows::count()
 {
     return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ").arg(m_table) + tickedCondition(), params())
         .toInt();
+}
+
+void TickedRows::withoutTicksWhere(const QString &condition, const std::function<void()> &statements)
+{
+    QVariantMap p = params();
+    p.insert(QStringLiteral("tick_aside"), m_owner + QLatin1Char('~'));
+    m_db.exec(QStringLiteral("UPDATE list_ticks SET owner = :tick_aside WHERE owner = :tick_owner AND tbl = :tick_table "
+                             "AND row_key IN (SELECT %1 FROM %2 WHERE %3)")
+                  .arg(rowKey(m_key), m_table, condition),
+              p);
+    statements();
+    m_db.exec(QStringLiteral("UPDATE list_ticks SET owner = :tick_owner WHERE owner = :tick_aside AND tbl = :tick_table"), p);
 }
 
 int TickedRows::run(const std::function<void()> &statements)

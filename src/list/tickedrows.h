@@ -31,7 +31,8 @@ public:
 
     // The condition that selects the table's rows ticked by this owner, for a batch's
     // statements; with tickedParams() bound.
-    QString tickedCondition() const;
+    // `alias` names the table where a statement joins others ("cp" for "cp.rid").
+    QString tickedCondition(const QString &alias = {}) const;
     QVariantMap tickedParams() const;
     // A result column of a list over the rows (aliased "t") that says whether this owner has
     // ticked the row: add it to the list's select, with tickedParams() bound.
@@ -50,6 +51,10 @@ public:
     void clear();
     // The ticked rows that still exist.
     int count();
+
+    // Runs `statements` as if the rows that match `condition` (over the table's columns) were
+    // not ticked: their ticks are set aside meanwhile and kept. Call inside a transaction.
+    void withoutTicksWhere(const QString &condition, const std::function<void()> &statements);
 
     // Runs the batch's statements (which act on tickedCondition()) and clears the ticks, in
     // one transaction; returns how many rows were ticked. Nothing runs when none is.
