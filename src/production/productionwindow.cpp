@@ -13,12 +13,7 @@
 #include "ui/smartsearch.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QShowEvent>
-#include <QSplitter>
-#include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -27,13 +22,13 @@ const QString kNumber = QStringLiteral("送货单号");
 } // namespace
 
 ProductionWindow::ProductionWindow(AppContext &ctx, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_tree(new CustomerTreePanel(ctx, CustomerTreeHost::Production)),
-      m_qualityCheck(new QComboBox), m_inspector(new PickBox), m_state(new QComboBox)
+    : ListWindow(Frame{QStringLiteral("业务制作"), QStringLiteral("TywzzForm"),
+                       new CustomerTreePanel(ctx, CustomerTreeHost::Production), QStringLiteral("业务单制作"),
+                       QStringLiteral("关闭&X")},
+                 parent),
+      m_ctx(ctx), m_qualityCheck(new QComboBox), m_inspector(new PickBox), m_state(new QComboBox)
 {
-    setObjectName(QStringLiteral("TywzzForm"));
-    setWindowTitle(QStringLiteral("业务制作"));
-    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    resize(1200, 760);
+    m_tree = findChild<CustomerTreePanel *>();
 
     ListPage::Declaration d;
     d.objectName = QStringLiteral("ProductionPage");
@@ -75,7 +70,7 @@ ProductionWindow::ProductionWindow(AppContext &ctx, QWidget *parent)
     batch.run = [this](const QSqlRecord &) { return runBatch(); };
     d.actions = {all, batch};
 
-    m_page = new ListPage(ctx, d);
+    setPage(new ListPage(ctx, d));
     m_qualityCheck->setObjectName(QStringLiteral("cpzj"));
     m_qualityCheck->setEditable(true);
     m_qualityCheck->addItems({QStringLiteral("半检"), QStringLiteral("全检")});
@@ -85,28 +80,9 @@ ProductionWindow::ProductionWindow(AppContext &ctx, QWidget *parent)
     m_state->setEditable(true);
     m_state->addItems({QStringLiteral("已制作"), QStringLiteral("外发生产")});
     m_state->setCurrentIndex(-1);
-    m_page->addToBar(QStringLiteral("batch"), m_qualityCheck, QStringLiteral("产品质检："));
-    m_page->addToBar(QStringLiteral("batch"), m_inspector, QStringLiteral("质检员："));
-    m_page->addToBar(QStringLiteral("batch"), m_state, QStringLiteral("订单制作："));
-
-    auto *tabs = new QTabWidget;
-    tabs->addTab(m_page, QStringLiteral("业务单制作"));
-    auto *split = new QSplitter;
-    split->addWidget(m_tree);
-    split->addWidget(tabs);
-    split->setStretchFactor(1, 1);
-    split->setSizes({220, 980});
-
-    auto *close = new QPushButton(QStringLiteral("关闭&X"));
-    close->setObjectName(QStringLiteral("closeBtn"));
-    close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(close);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(split, 1);
-    layout->addLayout(bottom);
+    page()->addToBar(QStringLiteral("batch"), m_qualityCheck, QStringLiteral("产品质检："));
+    page()->addToBar(QStringLiteral("batch"), m_inspector, QStringLiteral("质检员："));
+    page()->addToBar(QStringLiteral("batch"), m_state, QStringLiteral("订单制作："));
 
     connect(m_tree, &CustomerTreePanel::customerChosen, this,
             [this](int, const QString &name) { chooseCustomer(name); });
@@ -114,7 +90,7 @@ ProductionWindow::ProductionWindow(AppContext &ctx, QWidget *parent)
 
 void ProductionWindow::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    ListWindow::showEvent(event);
     if (event->spontaneous())
         return;
     m_tree->reload();
@@ -125,22 +101,22 @@ void ProductionWindow::chooseCustomer(const QString &name)
 {
     // The customer's name goes into the smart search, which then lists the orders; a name
     // already there lists exactly that customer's orders.
-    auto *smart = m_page->filters()->control<SmartSearch>(QStringLiteral("znedit"));
+    auto *smart = page()->filters()->control<SmartSearch>(QStringLiteral("znedit"));
     if (smart->text() != name) {
         smart->setText(name);
         return;
     }
-    m_page->showStatement(ProductionStore::customerOrders(name));
+    page()->showStatement(ProductionStore::customerOrders(name));
 }
 
 QString ProductionWindow::tickAllOrNone()
 {
     // Every matching order of the database, also those not on screen; the 未制作订单 box
     // does not narrow it.
-    QVariantMap values = m_page->filters()->values();
+    QVariantMap values = page()->filters()->values();
     values.remove(QStringLiteral("sfzz"));
     const ListStatement matching = ProductionStore::ordersQuery().statement(m_ctx.db().dialect(), values);
-    TickedRows ticks = m_page->tickedRows();
+    TickedRows ticks = page()->tickedRows();
     if (m_tickAllNext)
         ticks.tickAll(matching);
     else
@@ -151,7 +127,7 @@ QString ProductionWindow::tickAllOrNone()
 
 QString ProductionWindow::runBatch()
 {
-    TickedRows ticks = m_page->tickedRows();
+    TickedRows ticks = page()->tickedRows();
     const int marked = ProductionStore(m_ctx.db()).markProduced(
         ticks, {m_qualityCheck->currentText(), m_inspector->text(), m_state->currentText()});
     if (marked > 0)

@@ -1,24 +1,22 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/listwindow.h"
 
 class AppContext;
 class CustomerTreePanel;
-class ListPage;
 class PickBox;
 class QComboBox;
 
 // "业务制作": the workshop ticks orders and marks them produced (in house or outside) with a
 // quality check and an inspector, which makes the orders' finished goods. The customer tree on
 // the left narrows the order list to a customer.
-class ProductionWindow : public QDialog
+class ProductionWindow : public ListWindow
 {
     Q_OBJECT
 
 public:
     explicit ProductionWindow(AppContext &ctx, QWidget *parent = nullptr);
 
-    ListPage *page() const { return m_page; }
     CustomerTreePanel *customerTree() const { return m_tree; }
     QComboBox *qualityCheckBox() const { return m_qualityCheck; }
     PickBox *inspectorBox() const { return m_inspector; }
@@ -38,7 +36,6 @@ private:
 
     AppContext &m_ctx;
     CustomerTreePanel *m_tree;
-    ListPage *m_page;
     QComboBox *m_qualityCheck;
     PickBox *m_inspector;
     QComboBox *m_state;

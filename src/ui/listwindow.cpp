@@ -2,17 +2,52 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 ListWindow::ListWindow(AppContext &, const QString &caption, const QString &formName, ListPage *page, QWidget *parent)
-    : QDialog(parent), m_page(page)
+    : ListWindow(Frame{caption, formName, nullptr, {}}, page, parent)
 {
-    setObjectName(formName);
-    setWindowTitle(caption);
-    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    resize(1100, 700);
+}
 
-    auto *close = new QPushButton(QStringLiteral("关闭 &X"));
+ListWindow::ListWindow(const Frame &frame, ListPage *page, QWidget *parent) : QDialog(parent)
+{
+    build(frame);
+    setPage(page);
+}
+
+ListWindow::ListWindow(const Frame &frame, QWidget *parent) : QDialog(parent)
+{
+    build(frame);
+}
+
+void ListWindow::build(const Frame &frame)
+{
+    setObjectName(frame.formName);
+    setWindowTitle(frame.caption);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    resize(1200, 760);
+
+    m_pageHost = new QWidget;
+    auto *hostLayout = new QVBoxLayout(m_pageHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    QWidget *body = m_pageHost;
+    if (!frame.tabCaption.isEmpty()) {
+        auto *tabs = new QTabWidget;
+        tabs->addTab(m_pageHost, frame.tabCaption);
+        body = tabs;
+    }
+    if (frame.side) {
+        auto *split = new QSplitter;
+        split->addWidget(frame.side);
+        split->addWidget(body);
+        split->setStretchFactor(1, 1);
+        split->setSizes({220, 980});
+        body = split;
+    }
+
+    auto *close = new QPushButton(frame.closeCaption);
     close->setObjectName(QStringLiteral("closeBtn"));
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -21,6 +56,12 @@ ListWindow::ListWindow(AppContext &, const QString &caption, const QString &form
     bottom->addWidget(close);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(page, 1);
+    layout->addWidget(body, 1);
     layout->addLayout(bottom);
+}
+
+void ListWindow::setPage(ListPage *page)
+{
+    m_page = page;
+    m_pageHost->layout()->addWidget(page);
 }

@@ -5,18 +5,37 @@
 #include <QDialog>
 
 // A list window: one list page under the window's caption, with the old form name as its
-// object name so that it can still be found by it, and a "关闭 &X" button. The page keeps its
-// filters and current row between openings, as every window of the program does.
+// object name so that it can still be found by it, and a "关闭 &X" button. A window may put a
+// panel beside the page (a customer tree) and show the page as a tab with a caption. The page
+// keeps its filters and current row between openings, as every window of the program does.
 class ListWindow : public QDialog
 {
     Q_OBJECT
 
 public:
+    struct Frame
+    {
+        QString caption;
+        QString formName;
+        QWidget *side = nullptr; // on the left, beside the page
+        QString tabCaption;      // the page as the one tab of a tab bar
+        QString closeCaption = QStringLiteral("关闭 &X");
+    };
+
     ListWindow(AppContext &ctx, const QString &caption, const QString &formName, ListPage *page,
                QWidget *parent = nullptr);
+    ListWindow(const Frame &frame, ListPage *page, QWidget *parent = nullptr);
 
     ListPage *page() const { return m_page; }
 
+protected:
+    // For a window whose page is made after the frame (its commands call the window).
+    ListWindow(const Frame &frame, QWidget *parent);
+    void setPage(ListPage *page);
+
 private:
-    ListPage *m_page;
+    void build(const Frame &frame);
+
+    ListPage *m_page = nullptr;
+    QWidget *m_pageHost = nullptr;
 };
