@@ -1,8 +1,10 @@
 #include "app/mainwindow.h"
+#include "production/productionwindow.h"
 #include "support/builders.h"
 #include "support/guitest.h"
 #include "support/modal.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -102,6 +104,33 @@ TEST_F(MainWindowTest, CountersRefreshFromTheDatabase)
     EXPECT_TRUE(QTest::qWaitFor([&] { return counter("wzz") == QStringLiteral("1"); }, 2000));
     EXPECT_EQ(counter("wscp"), QStringLiteral("1"));
     EXPECT_EQ(counter("wsk"), QStringLiteral("1"));
+}
+
+TEST_F(MainWindowTest, ProductionOpensFromTheGroupBarAndItsBatchDropsTheCounterAtOnce)
+{
+    window->timer3()->stop();
+    OrderBuilder(db()).number("1").line("灯箱", 1, 100).insert();
+    window->RefreshWorkCounters();
+    ASSERT_EQ(counter("wzz"), QStringLiteral("1"));
+    const QList<QAction *> entries = actions(QStringLiteral(" 业务制作"));
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(entries.first()->isEnabled());
+    bool opened = false;
+    onNextModal([&](QWidget *w) {
+        auto *production = qobject_cast<ProductionWindow *>(w);
+        ASSERT_TRUE(production);
+        opened = true;
+        EXPECT_EQ(production->objectName(), QStringLiteral("TywzzForm"));
+        production->page()->tickedRows().setTicked(QStringLiteral("1"), true);
+        production->stateBox()->setCurrentText(QStringLiteral("已制作"));
+        production->findChild<QPushButton *>(QStringLiteral("BitBtn11"))->click();
+        w->close();
+    });
+    entries.first()->trigger();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter("wzz") == QStringLiteral("0"); }, 2000))
+        << "without waiting for the minute's refresh";
+    EXPECT_EQ(counter("wscp"), QStringLiteral("1")) << "its finished goods wait for delivery";
 }
 
 TEST_F(MainWindowTest, AfterLoginPreparesTheDayBackupFolder)
