@@ -137,6 +137,16 @@ void TickedRows::withoutTicksWhere(const QString &condition, const std::function
     m_db.exec(QStringLiteral("UPDATE list_ticks SET owner = :tick_owner WHERE owner = :tick_aside AND tbl = :tick_table"), p);
 }
 
+QSet<QString> TickedRows::tickedKeys()
+{
+    SqlQuery q(m_db, QStringLiteral("SELECT row_key FROM list_ticks WHERE owner = :tick_owner AND tbl = :tick_table"));
+    q.bind(params()).exec();
+    QSet<QString> keys;
+    while (q.next())
+        keys.insert(q.value(0).toString());
+    return keys;
+}
+
 int TickedRows::run(const std::function<void()> &statements)
 {
     Transaction t(m_db);

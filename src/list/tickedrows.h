@@ -3,6 +3,7 @@
 #include "list/listquery.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -51,6 +52,8 @@ public:
     void clear();
     // The ticked rows that still exist.
     int count();
+    // The keys this owner has ticked in the table, as text.
+    QSet<QString> tickedKeys();
 
     // Runs `statements` as if the rows that match `condition` (over the table's columns) were
     // not ticked: their ticks are set aside meanwhile and kept. Call inside a transaction.

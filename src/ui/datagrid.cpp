@@ -316,6 +316,12 @@ void DataGrid::setTickWriter(const QString &field, std::function<void(const QVar
     updateEditMode();
 }
 
+void DataGrid::setTickOverlay(const QString &field, std::function<QSet<QString>()> read,
+                              std::function<void(const QVariant &, bool)> write)
+{
+    m_model->setTickOverlay(field, std::move(read), std::move(write));
+}
+
 bool DataGrid::refresh()
 {
     if (!m_model->querySource() && !m_model->tableSource())

@@ -3,6 +3,7 @@
 #include "list/tablerows.h"
 #include "ui/gridcolumn.h"
 
+#include <QSet>
 #include <QSqlRecord>
 #include <QVariantMap>
 #include <QWidget>
@@ -81,6 +82,10 @@ public:
     // A query list whose tick column (a checkBox column over `field`) writes each click at
     // once through `write`, with the row's key; the list must have a key field.
     void setTickWriter(const QString &field, std::function<void(const QVariant &key, bool ticked)> write);
+    // An editable list's ticks, kept outside its table: a checkBox column over `field` (none of
+    // the table's columns) shows the keys `read` returns and writes each click through `write`.
+    void setTickOverlay(const QString &field, std::function<QSet<QString>()> read,
+                        std::function<void(const QVariant &key, bool ticked)> write);
     // No editing in the cells (ticks included). The editing calls below still work.
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;

@@ -127,6 +127,8 @@ void GridModel::setTableSource(std::unique_ptr<TableSource> source)
     resetColumns();
     endResetModel();
     computeSums();
+    if (m_tickReader)
+        readOverlayTicks();
 }
 
 void GridModel::reload(bool deferTotals)
@@ -147,7 +149,8 @@ void GridModel::reload(bool deferTotals)
         throw;
     }
     endResetModel();
-    computeSums();
+    computeSums();    if (m_table && m_tickReader)
+        readOverlayTicks();
 }
 
 void GridModel::sortBy(int column, Qt::SortOrder order)
@@ -460,6 +463,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     case Qt::CheckStateRole:
         if (!column.checkBox)
             return {};
+        if (isOverlayTick(index.column()))
+            return m_overlayTicks.contains(key(index.row()).toString()) ? Qt::Checked : Qt::Unchecked;
         return rawValue(index.row(), index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole:
         if (column.checkBox)
@@ -508,11 +513,36 @@ void GridModel::setTickWriter(const QString &field, std::function<void(const QVa
     m_tickWriter = std::move(write);
 }
 
+void GridModel::setTickOverlay(const QString &field, std::function<QSet<QString>()> read,
+                               std::function<void(const QVariant &, bool)> write)
+{
+    m_tickField = field;
+    m_tickReader = std::move(read);
+    m_tickWriter = std::move(write);
+    if (m_table)
+        readOverlayTicks();
+}
+
+bool GridModel::isOverlayTick(int column) const
+{
+    return m_table && m_tickReader && column >= 0 && column < m_columns.size() && m_fieldOf.value(column, -1) < 0 &&
+           m_columns.at(column).checkBox && m_columns.at(column).field == m_tickField;
+}
+
+void GridModel::readOverlayTicks()
+{
+    m_overlayTicks = m_tickReader ? m_tickReader() : QSet<QString>();
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::CheckStateRole});
+}
+
 Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (isOverlayTick(index.column()))
+        return m_readOnly || m_table->isNew(index.row()) ? f : f | Qt::ItemIsUserCheckable;
     const int field = m_fieldOf.value(index.column(), -1);
     const GridColumn &column = m_columns.at(index.column());
     if (m_query && m_tickWriter && !m_readOnly && column.checkBox && column.field == m_tickField && field >= 0 &&
@@ -581,6 +611,22 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
 {
     if (!index.isValid() || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
         return false;
+    if (role == Qt::CheckStateRole && isOverlayTick(index.column())) {
+        const bool ticked = value.toInt() == Qt::Checked;
+        const QVariant rowKey = key(index.row());
+        try {
+            m_tickWriter(rowKey, ticked);
+        } catch (const DbError &e) {
+            emit inputRejected(e.message());
+            return false;
+        }
+        if (ticked)
+            m_overlayTicks.insert(rowKey.toString());
+        else
+            m_overlayTicks.remove(rowKey.toString());
+        emit dataChanged(index, index, {Qt::CheckStateRole});
+        return true;
+    }
     if (role == Qt::CheckStateRole && m_query) {
         const bool ticked = value.toInt() == Qt::Checked;
         const QVariant rowKey = key(index.row());

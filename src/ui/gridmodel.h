@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QSet>
 #include <QSqlRecord>
 
 #include <functional>
@@ -73,6 +74,11 @@ public:
     // key and the new tick; throws DbError) the moment it is clicked, and the list keeps the
     // rest of its rows as read. Every other column stays read-only.
     void setTickWriter(const QString &field, std::function<void(const QVariant &key, bool ticked)> write);
+    // Ticks beside a table's own columns: the tick column's field is none of the table's; the
+    // ticked rows' keys (as text) are read with `read` whenever the rows are, and a click on a
+    // stored row is written through `write` at once.
+    void setTickOverlay(const QString &field, std::function<QSet<QString>()> read,
+                        std::function<void(const QVariant &key, bool ticked)> write);
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
     bool isEditableSource() const { return m_table != nullptr; }
@@ -141,7 +147,12 @@ private:
     QHash<int, QVariant> m_sums;
     bool m_readOnly = false;
     std::function<std::optional<QColor>(const QSqlRecord &)> m_rowColor;
+    bool isOverlayTick(int column) const;
+    void readOverlayTicks();
+
     QString m_tickField;
+    std::function<QSet<QString>()> m_tickReader;
+    QSet<QString> m_overlayTicks;
     std::function<void(const QVariant &, bool)> m_tickWriter;
     QColor m_alternate;
     mutable QHash<int, QColor> m_rowColors;

@@ -2,6 +2,7 @@
 #include "list/tickedrows.h"
 #include "support/guitest.h"
 #include "ui/datagrid.h"
+#include "ui/gridcolumn.h"
 #include "ui/filterpanel.h"
 #include "ui/listpage.h"
 #include "ui/listwindow.h"
@@ -280,6 +281,42 @@ TEST_F(ListPageTest, ExportWritesTheFilteredListAndAWindowHostsThePage)
     QFile::remove(file);
     window.findChild<QPushButton *>(u("closeBtn"))->click();
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(ListPageTest, AnEditableTableListTicksBesideItsOwnColumns)
+{
+    for (const char *name : {"灯箱", "门头"})
+        db().exec(u("INSERT INTO cp (业务单号, 成品名称) VALUES ('P1', :n)"), {{u("n"), u(name)}});
+    const int first = db().scalar(u("SELECT MIN(rid) FROM cp")).toInt();
+    TickedRows mine(db(), ctx->session(), u("cp"), u("rid"), TickedRows::KeyKind::Integer);
+    TickedRows(db(), u("other"), u("cp"), u("rid"), TickedRows::KeyKind::Integer).setTicked(first + 1, true);
+
+    DataGrid grid(ui);
+    grid.setColumns(Columns().tick("ticked", "选择").text("成品名称"));
+    grid.setTickOverlay(u("ticked"), [&] { return mine.tickedKeys(); },
+                        [&](const QVariant &key, bool on) { mine.setTicked(key, on); });
+    ASSERT_TRUE(grid.setTable(db(), u("cp"), {}, {}, u("rid")));
+    grid.resize(400, 200);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QAbstractItemModel *model = grid.view()->model();
+    EXPECT_EQ(model->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked) << "another workstation's tick";
+
+    QTableView *view = grid.view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model->index(0, 0)).center());
+    EXPECT_EQ(mine.tickedKeys(), QSet<QString>{QString::number(first)});
+    EXPECT_EQ(model->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+
+    // The table's own columns are edited and written as before; the tick is no column of it.
+    ASSERT_TRUE(grid.setValue(1, u("成品名称"), u("招牌")));
+    ASSERT_TRUE(grid.save());
+    EXPECT_EQ(db().scalar(u("SELECT 成品名称 FROM cp WHERE rid = :r"), {{u("r"), first + 1}}).toString(), u("招牌"));
+    ASSERT_TRUE(grid.refresh());
+    EXPECT_EQ(model->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked) << "read again with the rows";
+
+    const int added = grid.appendRow();
+    EXPECT_FALSE(model->flags(model->index(added, 0)) & Qt::ItemIsUserCheckable) << "a row not stored yet has no key";
+    grid.discardEdits();
 }
 
 } // namespace
