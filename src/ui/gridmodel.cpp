@@ -611,7 +611,9 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
 {
     if (!index.isValid() || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
         return false;
-    if (role == Qt::CheckStateRole && isOverlayTick(index.column())) {
+    // A tick that lives outside the row's own fields is written at once, not kept as an edit.
+    const bool overlay = isOverlayTick(index.column());
+    if (role == Qt::CheckStateRole && (overlay || m_query)) {
         const bool ticked = value.toInt() == Qt::Checked;
         const QVariant rowKey = key(index.row());
         try {
@@ -620,23 +622,12 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
             emit inputRejected(e.message());
             return false;
         }
-        if (ticked)
+        if (overlay && ticked)
             m_overlayTicks.insert(rowKey.toString());
-        else
+        else if (overlay)
             m_overlayTicks.remove(rowKey.toString());
-        emit dataChanged(index, index, {Qt::CheckStateRole});
-        return true;
-    }
-    if (role == Qt::CheckStateRole && m_query) {
-        const bool ticked = value.toInt() == Qt::Checked;
-        const QVariant rowKey = key(index.row());
-        try {
-            m_tickWriter(rowKey, ticked);
-        } catch (const DbError &e) {
-            emit inputRejected(e.message());
-            return false;
-        }
-        m_query->setLoadedValue(index.row(), m_fieldOf.value(index.column()), ticked);
+        else
+            m_query->setLoadedValue(index.row(), m_fieldOf.value(index.column()), ticked);
         m_rowColors.remove(index.row());
         emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
         return true;

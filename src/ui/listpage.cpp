@@ -240,11 +240,6 @@ void ListPage::trigger(const QString &objectName)
         }
 }
 
-QWidget *ListPage::commandControl(const QString &objectName) const
-{
-    return findChild<QPushButton *>(objectName);
-}
-
 void ListPage::runAction(const ListAction &action)
 {
     const QString info = QStringLiteral("信息");
@@ -311,12 +306,13 @@ void ListPage::showDateProblems()
 {
     // A date box that holds no date is told, never taken silently as "no date range".
     QStringList wrong;
+    const QVariantMap values = m_filters->values();
     for (const Search &search : std::as_const(m_decl.searches))
         for (const ListFilter &f : search.query.filters) {
             if (f.kind != ListFilter::Kind::DateRange)
                 continue;
             for (const QString &name : {f.name, f.toName}) {
-                const QString text = m_filters->values().value(name).toString().trimmed();
+                const QString text = values.value(name).toString().trimmed();
                 if (!text.isEmpty() && !parseUserDate(text))
                     wrong << QStringLiteral("“%1”").arg(text);
             }

@@ -111,7 +111,6 @@ public:
     DataGrid *detail() const { return m_detail; }
     FilterPanel *filters() const { return m_filters; }
     QMenu *menu() const { return m_menu; }
-    QWidget *commandControl(const QString &objectName) const;
     // Puts a window's own control (with its label, when given) into a declared bar, before the
     // bar's buttons.
     void addToBar(const QString &bar, QWidget *control, const QString &label = {});

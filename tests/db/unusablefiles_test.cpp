@@ -29,8 +29,8 @@ public:
     {
         static QTemporaryDir made;
         static const ConnectionSpec original = [] {
-            const ConnectionSpec spec = ConnectionSpec::sqlite(made.path());
-            auto db = Database::create(spec);
+            const ConnectionSpec target = ConnectionSpec::sqlite(made.path());
+            auto db = Database::create(target);
             Transaction t(*db);
             for (int i = 0; i < 300; ++i)
                 OrderBuilder(*db)
@@ -40,7 +40,7 @@ public:
                     .insert();
             t.commit();
             db->exec(u("PRAGMA wal_checkpoint(TRUNCATE)"));
-            return spec;
+            return target;
         }();
         EXPECT_TRUE(QFile::copy(original.sqliteFile, target.sqliteFile));
     }
