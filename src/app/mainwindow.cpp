@@ -11,6 +11,7 @@
 #include "db/database.h"
 #include "money/bankaccountswindow.h"
 #include "orders/orderentrywindow.h"
+#include "production/finishedgoodswindow.h"
 #include "production/productionwindow.h"
 #include "production/unitswindow.h"
 #include "production/staffwindow.h"
@@ -106,6 +107,8 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     m_production = new ProductionWindow(ctx, this);
     // What the counters count changes there: they follow at once, not at the next minute.
     connect(m_production, &ProductionWindow::workChanged, this, &MainWindow::RefreshWorkCounters);
+    m_finishedGoods = new FinishedGoodsWindow(ctx, this);
+    connect(m_finishedGoods, &FinishedGoodsWindow::goodsChanged, this, &MainWindow::RefreshWorkCounters);
     m_orders = new OrderEntryWindow(ctx, this);
 
     buildMenu();
@@ -460,6 +463,8 @@ bool MainWindow::isAvailable(Target target) const
     case Target::Staff:
     case Target::Units:
     case Target::Production:
+    case Target::ProductionRecords:
+    case Target::FinishedGoods:
     case Target::About:
     case Target::Help:
     case Target::HelpFromSystemMenu:
@@ -507,7 +512,11 @@ void MainWindow::open(Target target)
         showListWindow(m_units);
         break;
     case Target::Production:
+    case Target::ProductionRecords:
         showListWindow(m_production);
+        break;
+    case Target::FinishedGoods:
+        showListWindow(m_finishedGoods);
         break;
     case Target::About: {
         AboutDialog about(m_ctx.db().target().describe(), this);

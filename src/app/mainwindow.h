@@ -21,6 +21,7 @@ class SettingsWindow;
 class BankAccountsWindow;
 class StaffWindow;
 class UnitsWindow;
+class FinishedGoodsWindow;
 class ProductionWindow;
 class OrderEntryWindow;
 
@@ -115,6 +116,7 @@ private:
     StaffWindow *m_staff;
     UnitsWindow *m_units;
     ProductionWindow *m_production;
+    FinishedGoodsWindow *m_finishedGoods;
     OrderEntryWindow *m_orders;
     QLabel *m_wzz;
     QLabel *m_wscp;

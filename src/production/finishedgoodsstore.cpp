@@ -27,6 +27,13 @@ QString FinishedGoodsStore::waitingCondition()
     return QStringLiteral("送货 IS NULL OR 送货 = ''");
 }
 
+TableRows FinishedGoodsStore::productRows(const QVariant &rid)
+{
+    if (rid.isNull())
+        return {QStringLiteral("cp"), QStringLiteral("1 = 0"), {}, {}};
+    return {QStringLiteral("cp"), QStringLiteral("rid = :rid"), {{QStringLiteral("rid"), rid.toLongLong()}}, {}};
+}
+
 TickedRows FinishedGoodsStore::ticks(Database &db, const QString &owner)
 {
     return TickedRows(db, owner, QStringLiteral("cp"), QStringLiteral("rid"), TickedRows::KeyKind::Integer);

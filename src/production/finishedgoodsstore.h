@@ -2,6 +2,7 @@
 
 #include "db/rowset.h"
 #include "list/listquery.h"
+#include "list/tablerows.h"
 
 #include <QDate>
 
@@ -23,6 +24,9 @@ public:
     static ListQuery goodsQuery();
     // The products waiting for delivery (the main window's counter 未送货成品 counts these).
     static QString waitingCondition();
+    // One product as an editable row, by its rid; no row for a null rid (a product typed in
+    // by hand starts from there).
+    static TableRows productRows(const QVariant &rid);
     // The ticks of this program in the list (keys: cp.rid).
     static TickedRows ticks(Database &db, const QString &owner);
 

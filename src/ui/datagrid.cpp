@@ -322,7 +322,7 @@ void DataGrid::setTickOverlay(const QString &field, std::function<QSet<QString>(
     m_model->setTickOverlay(field, std::move(read), std::move(write));
 }
 
-bool DataGrid::refresh()
+bool DataGrid::refresh(const QVariant &onKey)
 {
     if (!m_model->querySource() && !m_model->tableSource())
         return true;
@@ -330,7 +330,7 @@ bool DataGrid::refresh()
         return false;
     const int row = currentRow();
     const int column = m_view->currentIndex().column();
-    const QVariant key = m_model->key(row);
+    const QVariant key = onKey.isNull() ? m_model->key(row) : onKey;
     bool ok = true;
     int target = row;
     {
@@ -354,6 +354,13 @@ bool DataGrid::refresh()
     if (ok && m_model->totalsPending())
         requestTotals();
     return ok;
+}
+
+int DataGrid::heightForRows(int rows) const
+{
+    // Room for the horizontal scroll bar too, which comes and goes with the columns' widths.
+    return m_view->horizontalHeader()->sizeHint().height() + rows * m_view->verticalHeader()->defaultSectionSize() +
+           (m_footer->isVisibleTo(this) ? m_footer->sizeHint().height() : 0) + m_hbar->sizeHint().height() + 4;
 }
 
 void DataGrid::sortByColumn(int column)

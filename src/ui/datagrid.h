@@ -76,8 +76,11 @@ public:
     {
         return setTable(db, rows.table, rows.where, rows.params, rows.orderBy);
     }
-    // Reads the source again and keeps the current row (by key where there is one).
-    bool refresh();
+    // Reads the source again and keeps the current row (by key where there is one), or moves
+    // to the row of `onKey` where one is given and found.
+    bool refresh(const QVariant &onKey = {});
+    // The height that shows the column titles, `rows` rows and the footer.
+    int heightForRows(int rows) const;
 
     // A query list whose tick column (a checkBox column over `field`) writes each click at
     // once through `write`, with the row's key; the list must have a key field.

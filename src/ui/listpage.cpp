@@ -99,12 +99,19 @@ ListPage::ListPage(AppContext &ctx, Declaration declaration, QWidget *parent)
         m_detail->setReadOnly(!m_decl.detail->rows);
         if (m_decl.detail->alternateRowColor.isValid())
             m_detail->setAlternateRowColor(m_decl.detail->alternateRowColor);
-        auto *split = new QSplitter(Qt::Vertical);
-        split->addWidget(listBox);
-        split->addWidget(m_detail);
-        split->setStretchFactor(0, 3);
-        split->setStretchFactor(1, 2);
-        layout->addWidget(split, 1);
+        if (m_decl.detail->stripRows > 0) {
+            m_detail->setReadOnly(true);
+            m_detail->setFixedHeight(m_detail->heightForRows(m_decl.detail->stripRows));
+            layout->addWidget(listBox, 1);
+            layout->addWidget(m_detail);
+        } else {
+            auto *split = new QSplitter(Qt::Vertical);
+            split->addWidget(listBox);
+            split->addWidget(m_detail);
+            split->setStretchFactor(0, 3);
+            split->setStretchFactor(1, 2);
+            layout->addWidget(split, 1);
+        }
     } else {
         layout->addWidget(listBox, 1);
     }
@@ -187,13 +194,15 @@ TickedRows ListPage::tickedRows() const
                       m_decl.tickKeyKind);
 }
 
-bool ListPage::refresh()
+bool ListPage::refresh(const QVariant &onKey)
 {
     if (m_statement.select.isEmpty())
         return true;
     const int row = m_list->currentRow();
     const QVariant key = currentKey();
-    const bool ok = m_list->refresh();
+    const bool ok = m_list->refresh(onKey);
+    if (!onKey.isNull())
+        return ok;
     // The grid finds the row again by its key; where a row is listed more than once, stay on
     // the very copy the cursor was on.
     if (ok && m_keyRepeats && row >= 0 && m_list->currentRow() != row &&
@@ -218,6 +227,8 @@ void ListPage::reloadDetail()
     const QVariant key = currentKey();
     if (m_detail && m_decl.detail->rows) {
         m_detail->setTable(m_ctx.db(), m_decl.detail->rows(currentRecord()));
+        if (m_decl.detail->stripRows > 0)
+            m_detail->setReadOnly(true);
     } else if (m_detail) {
         const ListStatement s = m_decl.detail->statement(currentRecord());
         m_detail->setQuery(m_ctx.db(), s.select, s.params, s.orderBy, s.key);
@@ -342,10 +353,10 @@ void ListPage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     const QDate today = m_ctx.today();
     m_filters->setPickerDates(today.addDays(-30), today);
-    // The list was read when the page was made; coming back to it reads it again, as rows may
-    // have been saved or changed meanwhile.
     if (!m_pastValuesLoaded)
         loadPastValues();
-    else if (!event->spontaneous())
+    // Every showing reads the list again, the first one too (a window may be made long before
+    // it is first shown), as rows may have been saved or changed meanwhile.
+    if (!event->spontaneous())
         refresh();
 }

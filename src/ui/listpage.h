@@ -51,6 +51,10 @@ public:
         std::function<ListStatement(const QSqlRecord &current)> statement;
         QColor alternateRowColor;
         std::function<TableRows(const QSqlRecord &current)> rows;
+        // Editable rows shown in a strip of this many rows under the list instead of sharing
+        // its height (0). Such a strip starts read-only and goes back to read-only on every
+        // other row of the list; the window opens it for input (a row's "修改").
+        int stripRows = 0;
     };
 
     // A row of controls between the filter bar and the list, under a caption line: the
@@ -94,8 +98,9 @@ public:
     void showStatement(const ListStatement &statement, bool keyRepeats = false);
     // Runs search `index` with the values in the filter bar.
     void runSearch(int index);
-    // Reads the list again on the same row.
-    bool refresh();
+    // Reads the list again on the same row, or on the row of `onKey` where one is given and
+    // listed.
+    bool refresh(const QVariant &onKey = {});
     // The statement listed now.
     const ListStatement &statement() const { return m_statement; }
 

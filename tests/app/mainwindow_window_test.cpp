@@ -1,5 +1,8 @@
 #include "app/mainwindow.h"
+#include "production/finishedgoodswindow.h"
 #include "production/productionwindow.h"
+#include "reports/storedformats.h"
+#include "ui/datagrid.h"
 #include "support/builders.h"
 #include "support/guitest.h"
 #include "support/modal.h"
@@ -131,6 +134,47 @@ TEST_F(MainWindowTest, ProductionOpensFromTheGroupBarAndItsBatchDropsTheCounterA
     EXPECT_TRUE(QTest::qWaitFor([&] { return counter("wzz") == QStringLiteral("0"); }, 2000))
         << "without waiting for the minute's refresh";
     EXPECT_EQ(counter("wscp"), QStringLiteral("1")) << "its finished goods wait for delivery";
+}
+
+TEST_F(MainWindowTest, FinishedGoodsOpenFromTheirEntriesAndADeliveryNoteDropsTheCounterAtOnce)
+{
+    window->timer3()->stop();
+    CustomerBuilder(db()).name(QStringLiteral("金鼎装饰")).insert();
+    db().exec(QStringLiteral("INSERT INTO cp (业务单号, 客户名称, 成品名称) VALUES ('1', '金鼎装饰', '灯箱')"));
+    window->RefreshWorkCounters();
+    ASSERT_EQ(counter("wscp"), QStringLiteral("1"));
+
+    // The production window's second entry opens it too.
+    QString opened;
+    onNextModal([&](QWidget *w) {
+        opened = w->objectName();
+        w->close();
+    });
+    ASSERT_FALSE(actions(QStringLiteral(" 业务制作记录查询")).isEmpty());
+    actions(QStringLiteral(" 业务制作记录查询")).first()->trigger();
+    EXPECT_EQ(opened, QStringLiteral("TywzzForm"));
+
+    for (const QString &text : {QStringLiteral("成品送货/退货"), QStringLiteral(" 成品管理")}) {
+        const QList<QAction *> entries = actions(text);
+        ASSERT_FALSE(entries.isEmpty()) << text.toStdString();
+        EXPECT_TRUE(entries.first()->isEnabled()) << text.toStdString();
+    }
+    int printed = 0;
+    ScopedShowReportHandler handler([&](Report &) { ++printed; });
+    onNextModal([&](QWidget *w) {
+        auto *goods = qobject_cast<FinishedGoodsWindow *>(w);
+        ASSERT_TRUE(goods);
+        opened = goods->objectName();
+        const QVariant rid = goods->page()->list()->value(0, QStringLiteral("rid"));
+        goods->page()->tickedRows().setTicked(rid, true);
+        goods->findChild<QPushButton *>(QStringLiteral("BitBtn6"))->click();
+        w->close();
+    });
+    actions(QStringLiteral(" 成品管理")).first()->trigger();
+    EXPECT_EQ(opened, QStringLiteral("TcpglForm"));
+    EXPECT_EQ(printed, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter("wscp") == QStringLiteral("0"); }, 2000))
+        << "without waiting for the minute's refresh";
 }
 
 TEST_F(MainWindowTest, AfterLoginPreparesTheDayBackupFolder)

@@ -4,6 +4,7 @@
 // is its own.
 #include "db/database.h"
 #include "orders/orderrecordspage.h"
+#include "production/finishedgoodswindow.h"
 #include "production/productionwindow.h"
 #include "support/guitest.h"
 #include "ui/datagrid.h"
@@ -57,6 +58,17 @@ const PageCase kPages[] = {
          return std::pair<QWidget *, ListPage *>{window, window->page()};
      },
      seedOrders, "znedit", "金鼎", {"选择", "订单制作", "订单日期", "业务单号", "客户名称"}, {"xzyw", "BitBtn11"}},
+    {"FinishedGoodsPage",
+     [](AppContext &ctx) {
+         auto *window = new FinishedGoodsWindow(ctx);
+         return std::pair<QWidget *, ListPage *>{window, window->page()};
+     },
+     [](Database &db) {
+         for (const char *customer : {"金鼎装饰", "城南烟酒店", "华联超市"})
+             db.exec(u("INSERT INTO cp (业务单号, 客户名称, 成品名称) VALUES ('S1', :c, '灯箱')"), {{u("c"), u(customer)}});
+     },
+     "cploc", "金鼎", {"选择", "客户名称", "成品名称", "送货", "送货日期"},
+     {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn5", "BitBtn6", "BitBtn7"}},
 };
 
 class ListPagesTest : public GuiTest, public ::testing::WithParamInterface<PageCase>
