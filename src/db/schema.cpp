@@ -168,7 +168,12 @@ const IndexDef kIndexes[] = {
     {"purM", "日期", false},       {"purD", "单据编号", false},   {"ywsk", "日期", false},
     {"ywsk", "客户名称", false},   {"zcdjM", "日期", false},      {"bbmc", "报表名称", false},
     {"list_ticks", "owner, tbl, row_key", true},
+    // The finished-goods list reads in this order, waiting products first, a page at a time.
+    {"cp", "COALESCE(送货, ''), 客户名称, 业务单号, rid", false},
 };
+
+// Indexes that came with an upgrade, by the version that brought them.
+constexpr int kFinishedGoodsListIndex = 26;
 
 // The statement that makes index number n (1-based) of kIndexes; names stay those a new
 // database got, so an upgrade makes the same index a new database has.
@@ -308,7 +313,7 @@ namespace Schema {
 
 int currentVersion()
 {
-    return 2;
+    return 3;
 }
 
 const QList<TableDef> &tables()
@@ -403,6 +408,8 @@ void upgrade(Database &db)
         db.exec(createTableSql(db.dialect(), *table(QStringLiteral("list_ticks"))));
         db.exec(createIndexSql(db.dialect(), indexNumber("list_ticks")));
     }
+    if (stored < 3)
+        db.exec(createIndexSql(db.dialect(), kFinishedGoodsListIndex));
     db.exec(QStringLiteral("UPDATE schema_info SET version = :v"), {{QStringLiteral("v"), currentVersion()}});
     t.commit();
 }

@@ -225,9 +225,10 @@ TEST_P(SchemaTest, DistinctTextsHopThroughAnIndexAndAgreeWithAPlainDistinct)
     EXPECT_THROW(db().distinctTexts(QStringLiteral("shd"), QStringLiteral("1; DROP TABLE shd")), DbError);
 }
 
-TEST_P(SchemaTest, ADatabaseOfTheFirstVersionGainsTheTickTableWhenOpened)
+TEST_P(SchemaTest, ADatabaseOfTheFirstVersionGainsTheTickTableAndTheFinishedGoodsIndexWhenOpened)
 {
     db().exec(QStringLiteral("DROP TABLE list_ticks"));
+    db().exec(QStringLiteral("DROP INDEX ix_cp_26"));
     db().exec(QStringLiteral("UPDATE schema_info SET version = 1"));
     std::unique_ptr<Database> upgraded = m_test->reopen();
     EXPECT_EQ(Schema::storedVersion(*upgraded), Schema::currentVersion());
@@ -235,6 +236,8 @@ TEST_P(SchemaTest, ADatabaseOfTheFirstVersionGainsTheTickTableWhenOpened)
     const QString tick = QStringLiteral("INSERT INTO list_ticks (owner, tbl, row_key) VALUES ('s', 'shd', 'N1')");
     upgraded->exec(tick);
     EXPECT_THROW(upgraded->exec(tick), DbError) << "a row is ticked once per owner, as in a new database";
+    EXPECT_THROW(upgraded->exec(QStringLiteral("CREATE INDEX ix_cp_26 ON cp (客户名称)")), DbError)
+        << "the upgrade made the index a new database has";
 }
 
 INSTANTIATE_ENGINES(SchemaTest);
