@@ -30,7 +30,6 @@ FinishedGoodsWindow::FinishedGoodsWindow(AppContext &ctx, QWidget *parent)
     ListPage::Declaration d;
     d.objectName = str("FinishedGoodsPage");
     d.searches = {{FinishedGoodsStore::goodsQuery(), false}};
-    d.filterColumns = 1;
     d.listObjectName = str("cpgrid");
     d.listAccessibleName = str("成品");
     d.columns = Columns()
@@ -44,7 +43,7 @@ FinishedGoodsWindow::FinishedGoodsWindow(AppContext &ctx, QWidget *parent)
     d.totalsInBackground = true;
     d.detail = ListPage::Detail{
         str("cpedit"),
-        str("成品修改"),
+        str("成品修改、增加"),
         Columns()
             .text("客户名称").text("成品名称").text("内容").text("规格型号").text("要求").text("单位").text("数量")
             .text("业务单号").text("备注").text("送货").pickList({FinishedGoodsStore::kDelivered, FinishedGoodsStore::kReturned})

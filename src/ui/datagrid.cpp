@@ -220,10 +220,15 @@ void DataGrid::placeCursor(int row, int column)
     QStringList fields;
     for (const GridColumn &c : m_model->columns())
         fields << c.field;
-    const bool fit = (m_model->querySource() || m_model->tableSource()) && fields != m_sizedFields;
+    // Columns fit their titles and first rows once, and again when the rows they were fitted
+    // to were none (a window made before its rows were typed); widths the user set stay.
+    const bool fit = (m_model->querySource() || m_model->tableSource()) &&
+                     (fields != m_sizedFields || (m_sizedWithoutRows && rowCount() > 0));
     applyColumnLayout(fit);
-    if (fit)
+    if (fit) {
         m_sizedFields = fields;
+        m_sizedWithoutRows = rowCount() == 0;
+    }
     updateEditMode();
     {
         QScopedValueRollback quiet(m_quiet, true);

@@ -199,6 +199,7 @@ private:
     quint64 m_totalsNumber = 0;
     bool m_loadErrorQueued = false;
     QStringList m_sizedFields;
+    bool m_sizedWithoutRows = false;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -103,6 +103,9 @@ ListPage::ListPage(AppContext &ctx, Declaration declaration, QWidget *parent)
             m_detail->setReadOnly(true);
             m_detail->setFixedHeight(m_detail->heightForRows(m_decl.detail->stripRows));
             layout->addWidget(listBox, 1);
+            auto *title = new QLabel(m_decl.detail->accessibleName + QStringLiteral("："));
+            title->setBuddy(m_detail);
+            layout->addWidget(title);
             layout->addWidget(m_detail);
         } else {
             auto *split = new QSplitter(Qt::Vertical);

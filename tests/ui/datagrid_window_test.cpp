@@ -259,6 +259,25 @@ TEST_F(DataGridTest, AColumnGrowsWhenItsSumNoLongerFits)
     EXPECT_GT(view()->columnWidth(1), narrow);
 }
 
+TEST_F(DataGridTest, ColumnsFittedToNoRowsFitTheFirstRowsThatComeButKeepTheUsersWidths)
+{
+    grid->setColumns({textFooter("客户名称", "合计")});
+    const QString select = QStringLiteral("SELECT 编号, 客户名称 FROM ywsk");
+    ASSERT_TRUE(grid->setQuery(db(), select, {}, QStringLiteral("编号"), QStringLiteral("编号")));
+    show();
+    const int empty = view()->columnWidth(0);
+    const QString longName = QStringLiteral("金鼎装饰工程有限公司城南分公司");
+    addReceipt(longName, 1);
+    ASSERT_TRUE(grid->refresh());
+    EXPECT_GE(view()->columnWidth(0), view()->fontMetrics().horizontalAdvance(longName));
+    EXPECT_GT(view()->columnWidth(0), empty);
+
+    view()->setColumnWidth(0, 60);
+    addReceipt(longName + longName, 2);
+    ASSERT_TRUE(grid->refresh());
+    EXPECT_EQ(view()->columnWidth(0), 60) << "a width the user set stays";
+}
+
 TEST_F(DataGridTest, FooterCellsStayUnderTheirColumns)
 {
     addAccount(QStringLiteral("甲"), QStringLiteral("工行"), 1);
