@@ -10,6 +10,7 @@
 #include "app/settingswindow.h"
 #include "db/database.h"
 #include "money/bankaccountswindow.h"
+#include "money/writeoffwindow.h"
 #include "orders/orderentrywindow.h"
 #include "production/finishedgoodswindow.h"
 #include "production/productionwindow.h"
@@ -109,6 +110,8 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     connect(m_production, &ProductionWindow::workChanged, this, &MainWindow::RefreshWorkCounters);
     m_finishedGoods = new FinishedGoodsWindow(ctx, this);
     connect(m_finishedGoods, &FinishedGoodsWindow::goodsChanged, this, &MainWindow::RefreshWorkCounters);
+    m_writeOff = new WriteOffWindow(ctx, this);
+    connect(m_writeOff, &WriteOffWindow::ordersPaid, this, &MainWindow::RefreshWorkCounters);
     m_orders = new OrderEntryWindow(ctx, this);
 
     buildMenu();
@@ -465,6 +468,7 @@ bool MainWindow::isAvailable(Target target) const
     case Target::Production:
     case Target::ProductionRecords:
     case Target::FinishedGoods:
+    case Target::WriteOff:
     case Target::About:
     case Target::Help:
     case Target::HelpFromSystemMenu:
@@ -517,6 +521,9 @@ void MainWindow::open(Target target)
         break;
     case Target::FinishedGoods:
         showListWindow(m_finishedGoods);
+        break;
+    case Target::WriteOff:
+        showListWindow(m_writeOff);
         break;
     case Target::About: {
         AboutDialog about(m_ctx.db().target().describe(), this);

@@ -22,6 +22,7 @@ class BankAccountsWindow;
 class StaffWindow;
 class UnitsWindow;
 class FinishedGoodsWindow;
+class WriteOffWindow;
 class ProductionWindow;
 class OrderEntryWindow;
 
@@ -117,6 +118,7 @@ private:
     UnitsWindow *m_units;
     ProductionWindow *m_production;
     FinishedGoodsWindow *m_finishedGoods;
+    WriteOffWindow *m_writeOff;
     OrderEntryWindow *m_orders;
     QLabel *m_wzz;
     QLabel *m_wscp;

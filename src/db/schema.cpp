@@ -170,10 +170,14 @@ const IndexDef kIndexes[] = {
     {"list_ticks", "owner, tbl, row_key", true},
     // The finished-goods list reads in this order, waiting products first, a page at a time.
     {"cp", "COALESCE(送货, ''), 客户名称, 业务单号, rid", false},
+    // What each customer was billed and paid, read without visiting the orders (open orders
+    // per customer, debts).
+    {"shd", "客户名称, 总金额, 已收金额", false},
 };
 
 // Indexes that came with an upgrade, by the version that brought them.
 constexpr int kFinishedGoodsListIndex = 26;
+constexpr int kCustomerAmountsIndex = 27;
 
 // The statement that makes index number n (1-based) of kIndexes; names stay those a new
 // database got, so an upgrade makes the same index a new database has.
@@ -408,8 +412,10 @@ void upgrade(Database &db)
         db.exec(createTableSql(db.dialect(), *table(QStringLiteral("list_ticks"))));
         db.exec(createIndexSql(db.dialect(), indexNumber("list_ticks")));
     }
-    if (stored < 3)
+    if (stored < 3) {
         db.exec(createIndexSql(db.dialect(), kFinishedGoodsListIndex));
+        db.exec(createIndexSql(db.dialect(), kCustomerAmountsIndex));
+    }
     db.exec(QStringLiteral("UPDATE schema_info SET version = :v"), {{QStringLiteral("v"), currentVersion()}});
     t.commit();
 }

@@ -110,7 +110,19 @@ ListPage::ListPage(AppContext &ctx, Declaration declaration, QWidget *parent)
         } else {
             auto *split = new QSplitter(Qt::Vertical);
             split->addWidget(listBox);
-            split->addWidget(m_detail);
+            if (m_decl.sideDetail) {
+                m_sideDetail = new DataGrid(ctx.ui());
+                m_sideDetail->setObjectName(m_decl.sideDetail->objectName);
+                m_sideDetail->setAccessibleName(m_decl.sideDetail->accessibleName);
+                m_sideDetail->setColumns(m_decl.sideDetail->columns);
+                m_sideDetail->setReadOnly(true);
+                auto *side = new QSplitter(Qt::Horizontal);
+                side->addWidget(m_detail);
+                side->addWidget(m_sideDetail);
+                split->addWidget(side);
+            } else {
+                split->addWidget(m_detail);
+            }
             split->setStretchFactor(0, 3);
             split->setStretchFactor(1, 2);
             layout->addWidget(split, 1);
@@ -235,6 +247,10 @@ void ListPage::reloadDetail()
     } else if (m_detail) {
         const ListStatement s = m_decl.detail->statement(currentRecord());
         m_detail->setQuery(m_ctx.db(), s.select, s.params, s.orderBy, s.key);
+    }
+    if (m_sideDetail) {
+        const ListStatement s = m_decl.sideDetail->statement(currentRecord());
+        m_sideDetail->setQuery(m_ctx.db(), s.select, s.params, s.orderBy, s.key);
     }
     if (key != m_shownKey) {
         m_shownKey = key;

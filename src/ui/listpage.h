@@ -83,6 +83,9 @@ public:
         TickedRows::KeyKind tickKeyKind = TickedRows::KeyKind::Text;
         QString tickField = QStringLiteral("ticked");
         std::optional<Detail> detail;
+        // A second list beside the first, following the same row (an order's receipts beside
+        // its lines); read-only.
+        std::optional<Detail> sideDetail;
         QList<ListAction> actions;
         QString menuObjectName;
         QList<Bar> bars;
@@ -114,6 +117,7 @@ public:
 
     DataGrid *list() const { return m_list; }
     DataGrid *detail() const { return m_detail; }
+    DataGrid *sideDetail() const { return m_sideDetail; }
     FilterPanel *filters() const { return m_filters; }
     QMenu *menu() const { return m_menu; }
     // Puts a window's own control (with its label, when given) into a declared bar, before the
@@ -139,6 +143,7 @@ private:
     FilterPanel *m_filters;
     DataGrid *m_list;
     DataGrid *m_detail = nullptr;
+    DataGrid *m_sideDetail = nullptr;
     QMenu *m_menu = nullptr;
     QHash<QString, QHBoxLayout *> m_bars;
     QHash<QString, int> m_barControls;

@@ -229,6 +229,7 @@ TEST_P(SchemaTest, ADatabaseOfTheFirstVersionGainsTheTickTableAndTheFinishedGood
 {
     db().exec(QStringLiteral("DROP TABLE list_ticks"));
     db().exec(QStringLiteral("DROP INDEX ix_cp_26"));
+    db().exec(QStringLiteral("DROP INDEX ix_shd_27"));
     db().exec(QStringLiteral("UPDATE schema_info SET version = 1"));
     std::unique_ptr<Database> upgraded = m_test->reopen();
     EXPECT_EQ(Schema::storedVersion(*upgraded), Schema::currentVersion());
@@ -236,8 +237,9 @@ TEST_P(SchemaTest, ADatabaseOfTheFirstVersionGainsTheTickTableAndTheFinishedGood
     const QString tick = QStringLiteral("INSERT INTO list_ticks (owner, tbl, row_key) VALUES ('s', 'shd', 'N1')");
     upgraded->exec(tick);
     EXPECT_THROW(upgraded->exec(tick), DbError) << "a row is ticked once per owner, as in a new database";
-    EXPECT_THROW(upgraded->exec(QStringLiteral("CREATE INDEX ix_cp_26 ON cp (客户名称)")), DbError)
-        << "the upgrade made the index a new database has";
+    for (const char *index : {"ix_cp_26 ON cp", "ix_shd_27 ON shd"})
+        EXPECT_THROW(upgraded->exec(QStringLiteral("CREATE INDEX %1 (客户名称)").arg(QString::fromUtf8(index))), DbError)
+            << index << ": the upgrade made the index a new database has";
 }
 
 INSTANTIATE_ENGINES(SchemaTest);

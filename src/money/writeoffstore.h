@@ -1,0 +1,48 @@
+#pragma once
+
+#include "list/listquery.h"
+
+#include <QStringList>
+
+#include <functional>
+
+class Database;
+
+// Settles receipts (ywsk) against the open orders (shd) of the same customer. A customer's
+// open orders, by order number, are paired with its open receipts, by date, in lock step:
+// the first order with the first receipt, the second with the second; each pair moves the
+// smaller open amount. What is left over on either side waits for the next run. Every amount
+// is compared and moved in whole cents; a missing amount counts as 0.
+class WriteOffStore
+{
+public:
+    explicit WriteOffStore(Database &db) : m_db(db) {}
+
+    // The customers with an open order (total and received differ by a cent or more), as a
+    // list and as a statement.
+    static ListQuery customersQuery();
+    static ListStatement openCustomers();
+    static ListStatement openOrders(const QString &customer);
+    static ListStatement openReceipts(const QString &customer);
+
+    QStringList openCustomerNames();
+
+    struct Outcome
+    {
+        int customers = 0;      // customers gone through
+        int pairs = 0;          // pairs settled
+        bool moreToSettle = false; // another run would pair more
+        bool cancelled = false;
+    };
+
+    // One customer's pairs, written in one transaction that holds the customer's open orders
+    // and receipts (another workstation's run waits for it and then sees what it wrote).
+    // Returns the pairs settled; `moreToSettle` is set when both sides still have open rows.
+    int settleCustomer(const QString &customer, bool *moreToSettle = nullptr);
+    // Every customer of openCustomerNames(), in order; `progress` hears after each customer
+    // and returns false to stop there (what was settled stays settled).
+    Outcome settleAll(const std::function<bool(int done, int total)> &progress = {});
+
+private:
+    Database &m_db;
+};
