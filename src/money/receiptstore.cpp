@@ -1,0 +1,240 @@
+#include "money/receiptstore.h"
+
+#include "app/userdate.h"
+#include "db/database.h"
+#include "list/tickedrows.h"
+#include "money/cents.h"
+
+const QString ReceiptStore::kPrinted = QStringLiteral("已打印");
+const QString ReceiptStore::kApproved = QStringLiteral("已审核");
+
+namespace {
+
+// Ten thousand million yuan: far above any receipt, and still written in capitals.
+constexpr qint64 kLargestCents = 1000000000000LL;
+
+} // namespace
+
+QString receiptRefusalMessage(ReceiptRefusal refusal)
+{
+    switch (refusal) {
+    case ReceiptRefusal::None:
+        return {};
+    case ReceiptRefusal::NoCustomer:
+        return QStringLiteral("客户名称不能为空，请先在客户列表选择！");
+    case ReceiptRefusal::NoDate:
+        return QStringLiteral("收款日期不能为空！");
+    case ReceiptRefusal::BadDate:
+        return QStringLiteral("收款日期不是有效的日期，请重新输入（例如 2026-12-13）！");
+    case ReceiptRefusal::NoAmount:
+        return QStringLiteral("请输入收款金额！");
+    case ReceiptRefusal::BadAmount:
+        return QStringLiteral("收款金额必须是数字（例如 1234.50），请重新输入！");
+    case ReceiptRefusal::AmountNotPositive:
+        return QStringLiteral("收款金额必须大于零！");
+    case ReceiptRefusal::AmountTooLarge:
+        return QStringLiteral("收款金额太大，请检查后重新输入！");
+    }
+    return {};
+}
+
+QString receiptNumberText(int number)
+{
+    return QStringLiteral("No:000000") + QString::number(number);
+}
+
+QString receiptDateText(const QDate &day)
+{
+    return day.isValid() ? QStringLiteral("%1年%2月%3日")
+                               .arg(day.year())
+                               .arg(day.month(), 2, 10, QLatin1Char('0'))
+                               .arg(day.day(), 2, 10, QLatin1Char('0'))
+                         : QString();
+}
+
+QString receiptAmountText(qint64 cents)
+{
+    QString text = Cents::text(cents);
+    // Below one yuan the receipt has always shown no leading zero: ".50".
+    if (text.startsWith(QLatin1String("0.")))
+        text.remove(0, 1);
+    else if (text.startsWith(QLatin1String("-0.")))
+        text.remove(1, 1);
+    return QStringLiteral("￥") + text;
+}
+
+ListQuery ReceiptStore::entryQuery()
+{
+    ListQuery q;
+    q.select = QStringLiteral("SELECT * FROM ywsk");
+    q.table = QStringLiteral("ywsk");
+    q.key = QStringLiteral("编号");
+    q.orderBy = QStringLiteral("日期 DESC, 编号 DESC");
+    return q;
+}
+
+ListStatement ReceiptStore::customerReceipts(const QString &customer)
+{
+    return {QStringLiteral("SELECT * FROM ywsk WHERE 客户名称 = :kh"), {{QStringLiteral("kh"), customer}},
+            QStringLiteral("日期 DESC, 编号 DESC"), QStringLiteral("编号")};
+}
+
+ListStatement ReceiptStore::customersLike(const QString &text)
+{
+    return {QStringLiteral("SELECT * FROM ywsk WHERE 客户名称 LIKE :qdkh"),
+            {{QStringLiteral("qdkh"), likePattern(text.trimmed())}},
+            QStringLiteral("日期 DESC, 编号 DESC"),
+            QStringLiteral("编号")};
+}
+
+ListStatement ReceiptStore::everyReceipt()
+{
+    return {QStringLiteral("SELECT * FROM ywsk"), {}, QStringLiteral("编号"), QStringLiteral("编号")};
+}
+
+ListQuery ReceiptStore::searchQuery()
+{
+    ListQuery q;
+    q.select = QStringLiteral("SELECT * FROM ywsk");
+    q.table = QStringLiteral("ywsk");
+    q.key = QStringLiteral("编号");
+    q.orderBy = QStringLiteral("日期 DESC, 客户名称 DESC");
+    ListFilter smart = ListFilter::smart(QStringLiteral("locedit"), QStringLiteral("智能查询："),
+                                         {QStringLiteral("日期"), QStringLiteral("客户名称"), QStringLiteral("业务单号"),
+                                          QStringLiteral("收款人")});
+    smart.textColumns = {QStringLiteral("日期")};
+    q.filters << smart
+              << ListFilter::dateRange(QStringLiteral("fdedit"), QStringLiteral("日期从："), QStringLiteral("Tdedit"),
+                                       QStringLiteral("日期到："), QStringLiteral("日期"))
+              << ListFilter::contains(QStringLiteral("lkhmc"), QStringLiteral("客户名称："), QStringLiteral("客户名称"), true)
+              << ListFilter::contains(QStringLiteral("lskr"), QStringLiteral("收款人："), QStringLiteral("收款人"), true);
+    return q;
+}
+
+TableRows ReceiptStore::receiptRows(const QVariant &number)
+{
+    if (number.isNull())
+        return {QStringLiteral("ywsk"), QStringLiteral("1 = 0"), {}, {}};
+    return {QStringLiteral("ywsk"), QStringLiteral("编号 = :bh"), {{QStringLiteral("bh"), number.toLongLong()}}, {}};
+}
+
+QStringList ReceiptStore::customerNames()
+{
+    return m_db.distinctTexts(QStringLiteral("cust"), QStringLiteral("客户名称"));
+}
+
+QStringList ReceiptStore::accounts()
+{
+    return m_db.distinctTexts(QStringLiteral("yxzl"), QStringLiteral("开户银行"));
+}
+
+QStringList ReceiptStore::receivers()
+{
+    return m_db.distinctTexts(QStringLiteral("usertable"), QStringLiteral("用户"));
+}
+
+ReceiptRefusal ReceiptStore::save(const ReceiptInput &input, bool printed, int *number, qint64 *cents)
+{
+    if (input.customer.trimmed().isEmpty())
+        return ReceiptRefusal::NoCustomer;
+    if (input.date.trimmed().isEmpty())
+        return ReceiptRefusal::NoDate;
+    const std::optional<QDate> day = parseUserDate(input.date);
+    if (!day)
+        return ReceiptRefusal::BadDate;
+    // The amount is read here, to the cent; the database never converts typed text.
+    if (input.amount.trimmed().isEmpty())
+        return ReceiptRefusal::NoAmount;
+    const std::optional<qint64> amount = Cents::parse(input.amount);
+    if (!amount)
+        return ReceiptRefusal::BadAmount;
+    if (*amount <= 0)
+        return ReceiptRefusal::AmountNotPositive;
+    if (*amount >= kLargestCents)
+        return ReceiptRefusal::AmountTooLarge;
+
+    auto text = [](const QString &value) { return value.trimmed().isEmpty() ? QVariant() : QVariant(value.trimmed()); };
+    const QVariant id = m_db.scalar(
+        QStringLiteral("INSERT INTO ywsk (客户名称, 日期, 收入帐户, 收款人, 金额, 备注, 状态) "
+                       "VALUES (:kh, :rq, :zh, :skr, :je, :bz, :zt) RETURNING 编号"),
+        {{QStringLiteral("kh"), input.customer.trimmed()},
+         {QStringLiteral("rq"), day->startOfDay()},
+         {QStringLiteral("zh"), text(input.account)},
+         {QStringLiteral("skr"), text(input.receiver)},
+         {QStringLiteral("je"), Cents::amount(*amount)},
+         {QStringLiteral("bz"), text(input.remark)},
+         {QStringLiteral("zt"), printed ? QVariant(kPrinted) : QVariant()}});
+    if (number)
+        *number = id.toInt();
+    if (cents)
+        *cents = *amount;
+    return ReceiptRefusal::None;
+}
+
+bool ReceiptStore::isApproved(const QVariant &number)
+{
+    return m_db.scalar(QStringLiteral("SELECT 状态 FROM ywsk WHERE 编号 = :bh"), {{QStringLiteral("bh"), number}}).toString() ==
+           kApproved;
+}
+
+std::optional<ReceiptSlip> ReceiptStore::slip(const TickedRows &ticks)
+{
+    SqlQuery q(m_db, QStringLiteral("SELECT 编号, 日期, 客户名称, 收款人, 备注, 金额 FROM ywsk WHERE ") + ticks.tickedCondition() +
+                         QStringLiteral(" ORDER BY 编号"));
+    q.bind(ticks.tickedParams()).exec();
+    std::optional<ReceiptSlip> slip;
+    while (q.next()) {
+        if (!slip) {
+            slip = ReceiptSlip{q.value(0).toInt(),         q.value(1).toDateTime().date(),       q.value(2).toString(),
+                               q.value(3).toString(),      q.value(4).toString(),     0};
+        }
+        slip->cents += Cents::of(q.value(5));
+    }
+    return slip;
+}
+
+void ReceiptStore::markPrinted(TickedRows &ticks)
+{
+    ticks.run([&] {
+        QVariantMap p = ticks.tickedParams();
+        p.insert(QStringLiteral("zt"), kPrinted);
+        p.insert(QStringLiteral("sh"), kApproved);
+        m_db.exec(QStringLiteral("UPDATE ywsk SET 状态 = :zt WHERE ") + ticks.tickedCondition() +
+                      QStringLiteral(" AND (状态 IS NULL OR 状态 <> :sh)"),
+                  p);
+    });
+}
+
+int ReceiptStore::setState(TickedRows &ticks, const QVariant &state)
+{
+    int changed = 0;
+    ticks.run([&] {
+        QVariantMap p = ticks.tickedParams();
+        p.insert(QStringLiteral("zj"), state);
+        changed = m_db.execCount(QStringLiteral("UPDATE ywsk SET 状态 = :zj WHERE ") + ticks.tickedCondition(), p);
+    });
+    return changed;
+}
+
+int ReceiptStore::approve(TickedRows &ticks)
+{
+    return setState(ticks, kApproved);
+}
+
+int ReceiptStore::unapprove(TickedRows &ticks)
+{
+    return setState(ticks, QVariant(QMetaType(QMetaType::QString)));
+}
+
+int ReceiptStore::deleteTicked(TickedRows &ticks)
+{
+    int deleted = 0;
+    ticks.run([&] {
+        QVariantMap p = ticks.tickedParams();
+        p.insert(QStringLiteral("sh"), kApproved);
+        deleted = m_db.execCount(QStringLiteral("DELETE FROM ywsk WHERE ") + ticks.tickedCondition() +
+                                     QStringLiteral(" AND (状态 IS NULL OR 状态 <> :sh)"),
+                                 p);
+    });
+    return deleted;
+}
