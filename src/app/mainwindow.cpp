@@ -10,6 +10,7 @@
 #include "app/settingswindow.h"
 #include "db/database.h"
 #include "money/bankaccountswindow.h"
+#include "money/receiptswindow.h"
 #include "money/writeoffwindow.h"
 #include "orders/orderentrywindow.h"
 #include "production/finishedgoodswindow.h"
@@ -110,6 +111,7 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     connect(m_production, &ProductionWindow::workChanged, this, &MainWindow::RefreshWorkCounters);
     m_finishedGoods = new FinishedGoodsWindow(ctx, this);
     connect(m_finishedGoods, &FinishedGoodsWindow::goodsChanged, this, &MainWindow::RefreshWorkCounters);
+    m_receipts = new ReceiptsWindow(ctx, this);
     m_writeOff = new WriteOffWindow(ctx, this);
     connect(m_writeOff, &WriteOffWindow::ordersPaid, this, &MainWindow::RefreshWorkCounters);
     m_orders = new OrderEntryWindow(ctx, this);
@@ -469,6 +471,7 @@ bool MainWindow::isAvailable(Target target) const
     case Target::ProductionRecords:
     case Target::FinishedGoods:
     case Target::WriteOff:
+    case Target::Receipts:
     case Target::About:
     case Target::Help:
     case Target::HelpFromSystemMenu:
@@ -524,6 +527,9 @@ void MainWindow::open(Target target)
         break;
     case Target::WriteOff:
         showListWindow(m_writeOff);
+        break;
+    case Target::Receipts:
+        showListWindow(m_receipts);
         break;
     case Target::About: {
         AboutDialog about(m_ctx.db().target().describe(), this);

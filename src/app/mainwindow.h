@@ -22,6 +22,7 @@ class BankAccountsWindow;
 class StaffWindow;
 class UnitsWindow;
 class FinishedGoodsWindow;
+class ReceiptsWindow;
 class WriteOffWindow;
 class ProductionWindow;
 class OrderEntryWindow;
@@ -119,6 +120,7 @@ private:
     ProductionWindow *m_production;
     FinishedGoodsWindow *m_finishedGoods;
     WriteOffWindow *m_writeOff;
+    ReceiptsWindow *m_receipts;
     OrderEntryWindow *m_orders;
     QLabel *m_wzz;
     QLabel *m_wscp;

@@ -34,9 +34,10 @@ void ListWindow::build(const Frame &frame)
     hostLayout->setContentsMargins(0, 0, 0, 0);
     QWidget *body = m_pageHost;
     if (!frame.tabCaption.isEmpty()) {
-        auto *tabs = new QTabWidget;
-        tabs->addTab(m_pageHost, frame.tabCaption);
-        body = tabs;
+        m_tabs = new QTabWidget;
+        m_tabs->setObjectName(QStringLiteral("pgc"));
+        m_tabs->addTab(m_pageHost, frame.tabCaption);
+        body = m_tabs;
     }
     if (frame.side) {
         auto *split = new QSplitter;
@@ -64,4 +65,10 @@ void ListWindow::setPage(ListPage *page)
 {
     m_page = page;
     m_pageHost->layout()->addWidget(page);
+}
+
+void ListWindow::addPage(ListPage *page, const QString &tabCaption)
+{
+    if (m_tabs)
+        m_tabs->addTab(page, tabCaption);
 }

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class QTabWidget;
+
 // A list window: one list page under the window's caption, with the old form name as its
 // object name so that it can still be found by it, and a "关闭 &X" button. A window may put a
 // panel beside the page (a customer tree) and show the page as a tab with a caption. The page
@@ -27,15 +29,20 @@ public:
     ListWindow(const Frame &frame, ListPage *page, QWidget *parent = nullptr);
 
     ListPage *page() const { return m_page; }
+    // The tabs of a window framed with a tab caption; null otherwise.
+    QTabWidget *tabs() const { return m_tabs; }
 
 protected:
     // For a window whose page is made after the frame (its commands call the window).
     ListWindow(const Frame &frame, QWidget *parent);
     void setPage(ListPage *page);
+    // Another page as a further tab (the frame must have a tab caption).
+    void addPage(ListPage *page, const QString &tabCaption);
 
 private:
     void build(const Frame &frame);
 
     ListPage *m_page = nullptr;
     QWidget *m_pageHost = nullptr;
+    QTabWidget *m_tabs = nullptr;
 };

@@ -3,6 +3,7 @@
 // rows, its commands. A new list window adds its row to kPages; its own tests cover only what
 // is its own.
 #include "db/database.h"
+#include "money/receiptswindow.h"
 #include "orders/orderrecordspage.h"
 #include "production/finishedgoodswindow.h"
 #include "production/productionwindow.h"
@@ -69,6 +70,16 @@ const PageCase kPages[] = {
      },
      "cploc", "金鼎", {"选择", "客户名称", "成品名称", "送货", "送货日期"},
      {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn5", "BitBtn6", "BitBtn7"}},
+    {"ReceiptSearchPage",
+     [](AppContext &ctx) {
+         auto *window = new ReceiptsWindow(ctx);
+         return std::pair<QWidget *, ListPage *>{window, window->searchPage()};
+     },
+     [](Database &db) {
+         for (const char *customer : {"金鼎装饰", "城南烟酒店", "华联超市"})
+             db.exec(u("INSERT INTO ywsk (客户名称, 金额, 收款人) VALUES (:c, 10, '王芳')"), {{u("c"), u(customer)}});
+     },
+     "lkhmc", "金鼎", {"收款日期", "客户名称", "收款帐户", "金额", "已核销"}, {"BitBtn9"}},
 };
 
 class ListPagesTest : public GuiTest, public ::testing::WithParamInterface<PageCase>
