@@ -11,6 +11,7 @@
 #include "db/database.h"
 #include "money/bankaccountswindow.h"
 #include "money/receiptswindow.h"
+#include "money/statementwindow.h"
 #include "money/writeoffwindow.h"
 #include "orders/orderentrywindow.h"
 #include "production/finishedgoodswindow.h"
@@ -112,6 +113,7 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     m_finishedGoods = new FinishedGoodsWindow(ctx, this);
     connect(m_finishedGoods, &FinishedGoodsWindow::goodsChanged, this, &MainWindow::RefreshWorkCounters);
     m_receipts = new ReceiptsWindow(ctx, this);
+    m_statement = new StatementWindow(ctx, this);
     m_writeOff = new WriteOffWindow(ctx, this);
     connect(m_writeOff, &WriteOffWindow::ordersPaid, this, &MainWindow::RefreshWorkCounters);
     m_orders = new OrderEntryWindow(ctx, this);
@@ -472,6 +474,7 @@ bool MainWindow::isAvailable(Target target) const
     case Target::FinishedGoods:
     case Target::WriteOff:
     case Target::Receipts:
+    case Target::CustomerStatement:
     case Target::About:
     case Target::Help:
     case Target::HelpFromSystemMenu:
@@ -530,6 +533,9 @@ void MainWindow::open(Target target)
         break;
     case Target::Receipts:
         showListWindow(m_receipts);
+        break;
+    case Target::CustomerStatement:
+        showListWindow(m_statement);
         break;
     case Target::About: {
         AboutDialog about(m_ctx.db().target().describe(), this);

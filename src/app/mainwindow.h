@@ -23,6 +23,7 @@ class StaffWindow;
 class UnitsWindow;
 class FinishedGoodsWindow;
 class ReceiptsWindow;
+class StatementWindow;
 class WriteOffWindow;
 class ProductionWindow;
 class OrderEntryWindow;
@@ -121,6 +122,7 @@ private:
     FinishedGoodsWindow *m_finishedGoods;
     WriteOffWindow *m_writeOff;
     ReceiptsWindow *m_receipts;
+    StatementWindow *m_statement;
     OrderEntryWindow *m_orders;
     QLabel *m_wzz;
     QLabel *m_wscp;

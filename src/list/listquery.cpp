@@ -59,6 +59,16 @@ ListFilter ListFilter::check(const QString &name, const QString &label, const QS
     return f;
 }
 
+ListFilter ListFilter::choice(const QString &name, const QString &label, const QList<QPair<QString, QString>> &choices)
+{
+    ListFilter f;
+    f.kind = Kind::Choice;
+    f.name = name;
+    f.label = label;
+    f.choices = choices;
+    return f;
+}
+
 QString ListStatement::countSql() const
 {
     return QStringLiteral("SELECT COUNT(*) FROM (%1) AS t").arg(select);
@@ -113,9 +123,17 @@ ListStatement ListQuery::statement(const Dialect &d, const QVariantMap &values) 
                 conditions << QLatin1Char('(') + d.like(f.columns.value(0), param(likePattern(text))) + QLatin1Char(')');
             break;
         case ListFilter::Kind::Equals:
-            if (!text.isEmpty())
-                conditions << QStringLiteral("(%1 = :%2)").arg(f.columns.value(0), param(text));
+            // A whole value: blanks typed around it are no part of it.
+            if (!text.trimmed().isEmpty())
+                conditions << QStringLiteral("(%1 = :%2)").arg(f.columns.value(0), param(text.trimmed()));
             break;
+        case ListFilter::Kind::Choice: {
+            const int chosen = values.contains(f.name) ? values.value(f.name).toInt() : 0;
+            const QString condition = f.choices.value(chosen).second;
+            if (!condition.isEmpty())
+                conditions << QLatin1Char('(') + condition + QLatin1Char(')');
+            break;
+        }
         case ListFilter::Kind::Check:
             if (values.value(f.name).toBool())
                 conditions << QLatin1Char('(') + f.condition + QLatin1Char(')');

@@ -23,6 +23,7 @@ struct ListFilter
         Equals,    // a column equal to the value
         Contains,  // a column containing the value
         Check,     // a fixed condition, applied while the box is ticked
+        Choice,    // one of several conditions, by the option chosen (the first at first)
     };
 
     Kind kind = Kind::Contains;
@@ -36,6 +37,13 @@ struct ListFilter
     // Contains/Equals: the drop-down offers the values already stored in this column of the
     // list's table.
     bool pastValues = false;
+    // The column of the list's table whose stored values the drop-down offers, where it is not
+    // the filtered one (which may be an expression).
+    QString pastValuesColumn;
+    // Contains/Equals: a drop-down whose values the window gives (setPastValues is not needed).
+    bool dropDown = false;
+    // Choice: the options, each a caption and the condition it adds (empty: none).
+    QList<QPair<QString, QString>> choices;
     // Where the control sits in a filter panel: how many label-and-box cells it takes, whether
     // it starts a new row, and a note shown after it.
     int span = 1;
@@ -50,6 +58,7 @@ struct ListFilter
     static ListFilter equals(const QString &name, const QString &label, const QString &column,
                              bool pastValues = false);
     static ListFilter check(const QString &name, const QString &label, const QString &condition);
+    static ListFilter choice(const QString &name, const QString &label, const QList<QPair<QString, QString>> &choices);
 };
 
 // A statement ready to run: the SELECT without ORDER BY, its parameters, its order and the

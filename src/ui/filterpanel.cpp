@@ -4,7 +4,9 @@
 #include "ui/pickbox.h"
 #include "ui/smartsearch.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,7 +46,7 @@ QWidget *FilterPanel::makeControl(const QString &name, const QString &label, con
     }
     case ListFilter::Kind::Contains:
     case ListFilter::Kind::Equals: {
-        QLineEdit *box = filter.pastValues ? new PickBox : new QLineEdit;
+        QLineEdit *box = filter.pastValues || filter.dropDown ? new PickBox : new QLineEdit;
         connect(box, &QLineEdit::textChanged, this, [this, name] { noteChange(name); });
         control = box;
         break;
@@ -52,6 +54,27 @@ QWidget *FilterPanel::makeControl(const QString &name, const QString &label, con
     case ListFilter::Kind::Check: {
         auto *box = new QCheckBox(label);
         connect(box, &QCheckBox::toggled, this, [this, name] { noteChange(name); });
+        control = box;
+        break;
+    }
+    case ListFilter::Kind::Choice: {
+        auto *box = new QWidget;
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto *group = new QButtonGroup(box);
+        for (int i = 0; i < filter.choices.size(); ++i) {
+            auto *option = new QRadioButton(filter.choices.at(i).first);
+            option->setObjectName(name + QLatin1Char('_') + QString::number(i));
+            option->setChecked(i == 0);
+            group->addButton(option, i);
+            row->addWidget(option);
+        }
+        row->addStretch();
+        connect(group, &QButtonGroup::idToggled, this, [this, name](int, bool on) {
+            if (on)
+                noteChange(name);
+        });
+        m_choices.insert(name, group);
         control = box;
         break;
     }
@@ -125,6 +148,8 @@ void FilterPanel::addWidget(QWidget *widget, int span, bool newRow)
 QVariantMap FilterPanel::values() const
 {
     QVariantMap values;
+    for (auto it = m_choices.cbegin(); it != m_choices.cend(); ++it)
+        values.insert(it.key(), qMax(0, it.value()->checkedId()));
     for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it) {
         if (const auto *box = qobject_cast<const QCheckBox *>(it.value()))
             values.insert(it.key(), box->isChecked());

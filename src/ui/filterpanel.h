@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QWidget>
 
+class QButtonGroup;
 class QGridLayout;
 class QTimer;
 
@@ -53,6 +54,7 @@ private:
     int m_cell = 0;
     QList<ListFilter> m_filters;
     QHash<QString, QWidget *> m_controls;
+    QHash<QString, QButtonGroup *> m_choices; // by the choice's name; its box is in m_controls
     QTimer *m_coalesce;
     QString m_lastChanged;
 };

@@ -362,7 +362,7 @@ void ListPage::loadPastValues()
     m_ctx.attempt(this, [this, &filters] {
         QStringList columns;
         for (const ListFilter &f : filters)
-            columns << f.columns.value(0);
+            columns << (f.pastValuesColumn.isEmpty() ? f.columns.value(0) : f.pastValuesColumn);
         m_filters->setPastValues(m_ctx.pastValues(m_decl.searches.value(0).query.table, columns));
     });
 }

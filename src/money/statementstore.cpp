@@ -1,0 +1,64 @@
+#include "money/statementstore.h"
+
+#include "db/database.h"
+#include "money/cents.h"
+
+ListQuery StatementStore::linesQuery()
+{
+    ListQuery q;
+    q.select = QStringLiteral(
+        "SELECT shd.日期2 AS 日期2, shdsp.客户名称 AS 客户名称, shd.送货地址 AS 送货地址, shd.联系电话 AS 联系电话, "
+        "shdsp.名称 AS 名称, shdsp.内容 AS 内容, shdsp.规格型号 AS 规格型号, shdsp.数量 AS 数量, shdsp.单位 AS 单位, "
+        "shdsp.售价 AS 售价, shdsp.金额 AS 金额, shdsp.备注 AS 备注, shd.状态 AS 状态, shd.送货单号 AS 送货单号, "
+        "shdsp.rid AS rid FROM shd INNER JOIN shdsp ON shd.送货单号 = shdsp.送货单号");
+    q.table = QStringLiteral("shd");
+    q.key = QStringLiteral("rid");
+    q.orderBy = QStringLiteral("日期2, 客户名称, 送货单号");
+    ListFilter customer = ListFilter::equals(QStringLiteral("khedit"), QStringLiteral("客户名称："),
+                                             QStringLiteral("TRIM(shdsp.客户名称)"), true);
+    customer.pastValuesColumn = QStringLiteral("客户名称");
+    customer.span = 2;
+    ListFilter item = ListFilter::equals(QStringLiteral("xmedit"), QStringLiteral("项目名称："), QStringLiteral("shdsp.名称"));
+    item.dropDown = true;
+    q.filters << ListFilter::dateRange(QStringLiteral("fedit"), QStringLiteral("日期 从："), QStringLiteral("tedit"),
+                                       QStringLiteral("到："), QStringLiteral("shd.日期2"))
+              << customer << item
+              << ListFilter::choice(QStringLiteral("xs"), QStringLiteral("显示："),
+                                    {{QStringLiteral("欠款"), QStringLiteral("shd.状态 IS NULL OR shd.状态 <> '已收款'")},
+                                     {QStringLiteral("全部"), QString()}});
+    return q;
+}
+
+QStringList StatementStore::itemNames(const QString &customer)
+{
+    SqlQuery q(m_db, QStringLiteral("SELECT DISTINCT 名称 FROM shdsp WHERE 客户名称 = :kmc AND 名称 IS NOT NULL AND 名称 <> '' "
+                                    "ORDER BY 名称"));
+    q.bind(QStringLiteral("kmc"), customer.trimmed()).exec();
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+qint64 StatementStore::receivedCents(const QString &customer, Mode mode, const ListStatement &lines)
+{
+    const QVariantMap who{{QStringLiteral("qk"), customer.trimmed()}};
+    if (mode == Mode::All)
+        return Cents::of(m_db.scalar(QStringLiteral("SELECT SUM(金额) FROM ywsk WHERE 客户名称 = :qk"), who));
+    const qint64 unallocated = Cents::of(m_db.scalar(
+        QStringLiteral("SELECT SUM(COALESCE(金额, 0) - COALESCE(已核销, 0)) FROM ywsk WHERE 客户名称 = :qk"), who));
+    // Each listed order once, however many of its lines are listed.
+    const qint64 partPaid = Cents::of(m_db.scalar(
+        QStringLiteral("SELECT SUM(COALESCE(已收金额, 0)) FROM shd WHERE 送货单号 IN (SELECT 送货单号 FROM (%1) AS l)")
+            .arg(lines.select),
+        lines.params));
+    return unallocated + partPaid;
+}
+
+RowSet StatementStore::receivedRow(const QString &customer, Mode mode, const ListStatement &lines)
+{
+    RowSet row;
+    row.fields = {QStringLiteral("客户名称"), QStringLiteral("已收款")};
+    row.rows << QVariantList{customer.trimmed(), Cents::amount(receivedCents(customer, mode, lines))};
+    return row;
+}
