@@ -4,6 +4,7 @@
 // is its own.
 #include "db/database.h"
 #include "money/receiptswindow.h"
+#include "money/statementwindow.h"
 #include "orders/orderrecordspage.h"
 #include "production/finishedgoodswindow.h"
 #include "production/productionwindow.h"
@@ -80,6 +81,18 @@ const PageCase kPages[] = {
              db.exec(u("INSERT INTO ywsk (客户名称, 金额, 收款人) VALUES (:c, 10, '王芳')"), {{u("c"), u(customer)}});
      },
      "lkhmc", "金鼎", {"收款日期", "客户名称", "收款帐户", "金额", "已核销"}, {"BitBtn9"}},
+    {"StatementPage",
+     [](AppContext &ctx) {
+         auto *window = new StatementWindow(ctx);
+         return std::pair<QWidget *, ListPage *>{window, window->page()};
+     },
+     [](Database &db) {
+         seedOrders(db);
+         for (const auto &[no, customer] : {std::pair{"S1", "金鼎装饰"}, std::pair{"S2", "城南烟酒店"}})
+             db.exec(u("INSERT INTO shdsp (送货单号, 客户名称, 名称, 金额) VALUES (:n, :c, '灯箱', 10)"),
+                     {{u("n"), u(no)}, {u("c"), u(customer)}});
+     },
+     "khedit", "金鼎装饰", {"日期", "客户名称", "项目", "数量", "金额"}, {"BitBtn1", "BitBtn2", "BitBtn3"}},
 };
 
 class ListPagesTest : public GuiTest, public ::testing::WithParamInterface<PageCase>
