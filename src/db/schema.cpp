@@ -172,7 +172,7 @@ const IndexDef kIndexes[] = {
     {"cp", "COALESCE(送货, ''), 客户名称, 业务单号, rid", false},
     // What each customer was billed and paid, read without visiting the orders (open orders
     // per customer, debts).
-    {"shd", "客户名称, 总金额, 已收金额", false},
+    {"shd", "客户名称, 总金额, 已收金额, 状态", false},
 };
 
 // Indexes that came with an upgrade, by the version that brought them.

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QVariant>
+
+#include <functional>
 #include <optional>
 
 // The colour of a list's rows by the text of one field (an order's state): 0xRRGGBB per
@@ -16,7 +19,15 @@ struct RowColors
     QList<QPair<QString, unsigned>> colors;
     std::optional<unsigned> otherwise = std::nullopt;
     QStringList plain = {};
+    // A colour by the field's value itself (a debt above zero), instead of the table above.
+    std::function<std::optional<unsigned>(const QVariant &value)> rule = {};
 
+    std::optional<unsigned> colorOf(const QVariant &value) const
+    {
+        if (rule)
+            return rule(value);
+        return colorOf(value.toString());
+    }
     std::optional<unsigned> colorOf(const QString &value) const
     {
         for (const auto &[text, rgb] : colors)

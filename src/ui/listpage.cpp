@@ -65,7 +65,7 @@ ListPage::ListPage(AppContext &ctx, Declaration declaration, QWidget *parent)
     if (!m_decl.rowColors.field.isEmpty()) {
         const RowColors colors = m_decl.rowColors;
         m_list->setRowColor([colors](const QSqlRecord &row) -> std::optional<QColor> {
-            const std::optional<unsigned> rgb = colors.colorOf(row.value(colors.field).toString());
+            const std::optional<unsigned> rgb = colors.colorOf(row.value(colors.field));
             if (!rgb)
                 return std::nullopt;
             return QColor::fromRgb(static_cast<QRgb>(*rgb));

@@ -72,3 +72,9 @@ void ListWindow::addPage(ListPage *page, const QString &tabCaption)
     if (m_tabs)
         m_tabs->addTab(page, tabCaption);
 }
+
+void ListWindow::insertTab(int index, QWidget *tab, const QString &tabCaption)
+{
+    if (m_tabs)
+        m_tabs->insertTab(index, tab, tabCaption);
+}

@@ -38,6 +38,8 @@ protected:
     void setPage(ListPage *page);
     // Another page as a further tab (the frame must have a tab caption).
     void addPage(ListPage *page, const QString &tabCaption);
+    // A tab of the window's own (a record form) at `index` among the tabs.
+    void insertTab(int index, QWidget *tab, const QString &tabCaption);
 
 private:
     void build(const Frame &frame);

@@ -96,7 +96,7 @@ bool TableEditWindow::saveAll()
 {
     if (!m_grid->save())
         return false;
-    m_ctx.ui().message(this, QStringLiteral("资料已保存！"), QStringLiteral("信息"));
+    m_ctx.ui().message(this, m_setup.savedMessage, QStringLiteral("信息"));
     return true;
 }
 

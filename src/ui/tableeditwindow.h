@@ -24,6 +24,7 @@ public:
         QString deleteQuestion; // asked with the caption "提示"
         QString exportCaption;  // a button that exports the list; none when empty
         QString exportTitle;    // the title written into the workbook
+        QString savedMessage = QStringLiteral("资料已保存！");
     };
 
     TableEditWindow(AppContext &ctx, Setup setup, QWidget *parent = nullptr);
