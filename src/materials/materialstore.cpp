@@ -14,7 +14,9 @@ QString str(const char *text)
 ListQuery MaterialStore::materialsQuery()
 {
     ListQuery q;
-    q.select = QStringLiteral("SELECT * FROM sp");
+    // Every column but the picture: a list of thousands of materials must not carry their images.
+    q.select = str("SELECT 编号, 商品编号, 名称, 类别, 规格型号, 单位, 产地, 单位数量, 进价, 售价, 含税单价, 折扣, 库存, "
+                   "库存下限, 库存上限, 成本均价, 成本总价, 盘点数量, 盘点日期备注, 拼音码, 五笔码, 备注 FROM sp");
     q.table = QStringLiteral("sp");
     q.key = str("编号");
     q.orderBy = str("编号");

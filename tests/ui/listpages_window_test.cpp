@@ -3,6 +3,7 @@
 // rows, its commands. A new list window adds its row to kPages; its own tests cover only what
 // is its own.
 #include "db/database.h"
+#include "materials/materialswindow.h"
 #include "orders/orderrecordspage.h"
 #include "production/finishedgoodswindow.h"
 #include "production/productionwindow.h"
@@ -69,6 +70,17 @@ const PageCase kPages[] = {
      },
      "cploc", "金鼎", {"选择", "客户名称", "成品名称", "送货", "送货日期"},
      {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn5", "BitBtn6", "BitBtn7"}},
+    {"MaterialsPage",
+     [](AppContext &ctx) {
+         auto *window = new MaterialsWindow(ctx);
+         return std::pair<QWidget *, ListPage *>{window, window->page()};
+     },
+     [](Database &db) {
+         for (const char *name : {"灯箱布", "铝板", "亚克力板"})
+             db.exec(u("INSERT INTO sp (商品编号, 名称) VALUES (:n, :n)"), {{u("n"), u(name)}});
+     },
+     "locedit", "铝", {"物料编号/条码", "名称", "规格型号", "库存", "拼音码", "五笔码"},
+     {"addButton", "editButton", "saveButton", "deleteButton", "exportButton", "pictureButton", "removePictureButton"}},
 };
 
 class ListPagesTest : public GuiTest, public ::testing::WithParamInterface<PageCase>
