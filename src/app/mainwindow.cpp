@@ -10,6 +10,8 @@
 #include "app/settingswindow.h"
 #include "db/database.h"
 #include "money/bankaccountswindow.h"
+#include "materials/materialswindow.h"
+#include "materials/materialusagewindow.h"
 #include "orders/orderentrywindow.h"
 #include "production/finishedgoodswindow.h"
 #include "production/productionwindow.h"
@@ -109,6 +111,8 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     connect(m_production, &ProductionWindow::workChanged, this, &MainWindow::RefreshWorkCounters);
     m_finishedGoods = new FinishedGoodsWindow(ctx, this);
     connect(m_finishedGoods, &FinishedGoodsWindow::goodsChanged, this, &MainWindow::RefreshWorkCounters);
+    m_materials = new MaterialsWindow(ctx, this);
+    m_materialUsage = new MaterialUsageWindow(ctx, this);
     m_orders = new OrderEntryWindow(ctx, this);
 
     buildMenu();
@@ -465,6 +469,9 @@ bool MainWindow::isAvailable(Target target) const
     case Target::Production:
     case Target::ProductionRecords:
     case Target::FinishedGoods:
+    case Target::MaterialMaster:
+    case Target::MaterialMasterWithDiscount:
+    case Target::MaterialUsage:
     case Target::About:
     case Target::Help:
     case Target::HelpFromSystemMenu:
@@ -517,6 +524,14 @@ void MainWindow::open(Target target)
         break;
     case Target::FinishedGoods:
         showListWindow(m_finishedGoods);
+        break;
+    case Target::MaterialMaster:
+    case Target::MaterialMasterWithDiscount:
+        m_materials->setDiscountShown(target == Target::MaterialMasterWithDiscount);
+        showListWindow(m_materials);
+        break;
+    case Target::MaterialUsage:
+        showListWindow(m_materialUsage);
         break;
     case Target::About: {
         AboutDialog about(m_ctx.db().target().describe(), this);

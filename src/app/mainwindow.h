@@ -22,6 +22,8 @@ class BankAccountsWindow;
 class StaffWindow;
 class UnitsWindow;
 class FinishedGoodsWindow;
+class MaterialsWindow;
+class MaterialUsageWindow;
 class ProductionWindow;
 class OrderEntryWindow;
 
@@ -117,6 +119,8 @@ private:
     UnitsWindow *m_units;
     ProductionWindow *m_production;
     FinishedGoodsWindow *m_finishedGoods;
+    MaterialsWindow *m_materials;
+    MaterialUsageWindow *m_materialUsage;
     OrderEntryWindow *m_orders;
     QLabel *m_wzz;
     QLabel *m_wscp;

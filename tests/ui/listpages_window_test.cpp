@@ -4,6 +4,7 @@
 // is its own.
 #include "db/database.h"
 #include "materials/materialswindow.h"
+#include "materials/materialusagewindow.h"
 #include "orders/orderrecordspage.h"
 #include "production/finishedgoodswindow.h"
 #include "production/productionwindow.h"
@@ -81,6 +82,17 @@ const PageCase kPages[] = {
      },
      "locedit", "铝", {"物料编号/条码", "名称", "规格型号", "库存", "拼音码", "五笔码"},
      {"addButton", "editButton", "saveButton", "deleteButton", "exportButton", "pictureButton", "removePictureButton"}},
+    {"MaterialUsagePage",
+     [](AppContext &ctx) {
+         auto *window = new MaterialUsageWindow(ctx);
+         return std::pair<QWidget *, ListPage *>{window, window->page()};
+     },
+     [](Database &db) {
+         for (const char *order : {"S1", "S2", "S3"})
+             db.exec(u("INSERT INTO zzcl (业务单号, 商品编号, 名称, 数量) VALUES (:o, 'A001', '铝板', 1)"), {{u("o"), u(order)}});
+     },
+     "sywdh", "S2", {"日期", "业务单号", "物料编号", "单价", "金额", "制作人5"},
+     {"addButton", "editButton", "saveButton", "deleteButton", "exportButton"}},
 };
 
 class ListPagesTest : public GuiTest, public ::testing::WithParamInterface<PageCase>
