@@ -2,6 +2,7 @@
 
 #include "app/appcontext.h"
 #include "db/database.h"
+#include "materials/barcodelabelswindow.h"
 #include "materials/materialstore.h"
 #include "materials/pinyin.h"
 #include "ui/datagrid.h"
@@ -111,7 +112,7 @@ MaterialsWindow::MaterialsWindow(AppContext &ctx, QWidget *parent)
                        str("&X关闭")},
                  parent),
       m_ctx(ctx), m_scan(new QLineEdit), m_picture(findChild<QLabel *>(str("sptp"))),
-      m_memo(findChild<QPlainTextEdit *>(str("DBMemo1")))
+      m_memo(findChild<QPlainTextEdit *>(str("DBMemo1"))), m_labels(new BarcodeLabelsWindow(ctx, this))
 {
     ListPage::Declaration d;
     d.objectName = str("MaterialsPage");
@@ -153,7 +154,13 @@ MaterialsWindow::MaterialsWindow(AppContext &ctx, QWidget *parent)
     ListAction noPictureAction =
         command("删除图片", "removePictureButton", ListAction::Scope::CurrentRow, [this] { return removePicture(); });
     noPictureAction.bar = str("scan");
-    d.actions = {addAction, editAction, saveAction, removeAction, exportAction, pictureAction, noPictureAction};
+    ListAction labelsAction = command("&B打印条码", "labelsButton", ListAction::Scope::CurrentRow, [this] {
+        m_labels->setMaterial(page()->currentRecord());
+        m_labels->exec();
+        return QString();
+    });
+    d.actions = {addAction,    editAction,    saveAction,     removeAction,
+                 exportAction, labelsAction,  pictureAction,  noPictureAction};
 
     auto *page = new ListPage(ctx, d);
     setPage(page);

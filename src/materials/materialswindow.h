@@ -5,6 +5,7 @@
 #include <optional>
 
 class AppContext;
+class BarcodeLabelsWindow;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -54,6 +55,7 @@ public:
 
     DataGrid *editRow() const;
     QLabel *picture() const { return m_picture; }
+    BarcodeLabelsWindow *labels() const { return m_labels; }
 
 signals:
     // Materials were added, changed or deleted.
@@ -79,6 +81,7 @@ private:
     QLineEdit *m_scan;
     QLabel *m_picture;
     QPlainTextEdit *m_memo;
+    BarcodeLabelsWindow *m_labels;
     QByteArray m_shownImage;
     std::optional<PurchaseLine> m_line;
     std::optional<Picked> m_picked;
