@@ -13,7 +13,6 @@
 #include "ui/pickbox.h"
 #include "ui/uiservices.h"
 
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,9 +116,7 @@ QWidget *MaterialUsageWindow::buildEntry()
     for (int i = 0; i < 5; ++i)
         place(kMakerFields[i], QStringLiteral("制作人%1").arg(i + 1).toUtf8().constData(), new PickBox);
 
-    QLineEdit *code = field(QStringLiteral("wlbh"));
-    code->installEventFilter(this);
-    connect(code, &QLineEdit::editingFinished, this, &MaterialUsageWindow::materialLeft);
+    connect(field(QStringLiteral("wlbh")), &QLineEdit::editingFinished, this, &MaterialUsageWindow::materialLeft);
     connect(field(QStringLiteral("sl")), &QLineEdit::editingFinished, this, &MaterialUsageWindow::quantityLeft);
     connect(field(QStringLiteral("dj")), &QLineEdit::editingFinished, this, &MaterialUsageWindow::priceLeft);
     return form;
@@ -151,24 +148,22 @@ void MaterialUsageWindow::reloadChoices()
     });
 }
 
-bool MaterialUsageWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    // Entering the code box starts a new material: what the last one filled in goes.
-    if (watched == field(QStringLiteral("wlbh")) && event->type() == QEvent::FocusIn
-        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
-        for (const char *name : {"wlmc", "ggxh", "dw", "sl", "dj", "je"})
-            field(str(name))->clear();
-    }
-    return ListWindow::eventFilter(watched, event);
-}
-
 void MaterialUsageWindow::materialLeft()
 {
-    std::optional<MaterialFacts> facts;
-    if (!m_ctx.attempt(this, [&] { facts = MaterialUsageStore(m_ctx.db()).lookup(field(QStringLiteral("wlbh"))->text()); }))
+    // Only another material replaces what the last one filled in: passing through the box
+    // (Tab, or a registration put into the fields by 修改) keeps the quantity and price.
+    const QString typed = field(QStringLiteral("wlbh"))->text().trimmed();
+    if (typed.isEmpty() || (typed == m_filledCode && !field(QStringLiteral("wlmc"))->text().isEmpty()))
         return;
+    for (const char *name : {"wlmc", "ggxh", "dw", "sl", "dj", "je"})
+        field(str(name))->clear();
+    std::optional<MaterialFacts> facts;
+    if (!m_ctx.attempt(this, [&] { facts = MaterialUsageStore(m_ctx.db()).lookup(typed); }))
+        return;
+    m_filledCode = typed;
     if (!facts)
         return;
+    m_filledCode = facts->code;
     // A picked entry (code and name joined) becomes the pure code.
     field(QStringLiteral("wlbh"))->setText(facts->code);
     auto fill = [&](const char *name, const QVariant &value) {
@@ -252,6 +247,7 @@ void MaterialUsageWindow::clearEntry()
     for (QLineEdit *edit : std::as_const(m_fields))
         edit->clear();
     m_editing.clear();
+    m_filledCode.clear();
 }
 
 QString MaterialUsageWindow::add()
@@ -286,6 +282,7 @@ QString MaterialUsageWindow::edit()
     for (int i = 0; i < 5; ++i)
         field(str(kMakerFields[i]))->setText(u->makers.value(i));
     m_editing = rid;
+    m_filledCode = u->code;
     field(QStringLiteral("djrq"))->setFocus();
     return {};
 }

@@ -33,7 +33,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildEntry();
@@ -53,5 +52,6 @@ private:
 
     AppContext &m_ctx;
     QHash<QString, QLineEdit *> m_fields;
-    QVariant m_editing; // the registration 修改 put into the fields
+    QVariant m_editing;   // the registration 修改 put into the fields
+    QString m_filledCode; // the material whose name, unit and price the fields hold
 };

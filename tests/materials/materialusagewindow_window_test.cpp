@@ -117,6 +117,8 @@ TEST_F(MaterialUsageWindowTest, MissingOrWrongInputsAreToldAndNothingIsStored)
     };
     for (const auto &c : cases) {
         ui.clear();
+        for (const char *name : {"djrq", "ywdh", "wlbh", "wlmc", "sl", "dj", "je"})
+            field(name)->clear();
         typeEntry();
         if (*c.typed)
             type(c.field, u(c.typed));
@@ -143,6 +145,11 @@ TEST_F(MaterialUsageWindowTest, AChangeMovesTheStockAndADeletionGivesItBack)
     press("editButton");
     EXPECT_EQ(field("sl")->text(), u("2"));
     EXPECT_EQ(field("ywdh")->text(), u("S001"));
+    // Passing through the code box keeps what the registration holds.
+    field("wlbh")->setFocus();
+    QTest::keyClick(field("wlbh"), Qt::Key_Tab);
+    EXPECT_EQ(field("sl")->text(), u("2"));
+    EXPECT_EQ(field("wlmc")->text(), u("铝板"));
     type("sl", u("5"));
     press("saveButton");
     EXPECT_EQ(ui.lastMessage(), u("资料已保存!"));
