@@ -6,7 +6,9 @@
 #include "materials/materialstore.h"
 #include "materials/pinyin.h"
 #include "ui/datagrid.h"
+#include "ui/filterpanel.h"
 #include "ui/listpage.h"
+#include "ui/smartsearch.h"
 #include "ui/uiservices.h"
 
 #include <QFile>
@@ -217,6 +219,15 @@ void MaterialsWindow::quickAdd()
             m_ctx.ui().message(this, str("已存在此商品!"), kInfo, MessageIcon::Information);
         } else {
             page()->refresh(id);
+            // A find in force may hide the new material: it is cleared, so the scan is seen.
+            if (page()->currentKey() != id) {
+                if (auto *find = page()->filters()->control<SmartSearch>(QStringLiteral("locedit"))) {
+                    const QSignalBlocker quiet(find);
+                    find->clear();
+                }
+                page()->runSearch(0);
+                page()->refresh(id);
+            }
             emit materialsChanged();
         }
     }

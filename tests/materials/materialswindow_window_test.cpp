@@ -135,6 +135,18 @@ TEST_F(MaterialsWindowTest, AScannedCodeIsAddedAtOnceAndAKnownOneIsRefused)
     EXPECT_EQ(ui.messages.last().caption, u("信息"));
     EXPECT_TRUE(scan()->text().isEmpty());
     EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM sp")).toInt(), 3);
+
+    // A find in force that would hide the new material is cleared.
+    auto *find = window->page()->filters()->control<SmartSearch>(u("locedit"));
+    find->setText(u("铝"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{u("铝板")}; }));
+    QTest::keyClicks(scan(), u("C300"));
+    QTest::keyClick(scan(), Qt::Key_Return);
+    EXPECT_TRUE(find->text().isEmpty());
+    EXPECT_EQ(listed().size(), 4);
+    EXPECT_EQ(list()->value(list()->currentRow(), u("商品编号")).toString(), u("C300"));
+    QTest::qWait(20);
+    EXPECT_EQ(list()->value(list()->currentRow(), u("商品编号")).toString(), u("C300")) << "no later search moves away";
 }
 
 TEST_F(MaterialsWindowTest, AMaterialTypedInGetsItsPinyinCodeAndIsFoundByIt)
