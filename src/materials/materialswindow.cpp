@@ -11,6 +11,7 @@
 #include "ui/smartsearch.h"
 #include "ui/uiservices.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -310,9 +311,20 @@ QString MaterialsWindow::loadPicture()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return str("无法读取图片文件：%1").arg(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (QImage::fromData(bytes).isNull())
+    QByteArray bytes = file.readAll();
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull())
         return str("这个文件不是图片，请选择图片文件（如 JPG、PNG、BMP）。");
+    // A camera's photo is stored at a size the window and the labels can use, not at megabytes
+    // in every material row.
+    constexpr int kLargest = 1024;
+    if (image.width() > kLargest || image.height() > kLargest) {
+        bytes.clear();
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        const QImage smaller = image.scaled(kLargest, kLargest, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        smaller.save(&out, smaller.hasAlphaChannel() ? "PNG" : "JPG", 90);
+    }
     MaterialStore(m_ctx.db()).setPicture(id, bytes);
     showCurrent();
     return {};

@@ -209,6 +209,16 @@ TEST_F(MaterialsWindowTest, APictureIsLoadedShownAndRemovedAndANonPictureRefused
     press("removePictureButton");
     EXPECT_TRUE(stored(sheet, "商品图标").isNull());
     EXPECT_TRUE(window->picture()->pixmap().isNull());
+
+    // A photo larger than needed is stored smaller, in its proportions.
+    QImage photo(3000, 1500, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    const QString jpg = m_dir.filePath(u("photo.jpg"));
+    ASSERT_TRUE(photo.save(jpg));
+    ui.fileAnswers.enqueue(jpg);
+    press("pictureButton");
+    ASSERT_TRUE(back.loadFromData(stored(sheet, "商品图标").toByteArray()));
+    EXPECT_EQ(back.size(), QSize(1024, 512));
 }
 
 TEST_F(MaterialsWindowTest, DeleteAsksFirst)
