@@ -2,11 +2,13 @@
 #include "materials/materialusagewindow.h"
 #include "support/guitest.h"
 #include "ui/datagrid.h"
+#include "ui/filterpanel.h"
 #include "ui/listpage.h"
 #include "ui/pickbox.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -166,6 +168,29 @@ TEST_F(MaterialUsageWindowTest, AChangeMovesTheStockAndADeletionGivesItBack)
     EXPECT_EQ(registrations(), 0);
     EXPECT_EQ(stock(), 10.0);
     EXPECT_EQ(list()->rowCount(), 0);
+}
+
+TEST_F(MaterialUsageWindowTest, TheExportWritesTheRegistrationsTheFiltersList)
+{
+    for (const char *order : {"S001", "S002"}) {
+        typeEntry();
+        type("ywdh", u(order));
+        press("addButton");
+    }
+    auto *byOrder = window->page()->filters()->control<QLineEdit>(u("sywdh"));
+    byOrder->setText(u("S002"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list()->rowCount() == 1; }));
+    press("exportButton");
+    ASSERT_EQ(ui.openedDocuments.size(), 1) << ui.lastMessage().toStdString();
+    QProcess unzip;
+    // Every member of the workbook: its texts are in the sheet or in the shared strings.
+    unzip.start(u("unzip"), {u("-p"), ui.openedDocuments.first().toLocalFile()});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(strings.contains(u("业务制作材料")));
+    EXPECT_TRUE(strings.contains(u("物料编号")));
+    EXPECT_TRUE(strings.contains(u("S002")));
+    EXPECT_FALSE(strings.contains(u("S001"))) << "only what the filters list";
 }
 
 } // namespace
