@@ -100,8 +100,11 @@ protected:
     }
     void doubleClick(int row)
     {
+        // As a mouse does it: a click, then the second press that makes it a double click.
         QTableView *view = list()->view();
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 1)).center());
+        const QPoint at = view->visualRect(view->model()->index(row, 1)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     }
     bool discountShown()
     {
@@ -250,7 +253,14 @@ TEST_F(MaterialsWindowTest, PickingForAPurchaseLineHandsTheMaterialOverAndCloses
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->picked());
 
+    // A find made before stays in force when the picker opens.
+    window->page()->filters()->control<SmartSearch>(u("locedit"))->setText(u("LB"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{u("铝板")}; }));
+    window->hide();
     window->beginPick({u("JH001"), u("NEW")});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(listed(), QStringList{u("铝板")});
     doubleClick(rowOf(sheet));
     EXPECT_FALSE(window->isVisible());
     ASSERT_TRUE(window->picked());
@@ -260,6 +270,18 @@ TEST_F(MaterialsWindowTest, PickingForAPurchaseLineHandsTheMaterialOverAndCloses
     EXPECT_DOUBLE_EQ(window->picked()->discount.toDouble(), 30);
     EXPECT_DOUBLE_EQ(window->picked()->price.toDouble(), 8);
     EXPECT_FALSE(window->isPicking());
+}
+
+TEST_F(MaterialsWindowTest, ClosingWithAnEditedMaterialAsksToSaveIt)
+{
+    ASSERT_TRUE(list()->setCurrentRow(rowOf(sheet)));
+    press("editButton");
+    typeInto("售价", u("88"));
+    ui.answers.enqueue(true);
+    window->findChild<QPushButton *>(u("closeBtn"))->click();
+    EXPECT_EQ(ui.lastQuestion(), u("您修改了这笔记录,要保存吗?"));
+    EXPECT_DOUBLE_EQ(stored(sheet, "售价").toDouble(), 88);
+    EXPECT_FALSE(window->isVisible());
 }
 
 } // namespace
