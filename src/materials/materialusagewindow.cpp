@@ -117,6 +117,9 @@ QWidget *MaterialUsageWindow::buildEntry()
         place(kMakerFields[i], QStringLiteral("制作人%1").arg(i + 1).toUtf8().constData(), new PickBox);
 
     connect(field(QStringLiteral("wlbh")), &QLineEdit::editingFinished, this, &MaterialUsageWindow::materialLeft);
+    // A material picked from the list fills its name, unit and price at once.
+    connect(static_cast<PickBox *>(field(QStringLiteral("wlbh"))), &PickBox::picked, this,
+            &MaterialUsageWindow::materialLeft);
     connect(field(QStringLiteral("sl")), &QLineEdit::editingFinished, this, &MaterialUsageWindow::quantityLeft);
     connect(field(QStringLiteral("dj")), &QLineEdit::editingFinished, this, &MaterialUsageWindow::priceLeft);
     return form;

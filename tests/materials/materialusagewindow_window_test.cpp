@@ -6,6 +6,7 @@
 #include "ui/listpage.h"
 #include "ui/pickbox.h"
 
+#include <QAbstractItemView>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QProcess>
@@ -99,6 +100,16 @@ TEST_F(MaterialUsageWindowTest, ARegistrationFillsFromTheMaterialAndTakesItsQuan
         EXPECT_TRUE(field(name)->text().isEmpty()) << name;
     EXPECT_EQ(list()->rowCount(), 1);
     EXPECT_DOUBLE_EQ(list()->footerValue(u("数量")).toDouble(), 0.3);
+
+    // Picked from the code box's list: filled at once.
+    auto *code = static_cast<PickBox *>(field("wlbh"));
+    code->setFocus();
+    code->openDropDown();
+    QAbstractItemView *choices = code->list();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return choices->isVisible(); }));
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, choices->visualRect(choices->model()->index(0, 0)).center());
+    EXPECT_EQ(field("wlbh")->text(), u("A001"));
+    EXPECT_EQ(field("wlmc")->text(), u("铝板"));
 }
 
 TEST_F(MaterialUsageWindowTest, MissingOrWrongInputsAreToldAndNothingIsStored)
