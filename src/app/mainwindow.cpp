@@ -13,6 +13,8 @@
 #include "money/receiptswindow.h"
 #include "money/statementwindow.h"
 #include "money/writeoffwindow.h"
+#include "materials/materialswindow.h"
+#include "materials/materialusagewindow.h"
 #include "orders/orderentrywindow.h"
 #include "production/finishedgoodswindow.h"
 #include "production/productionwindow.h"
@@ -116,6 +118,8 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     m_statement = new StatementWindow(ctx, this);
     m_writeOff = new WriteOffWindow(ctx, this);
     connect(m_writeOff, &WriteOffWindow::ordersPaid, this, &MainWindow::RefreshWorkCounters);
+    m_materials = new MaterialsWindow(ctx, this);
+    m_materialUsage = new MaterialUsageWindow(ctx, this);
     m_orders = new OrderEntryWindow(ctx, this);
 
     buildMenu();
@@ -475,6 +479,9 @@ bool MainWindow::isAvailable(Target target) const
     case Target::WriteOff:
     case Target::Receipts:
     case Target::CustomerStatement:
+    case Target::MaterialMaster:
+    case Target::MaterialMasterWithDiscount:
+    case Target::MaterialUsage:
     case Target::About:
     case Target::Help:
     case Target::HelpFromSystemMenu:
@@ -536,6 +543,14 @@ void MainWindow::open(Target target)
         break;
     case Target::CustomerStatement:
         showListWindow(m_statement);
+        break;
+    case Target::MaterialMaster:
+    case Target::MaterialMasterWithDiscount:
+        m_materials->setDiscountShown(target == Target::MaterialMasterWithDiscount);
+        showListWindow(m_materials);
+        break;
+    case Target::MaterialUsage:
+        showListWindow(m_materialUsage);
         break;
     case Target::About: {
         AboutDialog about(m_ctx.db().target().describe(), this);

@@ -25,6 +25,8 @@ class FinishedGoodsWindow;
 class ReceiptsWindow;
 class StatementWindow;
 class WriteOffWindow;
+class MaterialsWindow;
+class MaterialUsageWindow;
 class ProductionWindow;
 class OrderEntryWindow;
 
@@ -123,6 +125,8 @@ private:
     WriteOffWindow *m_writeOff;
     ReceiptsWindow *m_receipts;
     StatementWindow *m_statement;
+    MaterialsWindow *m_materials;
+    MaterialUsageWindow *m_materialUsage;
     OrderEntryWindow *m_orders;
     QLabel *m_wzz;
     QLabel *m_wscp;

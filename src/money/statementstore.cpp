@@ -40,6 +40,12 @@ QStringList StatementStore::itemNames(const QString &customer)
     return names;
 }
 
+RowSet StatementStore::lineRows(const ListStatement &lines)
+{
+    return RowSet::read(m_db, QStringLiteral("SELECT * FROM (%1) AS t ORDER BY %2").arg(lines.select, lines.orderBy),
+                        lines.params);
+}
+
 qint64 StatementStore::receivedCents(const QString &customer, Mode mode, const ListStatement &lines)
 {
     const QVariantMap who{{QStringLiteral("qk"), customer.trimmed()}};

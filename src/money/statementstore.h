@@ -25,6 +25,8 @@ public:
     static ListQuery linesQuery();
 
     QStringList itemNames(const QString &customer);
+    // The listed lines in their order, as the statement format prints them.
+    RowSet lineRows(const ListStatement &lines);
 
     // The money received that the statement sets against the listed lines, in cents:
     // - all: every receipt of the customer;

@@ -88,9 +88,7 @@ QString StatementWindow::print()
     const auto mode = page()->filters()->values().value(str("xs")).toInt() == 1 ? StatementStore::Mode::All
                                                                                 : StatementStore::Mode::Owing;
     Report report;
-    report.bindDataset(str("dzdbdst"),
-                       ReportDataset(RowSet::read(db, QStringLiteral("SELECT * FROM (%1) AS t ORDER BY %2").arg(lines.select, lines.orderBy),
-                                                  lines.params)));
+    report.bindDataset(str("dzdbdst"), ReportDataset(store.lineRows(lines)));
     report.bindDataset(str("ysbdst"), ReportDataset(store.receivedRow(name, mode, lines)));
     // No statement format: nothing is printed.
     if (!LoadStoredFormat(db, report, str("对账单")))

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "materials/materialswindow.h"
 #include "production/finishedgoodswindow.h"
 #include "production/productionwindow.h"
 #include "reports/storedformats.h"
@@ -278,6 +279,64 @@ TEST_F(MainWindowTest, SystemPopupOpensUsersWithoutRight)
     users->trigger();
     EXPECT_TRUE(opened);
     EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(MainWindowTest, MaterialEntriesOpenTheirWindowsAndTheManagersEntryShowsTheDiscount)
+{
+    db().exec(QStringLiteral("INSERT INTO sp (商品编号, 名称) VALUES ('A001', '铝板')"));
+    auto discountShown = [](QWidget *w) {
+        auto *materials = qobject_cast<MaterialsWindow *>(w);
+        EXPECT_TRUE(materials);
+        return materials && materials->page()->list()->visibleFields().contains(QStringLiteral("折扣"));
+    };
+    QString opened;
+    bool discount = true;
+    for (const QString &text : {QStringLiteral("物料资料"), QStringLiteral(" 物料资料")}) {
+        for (QAction *a : actions(text)) {
+            ASSERT_TRUE(a->isEnabled()) << text.toStdString();
+            opened.clear();
+            onNextModal([&](QWidget *w) {
+                opened = w->objectName();
+                discount = discountShown(w);
+                w->close();
+            });
+            a->trigger();
+            EXPECT_EQ(opened, QStringLiteral("TSpForm")) << text.toStdString();
+            EXPECT_FALSE(discount);
+        }
+    }
+
+    QAction *goods = nullptr;
+    for (QAction *a : window->systemPopup()->actions())
+        if (a->text() == QStringLiteral("商品资料"))
+            goods = a;
+    ASSERT_TRUE(goods);
+    loginAs(QStringLiteral("A"), QStringLiteral("操作"));
+    goods->trigger();
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("您没有权限使用此功能！"));
+    loginAs(QStringLiteral("A"), QStringLiteral("财务"));
+    opened.clear();
+    onNextModal([&](QWidget *w) {
+        opened = w->objectName();
+        discount = discountShown(w);
+        w->close();
+    });
+    goods->trigger();
+    EXPECT_EQ(opened, QStringLiteral("TSpForm"));
+    EXPECT_TRUE(discount);
+
+    for (const QString &text : {QStringLiteral("制作物料登记"), QStringLiteral(" 制作物料登记")}) {
+        const QList<QAction *> entries = actions(text);
+        ASSERT_FALSE(entries.isEmpty()) << text.toStdString();
+        EXPECT_TRUE(entries.first()->isEnabled());
+        opened.clear();
+        onNextModal([&](QWidget *w) {
+            opened = w->objectName();
+            w->close();
+        });
+        entries.first()->trigger();
+        EXPECT_EQ(opened, QStringLiteral("TzzclForm")) << text.toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, StatisticsPopupNeedsManagerOrFinance)

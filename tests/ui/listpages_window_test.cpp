@@ -5,6 +5,8 @@
 #include "db/database.h"
 #include "money/receiptswindow.h"
 #include "money/statementwindow.h"
+#include "materials/materialswindow.h"
+#include "materials/materialusagewindow.h"
 #include "orders/orderrecordspage.h"
 #include "production/finishedgoodswindow.h"
 #include "production/productionwindow.h"
@@ -93,6 +95,28 @@ const PageCase kPages[] = {
                      {{u("n"), u(no)}, {u("c"), u(customer)}});
      },
      "khedit", "金鼎装饰", {"日期", "客户名称", "项目", "数量", "金额"}, {"BitBtn1", "BitBtn2", "BitBtn3"}},
+    {"MaterialsPage",
+     [](AppContext &ctx) {
+         auto *window = new MaterialsWindow(ctx);
+         return std::pair<QWidget *, ListPage *>{window, window->page()};
+     },
+     [](Database &db) {
+         for (const char *name : {"灯箱布", "铝板", "亚克力板"})
+             db.exec(u("INSERT INTO sp (商品编号, 名称) VALUES (:n, :n)"), {{u("n"), u(name)}});
+     },
+     "locedit", "铝", {"物料编号/条码", "名称", "规格型号", "库存", "拼音码", "五笔码"},
+     {"addButton", "editButton", "saveButton", "deleteButton", "exportButton", "pictureButton", "removePictureButton"}},
+    {"MaterialUsagePage",
+     [](AppContext &ctx) {
+         auto *window = new MaterialUsageWindow(ctx);
+         return std::pair<QWidget *, ListPage *>{window, window->page()};
+     },
+     [](Database &db) {
+         for (const char *order : {"S1", "S2", "S3"})
+             db.exec(u("INSERT INTO zzcl (业务单号, 商品编号, 名称, 数量) VALUES (:o, 'A001', '铝板', 1)"), {{u("o"), u(order)}});
+     },
+     "sywdh", "S2", {"日期", "业务单号", "物料编号", "单价", "金额", "制作人5"},
+     {"addButton", "editButton", "saveButton", "deleteButton", "exportButton"}},
 };
 
 class ListPagesTest : public GuiTest, public ::testing::WithParamInterface<PageCase>

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "list/listquery.h"
+#include "list/tablerows.h"
+
+#include <QByteArray>
+#include <QVariant>
+
+class Database;
+
+// Materials (sp): the list every material search reads (the material window, the purchase
+// picker, the barcode labels), the quick add of a scanned code, pictures and deletion.
+class MaterialStore
+{
+public:
+    explicit MaterialStore(Database &db) : m_db(db) {}
+
+    // The list in the order of its running number; the find box "locedit" narrows it by code
+    // (or barcode), name, category, specification, unit, pinyin and wubi code.
+    static ListQuery materialsQuery();
+    // One material as an editable row, by its 编号; no row for a null one.
+    static TableRows materialRows(const QVariant &id);
+
+    // A scanned or typed code: a new material with that code, or nothing when the text is
+    // part of any material's code, name, pinyin or wubi code already (a scanner must not
+    // add a second row for a known item). Returns the new 编号, or a null QVariant.
+    QVariant quickAdd(const QString &code);
+    // Whether the text is part of any material's code, name, pinyin or wubi code.
+    bool matchesExisting(const QString &text);
+    void remove(const QVariant &id);
+
+    // The picture stored in the row, empty when none.
+    QByteArray picture(const QVariant &id);
+    // Stores a picture; an empty one removes it.
+    void setPicture(const QVariant &id, const QByteArray &image);
+
+    // Whether a purchase document already holds a stored line of this material: the picker
+    // then leaves the line alone.
+    bool purchaseHoldsMaterial(const QString &document, const QString &code);
+
+private:
+    Database &m_db;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "list/listquery.h"
+
+#include <QDate>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+class Database;
+
+// One registration of material used for an order, as typed.
+struct MaterialUsage
+{
+    QDate day;
+    QString order;
+    QString code;
+    QString name;
+    QString spec;
+    QString unit;
+    std::optional<double> quantity;
+    std::optional<double> price;
+    std::optional<double> amount;
+    QString remark;
+    QStringList makers; // up to five workers, in order
+};
+
+// What a material code box fills in from the material master.
+struct MaterialFacts
+{
+    QString code;
+    QVariant name;
+    QVariant spec;
+    QVariant unit;
+    QVariant price;
+};
+
+// Material used for orders (zzcl) and the stock it takes (sp.库存). A registration and its
+// stock change are one transaction; so are a deletion or a change and the stock given back or
+// taken again. Stock is kept to kStockDecimals places, so that 0.1 and 0.2 used take exactly
+// 0.3 away.
+class MaterialUsageStore
+{
+public:
+    explicit MaterialUsageStore(Database &db) : m_db(db) {}
+
+    static constexpr int kStockDecimals = 4;
+
+    // The registrations, newest first: filters FD–TD (date of use), sywdh (order), swlbh
+    // (material code), swlmc (material name), szzr (any of the five workers).
+    static ListQuery usageQuery();
+    // A typed number ("12", "0.5", " 3 "); nullopt for an empty text and for text that is no
+    // number.
+    static std::optional<double> typedNumber(const QString &text);
+    // Quantity × price to the cent, as the amount box shows it.
+    static double amountOf(double quantity, double price);
+
+    // Stores the registration and takes its quantity out of the material's stock; returns its
+    // rid.
+    QVariant add(const MaterialUsage &usage);
+    // Replaces a registration: the old quantity goes back to the old material's stock, the new
+    // one comes out of the new material's. False when the row is gone.
+    bool change(const QVariant &rid, const MaterialUsage &usage);
+    // Deletes a registration and gives its quantity back to the material's stock. False when
+    // the row is gone.
+    bool remove(const QVariant &rid);
+    std::optional<MaterialUsage> usage(const QVariant &rid);
+
+    // The first material whose code followed by its name contains the text (any material for
+    // an empty text); nullopt when none does.
+    std::optional<MaterialFacts> lookup(const QString &text);
+    // Code and name joined, for every material in code order: what the code box offers.
+    QStringList materialChoices();
+    QStringList orderNumbers();
+    QStringList staffNames();
+
+private:
+    void moveStock(const QString &code, double quantity);
+
+    Database &m_db;
+};

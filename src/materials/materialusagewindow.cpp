@@ -1,0 +1,324 @@
+#include "materials/materialusagewindow.h"
+
+#include "app/appcontext.h"
+#include "app/numberformat.h"
+#include "app/userdate.h"
+#include "db/database.h"
+#include "materials/materialusagestore.h"
+#include "ui/datagrid.h"
+#include "ui/datebox.h"
+#include "ui/entermovesfocus.h"
+#include "ui/filterpanel.h"
+#include "ui/listpage.h"
+#include "ui/pickbox.h"
+#include "ui/uiservices.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+const QString kInfo = QStringLiteral("信息");
+
+QString str(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const char *const kMakerFields[] = {"zz1", "zz2", "zz3", "zz4", "zz5"};
+
+QString money(const std::optional<double> &v)
+{
+    return v ? formatNumber(*v, QStringLiteral("0.00")) : QString();
+}
+
+QString quantity(const std::optional<double> &v)
+{
+    return v ? QString::number(*v, 'g', 15) : QString();
+}
+
+ListAction command(const char *caption, const char *name, ListAction::Scope scope, std::function<QString()> run)
+{
+    ListAction a;
+    a.caption = str(caption);
+    a.objectName = str(name);
+    a.scope = scope;
+    // Each store call is its own transaction.
+    a.writes = false;
+    a.refreshAfter = false;
+    a.bar = QStringLiteral("entry");
+    a.run = [run = std::move(run)](const QSqlRecord &) { return run(); };
+    return a;
+}
+
+} // namespace
+
+MaterialUsageWindow::MaterialUsageWindow(AppContext &ctx, QWidget *parent)
+    : ListWindow(Frame{str("制作材料登记"), str("TzzclForm"), nullptr, {}, str("关闭&X")}, parent), m_ctx(ctx)
+{
+    ListPage::Declaration d;
+    d.objectName = str("MaterialUsagePage");
+    d.searches = {{MaterialUsageStore::usageQuery(), false}};
+    d.filterColumns = 6;
+    d.listObjectName = str("zzclgrid");
+    d.listAccessibleName = str("使用材料");
+    d.columns = Columns()
+                    .text("日期").text("业务单号").text("商品编号", "物料编号").text("名称").text("规格型号")
+                    .text("单位").footer(str("合计：")).text("数量").sum().text("进价", "单价").format(str("0.00"))
+                    .text("金额").format(str("0.00")).sum().text("备注").text("制作人1").text("制作人2").text("制作人3")
+                    .text("制作人4").text("制作人5")
+                    .allReadOnly();
+    d.bars = {{QStringLiteral("entry"), str("使用材料登记：")}};
+
+    ListAction addAction = command("增加&A", "addButton", ListAction::Scope::None, [this] { return add(); });
+    ListAction editAction = command("修改&E", "editButton", ListAction::Scope::CurrentRow, [this] { return edit(); });
+    ListAction saveAction = command("保存&S", "saveButton", ListAction::Scope::None, [this] { return saveChange(); });
+    ListAction removeAction = command("删除&D", "deleteButton", ListAction::Scope::CurrentRow, [this] { return remove(); });
+    removeAction.question = str("是否删除这笔资料？");
+    removeAction.questionCaption = str("提示");
+    ListAction exportAction = ListAction::exportList(str("导出&Excel"), str("exportButton"), str("业务制作材料"));
+    d.actions = {addAction, editAction, saveAction, removeAction, exportAction};
+
+    auto *page = new ListPage(ctx, d);
+    setPage(page);
+    page->addToBar(QStringLiteral("entry"), buildEntry());
+    enterMovesFocus(this);
+}
+
+QWidget *MaterialUsageWindow::buildEntry()
+{
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("entryForm"));
+    auto *grid = new QGridLayout(form);
+    grid->setContentsMargins(0, 0, 0, 0);
+    int cell = 0;
+    auto place = [&](const char *name, const char *label, QLineEdit *edit) {
+        edit->setObjectName(str(name));
+        auto *title = new QLabel(str(label));
+        title->setBuddy(edit);
+        edit->setAccessibleName(QString(str(label)).remove(QLatin1Char('&')));
+        grid->addWidget(title, cell / 6, (cell % 6) * 2);
+        grid->addWidget(edit, cell / 6, (cell % 6) * 2 + 1);
+        m_fields.insert(str(name), edit);
+        ++cell;
+    };
+    place("djrq", "日期", new DateBox);
+    place("ywdh", "业务单号", new PickBox);
+    place("wlbh", "物料编号", new PickBox);
+    place("wlmc", "物料名称", new QLineEdit);
+    place("ggxh", "规格型号", new QLineEdit);
+    place("dw", "单位", new QLineEdit);
+    place("sl", "数量", new QLineEdit);
+    place("dj", "单价", new QLineEdit);
+    place("je", "金额", new QLineEdit);
+    place("BZ", "备注", new QLineEdit);
+    for (int i = 0; i < 5; ++i)
+        place(kMakerFields[i], QStringLiteral("制作人%1").arg(i + 1).toUtf8().constData(), new PickBox);
+
+    connect(field(QStringLiteral("wlbh")), &QLineEdit::editingFinished, this, &MaterialUsageWindow::materialLeft);
+    // A material picked from the list fills its name, unit and price at once.
+    connect(static_cast<PickBox *>(field(QStringLiteral("wlbh"))), &PickBox::picked, this,
+            &MaterialUsageWindow::materialLeft);
+    connect(field(QStringLiteral("sl")), &QLineEdit::editingFinished, this, &MaterialUsageWindow::quantityLeft);
+    connect(field(QStringLiteral("dj")), &QLineEdit::editingFinished, this, &MaterialUsageWindow::priceLeft);
+    return form;
+}
+
+QLineEdit *MaterialUsageWindow::field(const QString &name) const
+{
+    return m_fields.value(name);
+}
+
+void MaterialUsageWindow::showEvent(QShowEvent *event)
+{
+    ListWindow::showEvent(event);
+    reloadChoices();
+}
+
+void MaterialUsageWindow::reloadChoices()
+{
+    const QDate today = m_ctx.today();
+    static_cast<DateBox *>(field(QStringLiteral("djrq")))->setPickerDate(today);
+    page()->filters()->setPickerDates(today.addDays(-30), today);
+    m_ctx.attempt(this, [&] {
+        MaterialUsageStore store(m_ctx.db());
+        static_cast<PickBox *>(field(QStringLiteral("ywdh")))->setValues(store.orderNumbers());
+        static_cast<PickBox *>(field(QStringLiteral("wlbh")))->setValues(store.materialChoices());
+        const QStringList staff = store.staffNames();
+        for (const char *name : kMakerFields)
+            static_cast<PickBox *>(field(str(name)))->setValues(staff);
+    });
+}
+
+void MaterialUsageWindow::materialLeft()
+{
+    // Only another material replaces what the last one filled in: passing through the box
+    // (Tab, or a registration put into the fields by 修改) keeps the quantity and price.
+    const QString typed = field(QStringLiteral("wlbh"))->text().trimmed();
+    if (typed.isEmpty() || (typed == m_filledCode && !field(QStringLiteral("wlmc"))->text().isEmpty()))
+        return;
+    for (const char *name : {"wlmc", "ggxh", "dw", "sl", "dj", "je"})
+        field(str(name))->clear();
+    std::optional<MaterialFacts> facts;
+    if (!m_ctx.attempt(this, [&] { facts = MaterialUsageStore(m_ctx.db()).lookup(typed); }))
+        return;
+    m_filledCode = typed;
+    if (!facts)
+        return;
+    m_filledCode = facts->code;
+    // A picked entry (code and name joined) becomes the pure code.
+    field(QStringLiteral("wlbh"))->setText(facts->code);
+    auto fill = [&](const char *name, const QVariant &value) {
+        if (!value.isNull())
+            field(str(name))->setText(value.toString());
+    };
+    fill("wlmc", facts->name);
+    fill("ggxh", facts->spec);
+    fill("dw", facts->unit);
+    if (!facts->price.isNull())
+        field(QStringLiteral("dj"))->setText(formatNumber(facts->price.toDouble(), QStringLiteral("0.00")));
+}
+
+bool MaterialUsageWindow::readNumber(const QString &name, const QString &what, std::optional<double> *value)
+{
+    QLineEdit *edit = field(name);
+    *value = MaterialUsageStore::typedNumber(edit->text());
+    if (*value || edit->text().trimmed().isEmpty())
+        return true;
+    m_ctx.ui().message(this, str("%1“%2”不是数字，请输入数字（如 12 或 0.5）。").arg(what, edit->text()), kInfo,
+                       MessageIcon::Warning);
+    edit->setFocus();
+    edit->selectAll();
+    return false;
+}
+
+void MaterialUsageWindow::quantityLeft()
+{
+    for (const char *name : {"sl", "dj"})
+        if (field(str(name))->text().trimmed().isEmpty())
+            field(str(name))->setText(QStringLiteral("0"));
+    priceLeft();
+}
+
+void MaterialUsageWindow::priceLeft()
+{
+    std::optional<double> q, p;
+    if (!readNumber(QStringLiteral("sl"), str("数量"), &q) || !readNumber(QStringLiteral("dj"), str("单价"), &p))
+        return;
+    if (q && p)
+        field(QStringLiteral("je"))->setText(money(MaterialUsageStore::amountOf(*q, *p)));
+}
+
+std::optional<MaterialUsage> MaterialUsageWindow::readEntry()
+{
+    auto refuse = [&](const QString &text, const char *focus) {
+        m_ctx.ui().message(this, text, kInfo, MessageIcon::Warning);
+        field(str(focus))->setFocus();
+        return std::nullopt;
+    };
+    auto text = [&](const char *name) { return field(str(name))->text().trimmed(); };
+    if (text("djrq").isEmpty())
+        return refuse(str("日期不能为空。"), "djrq");
+    if (text("ywdh").isEmpty())
+        return refuse(str("业务单号不能为空。"), "ywdh");
+    if (text("wlbh").isEmpty())
+        return refuse(str("物料编号不能为空。"), "wlbh");
+    const std::optional<QDate> day = parseUserDate(text("djrq"));
+    if (!day)
+        return refuse(str("日期“%1”不是日期，请按 %2 的样子输入或从日历中选择。")
+                          .arg(text("djrq"), shortDateText(m_ctx.today())),
+                      "djrq");
+    MaterialUsage u;
+    u.day = *day;
+    u.order = text("ywdh");
+    u.code = text("wlbh");
+    u.name = text("wlmc");
+    u.spec = text("ggxh");
+    u.unit = text("dw");
+    u.remark = text("BZ");
+    for (const char *name : kMakerFields)
+        u.makers << text(name);
+    if (!readNumber(QStringLiteral("sl"), str("数量"), &u.quantity) || !readNumber(QStringLiteral("dj"), str("单价"), &u.price)
+        || !readNumber(QStringLiteral("je"), str("金额"), &u.amount))
+        return std::nullopt;
+    return u;
+}
+
+void MaterialUsageWindow::clearEntry()
+{
+    for (QLineEdit *edit : std::as_const(m_fields))
+        edit->clear();
+    m_editing.clear();
+    m_filledCode.clear();
+}
+
+QString MaterialUsageWindow::add()
+{
+    const std::optional<MaterialUsage> usage = readEntry();
+    if (!usage)
+        return {};
+    const QVariant rid = MaterialUsageStore(m_ctx.db()).add(*usage);
+    clearEntry();
+    page()->refresh(rid);
+    announceChange();
+    return {};
+}
+
+QString MaterialUsageWindow::edit()
+{
+    const QVariant rid = page()->currentKey();
+    const std::optional<MaterialUsage> u = MaterialUsageStore(m_ctx.db()).usage(rid);
+    if (!u)
+        return str("这笔资料已被删除。");
+    clearEntry();
+    field(QStringLiteral("djrq"))->setText(u->day.isValid() ? shortDateText(u->day) : QString());
+    field(QStringLiteral("ywdh"))->setText(u->order);
+    field(QStringLiteral("wlbh"))->setText(u->code);
+    field(QStringLiteral("wlmc"))->setText(u->name);
+    field(QStringLiteral("ggxh"))->setText(u->spec);
+    field(QStringLiteral("dw"))->setText(u->unit);
+    field(QStringLiteral("sl"))->setText(quantity(u->quantity));
+    field(QStringLiteral("dj"))->setText(money(u->price));
+    field(QStringLiteral("je"))->setText(money(u->amount));
+    field(QStringLiteral("BZ"))->setText(u->remark);
+    for (int i = 0; i < 5; ++i)
+        field(str(kMakerFields[i]))->setText(u->makers.value(i));
+    m_editing = rid;
+    m_filledCode = u->code;
+    field(QStringLiteral("djrq"))->setFocus();
+    return {};
+}
+
+QString MaterialUsageWindow::saveChange()
+{
+    if (m_editing.isNull())
+        return str("请先在列表中选择一笔资料，按“修改”，改好后再保存。");
+    const std::optional<MaterialUsage> usage = readEntry();
+    if (!usage)
+        return {};
+    const QVariant rid = m_editing;
+    if (!MaterialUsageStore(m_ctx.db()).change(rid, *usage))
+        return str("这笔资料已被删除。");
+    clearEntry();
+    page()->refresh(rid);
+    announceChange();
+    m_ctx.ui().message(this, str("资料已保存!"), kInfo, MessageIcon::Information);
+    return {};
+}
+
+QString MaterialUsageWindow::remove()
+{
+    const QVariant rid = page()->currentKey();
+    MaterialUsageStore(m_ctx.db()).remove(rid);
+    if (m_editing == rid)
+        clearEntry();
+    page()->refresh();
+    announceChange();
+    return {};
+}
+
+void MaterialUsageWindow::announceChange()
+{
+    QMetaObject::invokeMethod(this, &MaterialUsageWindow::usageChanged, Qt::QueuedConnection);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/listwindow.h"
+
+#include <optional>
+
+class AppContext;
+class DateBox;
+class PickBox;
+class QLineEdit;
+struct MaterialUsage;
+
+// "制作材料登记": which materials went into which order, by whom, how much and at what price.
+// A registration takes its quantity out of the material's stock; a change or a deletion gives
+// it back, each in one transaction with the registration. The filters over the list search
+// the registrations; the list exports to Excel.
+class MaterialUsageWindow : public ListWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MaterialUsageWindow(AppContext &ctx, QWidget *parent = nullptr);
+
+    // An entry field by its name (djrq, ywdh, wlbh, wlmc, ggxh, dw, sl, dj, je, BZ, zz1 … zz5).
+    QLineEdit *field(const QString &name) const;
+    // Fills the drop-down lists (orders, staff, materials) and the date pickers, as showing
+    // the window does.
+    void reloadChoices();
+
+signals:
+    // Registrations were added, changed or deleted: stock has changed.
+    void usageChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *buildEntry();
+    QString add();
+    QString edit();
+    QString saveChange();
+    QString remove();
+    void materialLeft();
+    void quantityLeft();
+    void priceLeft();
+    // The typed registration, or nullopt after telling what is missing or wrong.
+    std::optional<MaterialUsage> readEntry();
+    // A number box's value: true with nullopt when empty; false after telling it is no number.
+    bool readNumber(const QString &name, const QString &what, std::optional<double> *value);
+    void clearEntry();
+    void announceChange();
+
+    AppContext &m_ctx;
+    QHash<QString, QLineEdit *> m_fields;
+    QVariant m_editing;   // the registration 修改 put into the fields
+    QString m_filledCode; // the material whose name, unit and price the fields hold
+};
