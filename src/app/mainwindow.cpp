@@ -10,6 +10,7 @@
 #include "app/settingswindow.h"
 #include "db/database.h"
 #include "money/bankaccountswindow.h"
+#include "customers/customerregisterwindow.h"
 #include "money/receiptswindow.h"
 #include "money/statementwindow.h"
 #include "money/writeoffwindow.h"
@@ -116,6 +117,7 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     connect(m_finishedGoods, &FinishedGoodsWindow::goodsChanged, this, &MainWindow::RefreshWorkCounters);
     m_receipts = new ReceiptsWindow(ctx, this);
     m_statement = new StatementWindow(ctx, this);
+    m_register = new CustomerRegisterWindow(ctx, this);
     m_writeOff = new WriteOffWindow(ctx, this);
     connect(m_writeOff, &WriteOffWindow::ordersPaid, this, &MainWindow::RefreshWorkCounters);
     m_materials = new MaterialsWindow(ctx, this);
@@ -482,6 +484,7 @@ bool MainWindow::isAvailable(Target target) const
     case Target::MaterialMaster:
     case Target::MaterialMasterWithDiscount:
     case Target::MaterialUsage:
+    case Target::CustomerRegister:
     case Target::About:
     case Target::Help:
     case Target::HelpFromSystemMenu:
@@ -543,6 +546,9 @@ void MainWindow::open(Target target)
         break;
     case Target::CustomerStatement:
         showListWindow(m_statement);
+        break;
+    case Target::CustomerRegister:
+        m_register->exec();
         break;
     case Target::MaterialMaster:
     case Target::MaterialMasterWithDiscount:

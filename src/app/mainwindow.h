@@ -22,6 +22,7 @@ class BankAccountsWindow;
 class StaffWindow;
 class UnitsWindow;
 class FinishedGoodsWindow;
+class CustomerRegisterWindow;
 class ReceiptsWindow;
 class StatementWindow;
 class WriteOffWindow;
@@ -125,6 +126,7 @@ private:
     WriteOffWindow *m_writeOff;
     ReceiptsWindow *m_receipts;
     StatementWindow *m_statement;
+    CustomerRegisterWindow *m_register;
     MaterialsWindow *m_materials;
     MaterialUsageWindow *m_materialUsage;
     OrderEntryWindow *m_orders;

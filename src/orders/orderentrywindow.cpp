@@ -2,7 +2,9 @@
 
 #include "app/appcontext.h"
 #include "app/capitals.h"
+#include "customers/customerstore.h"
 #include "db/database.h"
+#include "money/cents.h"
 #include "orders/customertreepanel.h"
 #include "orders/lineamounts.h"
 #include "orders/numbering.h"
@@ -485,6 +487,8 @@ void OrderEntryWindow::save(bool print)
         m_ctx.ui().message(this, refusalMessage(refusal), QStringLiteral("信息"), MessageIcon::Warning);
         return;
     }
+    if (!withinCreditLimit())
+        return;
     loadWorkingList();
 
     const QString displayed = m_number->text();
@@ -539,6 +543,24 @@ void OrderEntryWindow::save(bool print)
                            QStringLiteral("信息"), MessageIcon::Warning);
     else if (!print)
         m_ctx.ui().message(this, QStringLiteral("制作单已经保存!"), QStringLiteral("信息"), MessageIcon::Warning);
+}
+
+bool OrderEntryWindow::withinCreditLimit()
+{
+    // A customer with a credit limit: its debt and this order together may pass it only when
+    // the user says so.
+    std::optional<CustomerStore::Credit> credit;
+    if (!m_ctx.attempt(this, [&] { credit = CustomerStore(m_ctx.db()).credit(m_customerName); }))
+        return false;
+    if (!credit)
+        return true;
+    const qint64 order = Cents::of(m_grid->footerValue(QStringLiteral("金额")));
+    if (credit->owed + order <= credit->limit)
+        return true;
+    return m_ctx.ui().ask(this,
+                          QStringLiteral("客户“%1”尚欠 %2 元，加上本单 %3 元，超过信用额度 %4 元。\n是否继续保存？")
+                              .arg(m_customerName, Cents::text(credit->owed), Cents::text(order), Cents::text(credit->limit)),
+                          QStringLiteral("信息"));
 }
 
 void OrderEntryWindow::reprintOrder(const QString &orderNumber)

@@ -73,6 +73,8 @@ protected:
 
 private:
     void buildUi();
+    // Asks before an order takes the customer past its credit limit; false: do not save.
+    bool withinCreditLimit();
     QWidget *buildItemsPage();
     void loadCustomer(int psid);
     // The working list of the current customer, or of every customer whose name contains

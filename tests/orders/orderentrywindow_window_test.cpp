@@ -341,6 +341,31 @@ TEST_F(OrderIntakeWindow, SavingForLaterWritesTheOrderAndClearsTheList)
     EXPECT_EQ(form->orderNumberBox()->text(), QStringLiteral("2026030003"));
 }
 
+TEST_F(OrderIntakeWindow, AnOrderPastTheCreditLimitIsSavedOnlyWhenTheUserSaysSo)
+{
+    addCustomer(QStringLiteral("华联超市"));
+    db().exec(QStringLiteral("UPDATE cust SET 信用额度 = 1000"));
+    OrderBuilder(db()).number("OLD1").customer("华联超市").total(800).set("已收金额", 100).insert();
+    OrderBuilder(db()).number("OLD2").customer("华联超市").total(5000).state("已作废").insert();
+    auto form = open();
+    // Owed 700 (the voided order does not count): 300 more reaches the limit, a cent more passes it.
+    form->deliveryDateBox()->setDate(QDate(2026, 3, 20));
+    typeItem(*form, QStringLiteral("门头招牌"), 1, 300);
+    form->laterButton()->click();
+    EXPECT_TRUE(ui.questions.isEmpty()) << "reaching the limit is within it";
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shd")), 3);
+
+    typeItem(*form, QStringLiteral("名片"), 1, 0.01);
+    ui.answers.enqueue(false);
+    form->laterButton()->click();
+    EXPECT_EQ(ui.lastQuestion(),
+              QStringLiteral("客户“华联超市”尚欠 1,000.00 元，加上本单 0.01 元，超过信用额度 1,000.00 元。\n是否继续保存？"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shd")), 3) << "No saves nothing";
+    ui.answers.enqueue(true);
+    form->laterButton()->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shd")), 4);
+}
+
 TEST_F(OrderIntakeWindow, TheDeleteSettingEmptiesTheListAfterTheSave)
 {
     db().exec(QStringLiteral("UPDATE 销货单位 SET 是否删除 = :t"), {{QStringLiteral("t"), true}});

@@ -3,6 +3,7 @@
 // rows, its commands. A new list window adds its row to kPages; its own tests cover only what
 // is its own.
 #include "db/database.h"
+#include "customers/customerregisterwindow.h"
 #include "money/receiptswindow.h"
 #include "money/statementwindow.h"
 #include "materials/materialswindow.h"
@@ -95,6 +96,16 @@ const PageCase kPages[] = {
                      {{u("n"), u(no)}, {u("c"), u(customer)}});
      },
      "khedit", "金鼎装饰", {"日期", "客户名称", "项目", "数量", "金额"}, {"BitBtn1", "BitBtn2", "BitBtn3"}},
+    {"CustomerBrowsePage",
+     [](AppContext &ctx) {
+         auto *window = new CustomerRegisterWindow(ctx);
+         return std::pair<QWidget *, ListPage *>{window, window->page()};
+     },
+     [](Database &db) {
+         for (const char *customer : {"金鼎装饰", "城南烟酒店", "华联超市"})
+             db.exec(u("INSERT INTO cust (客户名称, 客户简称) VALUES (:c, :c)"), {{u("c"), u(customer)}});
+     },
+     "znedit", "金鼎", {"客户编号", "客户名称", "客户地址", "交易金额", "欠款金额"}, {"qkkh"}},
     {"MaterialsPage",
      [](AppContext &ctx) {
          auto *window = new MaterialsWindow(ctx);

@@ -1,0 +1,329 @@
+#include "customers/customerregisterwindow.h"
+
+#include "app/appcontext.h"
+#include "customers/customerstore.h"
+#include "money/cents.h"
+#include "orders/customertreepanel.h"
+#include "ui/datagrid.h"
+#include "ui/entermovesfocus.h"
+#include "ui/listpage.h"
+#include "ui/pickbox.h"
+#include "ui/tableeditwindow.h"
+#include "ui/uiservices.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+TableEditWindow::Setup attributeSetup()
+{
+    TableEditWindow::Setup s{str("客户属性"),
+                             str("客户属性"),
+                             str("编号"),
+                             Columns()
+                                 .text("客户状态").text("付款方式").text("信用等级").text("重要级别").text("客户级别")
+                                 .text("客户来源").text("客户类型"),
+                             str("sxgrid"),
+                             str("是否删除这一行客户属性？"),
+                             {},
+                             {}};
+    s.savedMessage = str("客户属性已经保存！");
+    return s;
+}
+
+// The record form, label by label, with the column each one edits.
+struct FormField
+{
+    const char *label;
+    const char *column;
+    enum Kind { Text, Shown, Pick, Staff, Amount, Memo, Tick } kind;
+};
+
+const FormField kForm[] = {
+    {"客户编号：", "客户编号", FormField::Text},   {"客户简称：", "客户名称", FormField::Shown},
+    {"客户名称：", "客户简称", FormField::Text},   {"英文名称：", "英文名称", FormField::Text},
+    {"客户地址：", "送货地址", FormField::Text},   {"电 话：", "联系电话", FormField::Text},
+    {"传 真：", "传真", FormField::Text},          {"手 机：", "手机", FormField::Text},
+    {"联系人：", "联系人", FormField::Text},       {"QQ：", "QQ", FormField::Text},
+    {"MSN：", "MSN", FormField::Text},             {"邮箱：", "邮箱", FormField::Text},
+    {"邮编：", "邮编", FormField::Text},           {"客户状态：", "客户状态", FormField::Pick},
+    {"付款方式：", "付款方式", FormField::Pick},   {"信用等级：", "信用等级", FormField::Pick},
+    {"重要级别：", "重要级别", FormField::Pick},   {"客户类型：", "客户类型", FormField::Pick},
+    {"客户级别：", "客户级别", FormField::Pick},   {"客户来源：", "客户来源", FormField::Pick},
+    {"责任业务员：", "责任业务员", FormField::Staff}, {"信用额度：", "信用额度", FormField::Amount},
+    {"主要业务：", "主要业务", FormField::Memo},   {"无效客户：", "无效客户", FormField::Tick},
+};
+
+} // namespace
+
+CustomerRegisterWindow::CustomerRegisterWindow(AppContext &ctx, QWidget *parent)
+    : ListWindow(Frame{str("客户登记"), str("TaddcustForm"), new CustomerTreePanel(ctx, CustomerTreeHost::CustomerRegister),
+                       str("客户浏览"), str("关闭&X")},
+                 parent),
+      m_ctx(ctx), m_attributes(new TableEditWindow(ctx, attributeSetup(), this))
+{
+    m_tree = findChild<CustomerTreePanel *>();
+    m_attributes->setObjectName(str("TkhsxForm"));
+
+    ListPage::Declaration d;
+    d.objectName = str("CustomerBrowsePage");
+    d.searches = {{CustomerStore::browseQuery(), false}};
+    d.listHint = str("按 每栏标题 可以排序");
+    d.listObjectName = str("khgrid");
+    d.listAccessibleName = str("客户浏览");
+    d.columns = Columns()
+                    .text("客户编号").text("客户简称").text("客户名称").text("英文名称").text("送货地址", "客户地址")
+                    .footer("合计：").money("交易金额").sum().money("欠款金额").sum().text("电话").text("传真").text("联系人")
+                    .text("手机").text("邮箱").text("QQ").text("MSN").text("邮编").text("客户状态").text("付款方式")
+                    .text("信用等级").text("重要级别").text("客户类型").money("信用额度").text("客户级别").text("客户来源")
+                    .text("责任业务员").text("主要业务").text("无效客户").text("备注");
+    // A customer who owes stands out.
+    d.rowColors.field = str("欠款金额");
+    d.rowColors.rule = [](const QVariant &owed) -> std::optional<unsigned> {
+        return Cents::of(owed) > 0 ? std::optional<unsigned>(0xFF00FF) : std::nullopt;
+    };
+    d.totalsInBackground = true;
+    ListAction debtors;
+    debtors.caption = str("欠款客户&Q");
+    debtors.objectName = str("qkkh");
+    debtors.scope = ListAction::Scope::None;
+    debtors.writes = false;
+    debtors.refreshAfter = false;
+    debtors.run = [this](const QSqlRecord &) {
+        page()->showStatement(CustomerStore::debtors());
+        return QString();
+    };
+    d.actions = {debtors};
+    setPage(new ListPage(ctx, d));
+    page()->list()->setAlternateRowColor(DataGrid::moneyGreen());
+    insertTab(0, buildForm(), str("客户资料"));
+    tabs()->setCurrentIndex(0);
+
+    connect(m_tree, &CustomerTreePanel::customerChanged, this, [this](int psid, const QString &) {
+        loadRecord(psid);
+        if (psid > 0)
+            page()->showStatement(CustomerStore::customer(psid));
+    });
+    connect(m_tree, &CustomerTreePanel::customerChosen, this, [this](int psid, const QString &) { loadRecord(psid); });
+    // A double click in the browse list shows that customer's record.
+    connect(page()->list()->view(), &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        const int psid = page()->list()->value(index.row(), str("psid")).toInt();
+        if (psid <= 0)
+            return;
+        loadRecord(psid);
+        tabs()->setCurrentIndex(0);
+    });
+}
+
+QWidget *CustomerRegisterWindow::buildForm()
+{
+    m_form = new QWidget;
+    m_form->setObjectName(str("recordForm"));
+    auto *grid = new QGridLayout;
+    int row = 0;
+    int column = 0;
+    for (const FormField &f : kForm) {
+        const QString name = str(f.column);
+        QWidget *input = nullptr;
+        switch (f.kind) {
+        case FormField::Text:
+        case FormField::Shown:
+            input = new QLineEdit;
+            break;
+        case FormField::Pick:
+        case FormField::Staff:
+            input = new PickBox;
+            break;
+        case FormField::Amount: {
+            input = new QLineEdit;
+            break;
+        }
+        case FormField::Memo:
+            input = new QPlainTextEdit;
+            input->setMaximumHeight(80);
+            break;
+        case FormField::Tick:
+            input = new QCheckBox;
+            break;
+        }
+        input->setObjectName(name);
+        input->setAccessibleName(str(f.label).remove(str("：")));
+        auto *label = new QLabel(str(f.label));
+        label->setBuddy(input);
+        m_fields.insert(name, input);
+        if (f.kind == FormField::Memo) {
+            if (column != 0)
+                ++row;
+            grid->addWidget(label, row, 0);
+            grid->addWidget(input, row, 1, 1, 3);
+            ++row;
+            column = 0;
+            continue;
+        }
+        grid->addWidget(label, row, column * 2);
+        if (f.kind == FormField::Amount) {
+            auto *line = new QHBoxLayout;
+            line->addWidget(input, 1);
+            line->addWidget(new QLabel(str("元")));
+            grid->addLayout(line, row, column * 2 + 1);
+        } else {
+            grid->addWidget(input, row, column * 2 + 1);
+        }
+        if (++column == 2) {
+            column = 0;
+            ++row;
+        }
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (const auto &[caption, name] : {std::pair{"修改&E", "editBtn"}, std::pair{"保存&S", "saveBtn"},
+                                        std::pair{"客户属性&T", "attributesBtn"}}) {
+        auto *b = new QPushButton(str(caption));
+        b->setObjectName(str(name));
+        buttons->addWidget(b);
+        if (QByteArray(name) == "editBtn")
+            connect(b, &QPushButton::clicked, this, [this] { edit(); });
+        else if (QByteArray(name) == "saveBtn")
+            connect(b, &QPushButton::clicked, this, [this] { save(); });
+        else
+            connect(b, &QPushButton::clicked, this, [this] { m_attributes->exec(); });
+    }
+    auto *layout = new QVBoxLayout(m_form);
+    layout->addLayout(grid);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    enterMovesFocus(m_form);
+    setLocked(true);
+    return m_form;
+}
+
+void CustomerRegisterWindow::showEvent(QShowEvent *event)
+{
+    ListWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    tabs()->setCurrentIndex(0);
+    m_ctx.attempt(this, [this] {
+        CustomerStore store(m_ctx.db());
+        // What other programs read of the customers' amounts follows the orders.
+        store.storeAmounts();
+        // The pick lists are read once per run.
+        if (!m_listsLoaded) {
+            const QList<QStringList> lists = store.attributeLists();
+            for (int i = 0; i < CustomerStore::attributeFields().size() && i < lists.size(); ++i)
+                static_cast<PickBox *>(field(CustomerStore::attributeFields().at(i)))->setValues(lists.at(i));
+            static_cast<PickBox *>(field(str("责任业务员")))->setValues(store.staffNames());
+            m_listsLoaded = true;
+        }
+    });
+    m_tree->reload();
+}
+
+void CustomerRegisterWindow::loadRecord(int psid)
+{
+    m_psid = psid;
+    setLocked(true);
+    QVariantMap values;
+    if (psid > 0 && !m_ctx.attempt(this, [&] { values = CustomerStore(m_ctx.db()).record(psid); }))
+        return;
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
+        const QVariant value = values.value(it.key());
+        if (auto *tick = qobject_cast<QCheckBox *>(it.value()))
+            tick->setChecked(value.toBool());
+        else if (auto *memo = qobject_cast<QPlainTextEdit *>(it.value()))
+            memo->setPlainText(value.toString());
+        else if (auto *line = qobject_cast<QLineEdit *>(it.value()))
+            line->setText(it.key() == str("信用额度") && !value.isNull() ? Cents::text(Cents::of(value)).remove(QLatin1Char(','))
+                                                                        : value.toString());
+    }
+}
+
+void CustomerRegisterWindow::setLocked(bool locked)
+{
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
+        // The short name is the tree's: renamed there, never here.
+        const bool shownOnly = it.key() == str("客户名称");
+        if (auto *line = qobject_cast<QLineEdit *>(it.value()))
+            line->setReadOnly(locked || shownOnly);
+        else if (auto *memo = qobject_cast<QPlainTextEdit *>(it.value()))
+            memo->setReadOnly(locked);
+        else
+            it.value()->setEnabled(!locked);
+    }
+}
+
+void CustomerRegisterWindow::edit()
+{
+    if (m_psid <= 0)
+        return;
+    setLocked(false);
+    field(str("客户编号"))->setFocus();
+}
+
+QVariantMap CustomerRegisterWindow::formValues(QString *problem) const
+{
+    QVariantMap values;
+    for (const QString &column : CustomerStore::formFields()) {
+        QWidget *input = field(column);
+        if (auto *tick = qobject_cast<QCheckBox *>(input)) {
+            values.insert(column, tick->isChecked());
+        } else if (auto *memo = qobject_cast<QPlainTextEdit *>(input)) {
+            values.insert(column, memo->toPlainText());
+        } else if (auto *line = qobject_cast<QLineEdit *>(input)) {
+            const QString text = line->text().trimmed();
+            if (column == str("信用额度")) {
+                if (text.isEmpty()) {
+                    values.insert(column, QVariant(QMetaType(QMetaType::Double)));
+                    continue;
+                }
+                const std::optional<qint64> cents = Cents::parse(text);
+                if (!cents || *cents < 0) {
+                    *problem = str("信用额度必须是不小于零的数字（例如 50000），请重新输入！");
+                    return {};
+                }
+                values.insert(column, Cents::amount(*cents));
+            } else {
+                values.insert(column, text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text));
+            }
+        }
+    }
+    return values;
+}
+
+bool CustomerRegisterWindow::save()
+{
+    if (m_psid <= 0)
+        return false;
+    QString problem;
+    const QVariantMap values = formValues(&problem);
+    if (!problem.isEmpty()) {
+        m_ctx.ui().message(this, problem, str("信息"), MessageIcon::Warning);
+        field(str("信用额度"))->setFocus();
+        return false;
+    }
+    // A failed save keeps the record open with what was typed.
+    if (!m_ctx.attempt(this, [&] { CustomerStore(m_ctx.db()).save(m_psid, values); }))
+        return false;
+    setLocked(true);
+    page()->refresh();
+    m_ctx.ui().message(this, str("资料已经保存！"), str("信息"), MessageIcon::Information);
+    return true;
+}

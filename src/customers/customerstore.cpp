@@ -1,0 +1,149 @@
+#include "customers/customerstore.h"
+
+#include "db/database.h"
+#include "db/schema.h"
+#include "money/cents.h"
+
+#include <QSqlRecord>
+
+namespace {
+
+// Per customer name: the orders' totals and what is still open on them, voided orders left out.
+const QString kAmounts = QStringLiteral(
+    "SELECT 客户名称 AS kh, SUM(COALESCE(总金额, 0)) AS jy, SUM(COALESCE(总金额, 0) - COALESCE(已收金额, 0)) AS qk "
+    "FROM shd WHERE 状态 IS NULL OR 状态 <> '已作废' GROUP BY 客户名称");
+
+// cust with its two amounts taken from the orders instead of the stored ones.
+QString customersWithAmounts()
+{
+    QStringList columns;
+    for (const ColumnDef &c : Schema::table(QStringLiteral("cust"))->columns)
+        if (c.name != QStringLiteral("交易金额") && c.name != QStringLiteral("欠款金额"))
+            columns << QStringLiteral("c.") + c.name;
+    return QStringLiteral("SELECT %1, COALESCE(a.jy, 0) AS 交易金额, COALESCE(a.qk, 0) AS 欠款金额 FROM cust c "
+                          "LEFT JOIN (%2) a ON a.kh = c.客户名称")
+        .arg(columns.join(QStringLiteral(", ")), kAmounts);
+}
+
+} // namespace
+
+const QStringList &CustomerStore::formFields()
+{
+    static const QStringList fields{
+        QStringLiteral("客户编号"), QStringLiteral("客户简称"), QStringLiteral("英文名称"), QStringLiteral("送货地址"),
+        QStringLiteral("联系电话"), QStringLiteral("传真"),     QStringLiteral("手机"),     QStringLiteral("联系人"),
+        QStringLiteral("QQ"),       QStringLiteral("MSN"),      QStringLiteral("邮箱"),     QStringLiteral("邮编"),
+        QStringLiteral("客户状态"), QStringLiteral("付款方式"), QStringLiteral("信用等级"), QStringLiteral("重要级别"),
+        QStringLiteral("客户类型"), QStringLiteral("客户级别"), QStringLiteral("客户来源"), QStringLiteral("责任业务员"),
+        QStringLiteral("信用额度"), QStringLiteral("主要业务"), QStringLiteral("无效客户")};
+    return fields;
+}
+
+const QStringList &CustomerStore::attributeFields()
+{
+    static const QStringList fields{QStringLiteral("客户状态"), QStringLiteral("付款方式"), QStringLiteral("信用等级"),
+                                    QStringLiteral("重要级别"), QStringLiteral("客户类型"), QStringLiteral("客户级别"),
+                                    QStringLiteral("客户来源")};
+    return fields;
+}
+
+ListQuery CustomerStore::browseQuery()
+{
+    ListQuery q;
+    q.select = QStringLiteral("SELECT * FROM (%1) AS k").arg(customersWithAmounts());
+    q.table = QStringLiteral("cust");
+    q.key = QStringLiteral("psid");
+    q.orderBy = QStringLiteral("客户简称");
+    ListFilter smart = ListFilter::smart(
+        QStringLiteral("znedit"), QStringLiteral("智能查询："),
+        {QStringLiteral("客户编号"), QStringLiteral("客户简称"), QStringLiteral("客户名称"), QStringLiteral("英文名称"),
+         QStringLiteral("客户地址"), QStringLiteral("交易金额"), QStringLiteral("欠款金额"), QStringLiteral("电话"),
+         QStringLiteral("传真"), QStringLiteral("联系人"), QStringLiteral("手机"), QStringLiteral("邮箱"), QStringLiteral("QQ"),
+         QStringLiteral("MSN"), QStringLiteral("邮编"), QStringLiteral("客户状态"), QStringLiteral("付款方式"),
+         QStringLiteral("信用等级"), QStringLiteral("重要级别"), QStringLiteral("客户类型"), QStringLiteral("信用额度"),
+         QStringLiteral("客户级别"), QStringLiteral("客户来源"), QStringLiteral("责任业务员"), QStringLiteral("主要业务"),
+         QStringLiteral("无效客户"), QStringLiteral("备注")});
+    smart.textColumns = {QStringLiteral("交易金额"), QStringLiteral("欠款金额"), QStringLiteral("信用额度"),
+                         QStringLiteral("无效客户"), QStringLiteral("主要业务")};
+    smart.span = 2;
+    q.filters << smart;
+    return q;
+}
+
+ListStatement CustomerStore::debtors()
+{
+    return {QStringLiteral("SELECT * FROM (%1) AS k WHERE 欠款金额 >= 0.005").arg(customersWithAmounts()), {},
+            QStringLiteral("欠款金额 DESC"), QStringLiteral("psid")};
+}
+
+ListStatement CustomerStore::customer(int psid)
+{
+    return {QStringLiteral("SELECT * FROM (%1) AS k WHERE psid = :psid").arg(customersWithAmounts()),
+            {{QStringLiteral("psid"), psid}},
+            QStringLiteral("客户简称"),
+            QStringLiteral("psid")};
+}
+
+QVariantMap CustomerStore::record(int psid)
+{
+    SqlQuery q(m_db, QStringLiteral("SELECT * FROM cust WHERE psid = :psid"));
+    q.bind(QStringLiteral("psid"), psid).exec();
+    QVariantMap values;
+    if (!q.next())
+        return values;
+    const QSqlRecord r = q.raw().record();
+    for (int i = 0; i < r.count(); ++i)
+        values.insert(r.fieldName(i), q.value(i));
+    return values;
+}
+
+void CustomerStore::save(int psid, const QVariantMap &values)
+{
+    QStringList sets;
+    QVariantMap params{{QStringLiteral("psid"), psid}};
+    int n = 0;
+    for (const QString &field : formFields()) {
+        if (!values.contains(field))
+            continue;
+        const QString name = QStringLiteral("v%1").arg(n++);
+        sets << QStringLiteral("%1 = :%2").arg(field, name);
+        params.insert(name, values.value(field));
+    }
+    if (sets.isEmpty())
+        return;
+    Transaction t(m_db);
+    m_db.exec(QStringLiteral("UPDATE cust SET %1 WHERE psid = :psid").arg(sets.join(QStringLiteral(", "))), params);
+    t.commit();
+}
+
+QList<QStringList> CustomerStore::attributeLists()
+{
+    return m_db.distinctTexts(QStringLiteral("客户属性"), attributeFields());
+}
+
+QStringList CustomerStore::staffNames()
+{
+    return m_db.distinctTexts(QStringLiteral("ygzl"), QStringLiteral("员工姓名"));
+}
+
+void CustomerStore::storeAmounts()
+{
+    Transaction t(m_db);
+    m_db.exec(QStringLiteral("UPDATE cust SET 交易金额 = COALESCE((SELECT a.jy FROM (%1) a WHERE a.kh = cust.客户名称), 0), "
+                             "欠款金额 = COALESCE((SELECT a.qk FROM (%1) a WHERE a.kh = cust.客户名称), 0)")
+                  .arg(kAmounts));
+    t.commit();
+}
+
+std::optional<CustomerStore::Credit> CustomerStore::credit(const QString &customerName)
+{
+    const qint64 limit = Cents::of(m_db.scalar(QStringLiteral("SELECT MAX(信用额度) FROM cust WHERE 客户名称 = :kh"),
+                                               {{QStringLiteral("kh"), customerName}}));
+    if (limit <= 0)
+        return std::nullopt;
+    const qint64 owed = Cents::of(m_db.scalar(
+        QStringLiteral("SELECT SUM(COALESCE(总金额, 0) - COALESCE(已收金额, 0)) FROM shd WHERE 客户名称 = :kh AND "
+                       "(状态 IS NULL OR 状态 <> '已作废')"),
+        {{QStringLiteral("kh"), customerName}}));
+    return Credit{limit, owed};
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "list/listquery.h"
+
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+class Database;
+
+// The customer register (cust): each customer's full record, its classification attributes,
+// and what it has traded and still owes as the orders say (voided orders left out).
+class CustomerStore
+{
+public:
+    explicit CustomerStore(Database &db) : m_db(db) {}
+
+    // The columns the record form edits, in its order; 客户名称 is shown only (the tree renames).
+    static const QStringList &formFields();
+    // The seven attributes, each with its own pick list in 客户属性.
+    static const QStringList &attributeFields();
+
+    // Every customer with its live 交易金额 and 欠款金额, searched by the smart box over all
+    // its columns, ordered by 客户简称.
+    static ListQuery browseQuery();
+    // The customers who owe, the largest debt first.
+    static ListStatement debtors();
+    // One customer (the tree's choice) with its amounts.
+    static ListStatement customer(int psid);
+
+    QVariantMap record(int psid);
+    // Stores the form's fields of one customer in one transaction (throws DbError).
+    void save(int psid, const QVariantMap &values);
+    // Each attribute's pick list: the distinct non-empty values, ascending.
+    QList<QStringList> attributeLists();
+    QStringList staffNames();
+    // Writes each customer's traded amount and debt into cust, for whatever else reads them.
+    void storeAmounts();
+
+    // A customer's credit limit and present debt in cents; nullopt without a limit.
+    struct Credit
+    {
+        qint64 limit = 0;
+        qint64 owed = 0;
+    };
+    std::optional<Credit> credit(const QString &customerName);
+
+private:
+    Database &m_db;
+};

@@ -1,0 +1,112 @@
+#include "customers/customerstore.h"
+#include "db/database.h"
+#include "money/cents.h"
+#include "support/builders.h"
+#include "support/testdb.h"
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// 甲 paid in full, 乙 part-paid, 丙 with a voided order and an unpaid one, 丁 without orders.
+class CustomerStoreTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (!m_test)
+            return;
+        for (const char *name : {"甲", "乙", "丙", "丁"})
+            psid.insert(u(name), CustomerBuilder(db()).name(u(name)).set(u("客户简称"), u(name)).insert());
+        OrderBuilder(db()).number("A1").customer("甲").total(100).set(u("已收金额"), 100).state(u("已收款")).insert();
+        OrderBuilder(db()).number("B1").customer("乙").total(300.1).set(u("已收金额"), 100).insert();
+        OrderBuilder(db()).number("C1").customer("丙").total(500).state(u("已作废")).insert();
+        OrderBuilder(db()).number("C2").customer("丙").total(50).insert();
+    }
+    // name -> "traded owed" in cents, for the rows of a statement.
+    QMap<QString, QString> amounts(const ListStatement &s, QStringList *order = nullptr)
+    {
+        SqlQuery q(db(), QStringLiteral("SELECT 客户名称, 交易金额, 欠款金额 FROM (%1) AS t ORDER BY %2").arg(s.select, s.orderBy));
+        q.bind(s.params).exec();
+        QMap<QString, QString> rows;
+        while (q.next()) {
+            rows.insert(q.value(0).toString(),
+                        QStringLiteral("%1 %2").arg(Cents::of(q.value(1))).arg(Cents::of(q.value(2))));
+            if (order)
+                *order << q.value(0).toString();
+        }
+        return rows;
+    }
+    QMap<QString, int> psid;
+};
+
+TEST_P(CustomerStoreTest, TradedAndOwedComeFromTheOrdersWithVoidedOnesLeftOut)
+{
+    const ListStatement all = CustomerStore::browseQuery().statement(db().dialect(), {});
+    const QMap<QString, QString> expected{
+        {u("甲"), u("10000 0")}, {u("乙"), u("30010 20010")}, {u("丙"), u("5000 5000")}, {u("丁"), u("0 0")}};
+    EXPECT_EQ(amounts(all), expected);
+
+    QStringList order;
+    EXPECT_EQ(amounts(CustomerStore::debtors(), &order).size(), 2);
+    EXPECT_EQ(order, (QStringList{u("乙"), u("丙")})) << "the largest debt first";
+
+    CustomerStore(db()).storeAmounts();
+    EXPECT_EQ(Cents::of(db().scalar(u("SELECT 欠款金额 FROM cust WHERE 客户名称 = '乙'"))), 20010);
+    EXPECT_EQ(Cents::of(db().scalar(u("SELECT 交易金额 FROM cust WHERE 客户名称 = '丁'"))), 0);
+
+    const std::optional<CustomerStore::Credit> none = CustomerStore(db()).credit(u("乙"));
+    EXPECT_FALSE(none.has_value()) << "no limit, no check";
+    db().exec(u("UPDATE cust SET 信用额度 = 1000 WHERE 客户名称 = '丙'"));
+    const std::optional<CustomerStore::Credit> credit = CustomerStore(db()).credit(u("丙"));
+    ASSERT_TRUE(credit);
+    EXPECT_EQ(credit->limit, 100000);
+    EXPECT_EQ(credit->owed, 5000);
+}
+
+TEST_P(CustomerStoreTest, TheSmartSearchReachesEveryColumnGroupAndARecordIsSavedWhole)
+{
+    CustomerStore store(db());
+    QVariantMap values{{u("客户编号"), u("K-07")}, {u("主要业务"), u("连锁药店的门头")}, {u("邮编"), u("310000")},
+                       {u("客户状态"), u("合作中")}, {u("信用额度"), 5000.0}, {u("无效客户"), false}};
+    store.save(psid.value(u("丁")), values);
+    const QVariantMap record = store.record(psid.value(u("丁")));
+    EXPECT_EQ(record.value(u("客户编号")).toString(), u("K-07"));
+    EXPECT_EQ(Cents::of(record.value(u("信用额度"))), 500000);
+
+    for (const char *typed : {"K-07", "药店", "3100", "合作"}) {
+        const ListStatement s = CustomerStore::browseQuery().statement(db().dialect(), {{u("znedit"), u(typed)}});
+        EXPECT_EQ(amounts(s).keys(), QStringList{u("丁")}) << typed;
+    }
+    const ListStatement owed = CustomerStore::browseQuery().statement(db().dialect(), {{u("znedit"), u("200.1")}});
+    EXPECT_EQ(amounts(owed).keys(), QStringList{u("乙")}) << "the debt is searched as text";
+
+    // Too long a code is refused with the reason; nothing of the record changes.
+    values.insert(u("客户编号"), QString(60, QLatin1Char('K')));
+    values.insert(u("邮编"), u("999999"));
+    EXPECT_THROW(store.save(psid.value(u("丁")), values), DbError);
+    EXPECT_EQ(store.record(psid.value(u("丁"))).value(u("邮编")).toString(), u("310000"));
+}
+
+TEST_P(CustomerStoreTest, EachAttributeOffersItsOwnDistinctValuesInOrder)
+{
+    db().exec(u("INSERT INTO 客户属性 (客户状态, 付款方式) VALUES ('合作中', '月结')"));
+    db().exec(u("INSERT INTO 客户属性 (客户状态, 付款方式) VALUES ('暂停', '')"));
+    db().exec(u("INSERT INTO 客户属性 (客户状态, 信用等级) VALUES ('合作中', 'A')"));
+    const QList<QStringList> lists = CustomerStore(db()).attributeLists();
+    ASSERT_EQ(lists.size(), 7);
+    QStringList states{u("合作中"), u("暂停")};
+    states.sort();
+    EXPECT_EQ(lists[0], states);
+    EXPECT_EQ(lists[1], QStringList{u("月结")}) << "an empty value is offered nowhere";
+    EXPECT_EQ(lists[2], QStringList{u("A")});
+    EXPECT_TRUE(lists[3].isEmpty());
+}
+
+INSTANTIATE_ENGINES(CustomerStoreTest);
+
+} // namespace
