@@ -14,8 +14,10 @@ ListQuery StatementStore::linesQuery()
     q.table = QStringLiteral("shd");
     q.key = QStringLiteral("rid");
     q.orderBy = QStringLiteral("日期2, 客户名称, 送货单号");
+    // The order's customer, through its index; the typed name is taken without the blanks
+    // around it.
     ListFilter customer = ListFilter::equals(QStringLiteral("khedit"), QStringLiteral("客户名称："),
-                                             QStringLiteral("TRIM(shdsp.客户名称)"), true);
+                                             QStringLiteral("shd.客户名称"), true);
     customer.pastValuesColumn = QStringLiteral("客户名称");
     customer.span = 2;
     ListFilter item = ListFilter::equals(QStringLiteral("xmedit"), QStringLiteral("项目名称："), QStringLiteral("shdsp.名称"));
@@ -31,8 +33,10 @@ ListQuery StatementStore::linesQuery()
 
 QStringList StatementStore::itemNames(const QString &customer)
 {
-    SqlQuery q(m_db, QStringLiteral("SELECT DISTINCT 名称 FROM shdsp WHERE 客户名称 = :kmc AND 名称 IS NOT NULL AND 名称 <> '' "
-                                    "ORDER BY 名称"));
+    // Through the customer's orders (indexed), not a pass over every line.
+    SqlQuery q(m_db, QStringLiteral("SELECT DISTINCT shdsp.名称 FROM shd INNER JOIN shdsp ON shd.送货单号 = shdsp.送货单号 "
+                                    "WHERE shd.客户名称 = :kmc AND shdsp.名称 IS NOT NULL AND shdsp.名称 <> '' "
+                                    "ORDER BY shdsp.名称"));
     q.bind(QStringLiteral("kmc"), customer.trimmed()).exec();
     QStringList names;
     while (q.next())
