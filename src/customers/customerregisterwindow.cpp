@@ -93,9 +93,8 @@ CustomerRegisterWindow::CustomerRegisterWindow(AppContext &ctx, QWidget *parent)
                     .text("信用等级").text("重要级别").text("客户类型").money("信用额度").text("客户级别").text("客户来源")
                     .text("责任业务员").text("主要业务").text("无效客户").text("备注");
     // A customer who owes stands out.
-    d.rowColors.field = str("欠款金额");
-    d.rowColors.rule = [](const QVariant &owed) -> std::optional<unsigned> {
-        return Cents::of(owed) > 0 ? std::optional<unsigned>(0xFF00FF) : std::nullopt;
+    d.rowColors.rule = [](const QSqlRecord &row) -> std::optional<unsigned> {
+        return Cents::of(row.value(str("欠款金额"))) > 0 ? std::optional<unsigned>(0xFF00FF) : std::nullopt;
     };
     d.totalsInBackground = true;
     ListAction debtors;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <QSqlRecord>
 #include <QVariant>
 
 #include <functional>
@@ -19,14 +20,15 @@ struct RowColors
     QList<QPair<QString, unsigned>> colors;
     std::optional<unsigned> otherwise = std::nullopt;
     QStringList plain = {};
-    // A colour by the field's value itself (a debt above zero), instead of the table above.
-    std::function<std::optional<unsigned>(const QVariant &value)> rule = {};
+    // A colour by the row's values themselves (a debt above zero, a state and an approval),
+    // instead of the table above.
+    std::function<std::optional<unsigned>(const QSqlRecord &row)> rule = {};
 
-    std::optional<unsigned> colorOf(const QVariant &value) const
+    std::optional<unsigned> colorOf(const QSqlRecord &row) const
     {
         if (rule)
-            return rule(value);
-        return colorOf(value.toString());
+            return rule(row);
+        return colorOf(row.value(field).toString());
     }
     std::optional<unsigned> colorOf(const QString &value) const
     {

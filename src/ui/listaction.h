@@ -32,6 +32,7 @@ struct ListAction
     std::optional<Guarded> right;
     // Why the row cannot take the action, told before anything is asked; empty when it can.
     std::function<QString(const QSqlRecord &row)> refuse;
+    QString refusalCaption = QStringLiteral("信息");
     QString question;
     QString questionCaption = QStringLiteral("提示信息");
     // The work: the current row (empty for Scope::None and TickedRows) in, a refusal to show

@@ -62,10 +62,10 @@ ListPage::ListPage(AppContext &ctx, Declaration declaration, QWidget *parent)
     } else {
         m_list->setReadOnly(true);
     }
-    if (!m_decl.rowColors.field.isEmpty()) {
+    if (!m_decl.rowColors.field.isEmpty() || m_decl.rowColors.rule) {
         const RowColors colors = m_decl.rowColors;
         m_list->setRowColor([colors](const QSqlRecord &row) -> std::optional<QColor> {
-            const std::optional<unsigned> rgb = colors.colorOf(row.value(colors.field));
+            const std::optional<unsigned> rgb = colors.colorOf(row);
             if (!rgb)
                 return std::nullopt;
             return QColor::fromRgb(static_cast<QRgb>(*rgb));
@@ -286,7 +286,7 @@ void ListPage::runAction(const ListAction &action)
     if (action.refuse) {
         const QString refusal = action.refuse(row);
         if (!refusal.isEmpty()) {
-            m_ctx.ui().message(this, refusal, info, MessageIcon::Warning);
+            m_ctx.ui().message(this, refusal, action.refusalCaption, MessageIcon::Warning);
             return;
         }
     }

@@ -33,13 +33,16 @@ TableEditWindow::TableEditWindow(AppContext &ctx, Setup setup, QWidget *parent)
         return b;
     };
     button(QStringLiteral("增加 &A"), "addBtn", &TableEditWindow::add);
-    button(QStringLiteral("修改 &E"), "editBtn", &TableEditWindow::edit);
+    if (m_setup.editAndSave)
+        button(QStringLiteral("修改 &E"), "editBtn", &TableEditWindow::edit);
     button(QStringLiteral("删除 &D"), "delBtn", &TableEditWindow::remove);
-    auto *save = new QPushButton(QStringLiteral("保存 &S"));
-    save->setObjectName(QStringLiteral("saveBtn"));
-    save->setAutoDefault(false);
-    connect(save, &QPushButton::clicked, this, [this] { saveAll(); });
-    buttons->addWidget(save);
+    if (m_setup.editAndSave) {
+        auto *save = new QPushButton(QStringLiteral("保存 &S"));
+        save->setObjectName(QStringLiteral("saveBtn"));
+        save->setAutoDefault(false);
+        connect(save, &QPushButton::clicked, this, [this] { saveAll(); });
+        buttons->addWidget(save);
+    }
     if (!m_setup.exportCaption.isEmpty())
         button(m_setup.exportCaption, "exportBtn", &TableEditWindow::exportList);
     buttons->addStretch();
@@ -49,6 +52,7 @@ TableEditWindow::TableEditWindow(AppContext &ctx, Setup setup, QWidget *parent)
     connect(close, &QPushButton::clicked, this, &TableEditWindow::reject);
     buttons->addWidget(close);
 
+    m_buttons = buttons;
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(m_grid, 1);
@@ -87,7 +91,7 @@ void TableEditWindow::remove()
 {
     if (m_grid->currentRow() < 0)
         return;
-    if (!m_ctx.ui().ask(this, m_setup.deleteQuestion, QStringLiteral("提示")))
+    if (!m_ctx.ui().ask(this, m_setup.deleteQuestion, m_setup.deleteCaption))
         return;
     m_grid->deleteCurrentRow();
 }
@@ -122,4 +126,15 @@ void TableEditWindow::reject()
 {
     if (settlePendingEdits())
         QDialog::reject();
+}
+
+QPushButton *TableEditWindow::addButton(const QString &caption, const QString &objectName, std::function<void()> run)
+{
+    auto *b = new QPushButton(caption);
+    b->setObjectName(objectName);
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, std::move(run));
+    // Before the stretch and 关闭.
+    m_buttons->insertWidget(m_buttons->count() - 2, b);
+    return b;
 }

@@ -4,8 +4,11 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class AppContext;
 class DataGrid;
+class QHBoxLayout;
 class QPushButton;
 
 // A window that keeps one small table as an editable list: 增加, 修改, 删除, 保存, 关闭 and, where
@@ -25,6 +28,9 @@ public:
         QString exportCaption;  // a button that exports the list; none when empty
         QString exportTitle;    // the title written into the workbook
         QString savedMessage = QStringLiteral("资料已保存！");
+        QString deleteCaption = QStringLiteral("提示");
+        // Rows are written as the cursor leaves them: no 修改 and 保存 buttons.
+        bool editAndSave = true;
     };
 
     TableEditWindow(AppContext &ctx, Setup setup, QWidget *parent = nullptr);
@@ -38,6 +44,8 @@ public:
     void remove();
     bool saveAll();
     void exportList();
+    // A button of the window's own, before 关闭.
+    QPushButton *addButton(const QString &caption, const QString &objectName, std::function<void()> run);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -50,4 +58,5 @@ private:
     AppContext &m_ctx;
     Setup m_setup;
     DataGrid *m_grid;
+    QHBoxLayout *m_buttons = nullptr;
 };
