@@ -3,6 +3,9 @@
 #include "list/tickedrows.h"
 
 #include "app/appcontext.h"
+#include "app/backupwindow.h"
+#include "app/restorewindow.h"
+#include "backup/databackup.h"
 #include "app/userswindow.h"
 #include "app/loginwindow.h"
 #include "app/workcounters.h"
@@ -110,6 +113,9 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     m_finishedGoods = new FinishedGoodsWindow(ctx, this);
     connect(m_finishedGoods, &FinishedGoodsWindow::goodsChanged, this, &MainWindow::RefreshWorkCounters);
     m_orders = new OrderEntryWindow(ctx, this);
+    m_backup = new BackupWindow(ctx, this);
+    m_restore = new RestoreWindow(ctx, this);
+    connect(m_restore, &RestoreWindow::dataRestored, this, &MainWindow::RefreshWorkCounters);
 
     buildMenu();
     buildToolbar();
@@ -154,6 +160,7 @@ void MainWindow::buildMenu()
     money->addAction(entry(QStringLiteral("收款登记"), Target::Receipts));
     money->addAction(entry(QStringLiteral("收款核销"), Target::WriteOff));
     money->addAction(entry(QStringLiteral("支出登记"), Target::Expenses));
+    money->addAction(entry(QStringLiteral("支票打印"), Target::Cheques));
 
     QMenu *reports = bar->addMenu(QStringLiteral("&C.统计报表"));
     const Guarded stat = Guarded::OpenStatisticsReport;
@@ -281,7 +288,8 @@ QWidget *MainWindow::buildGroupBar()
                                    entry(QStringLiteral(" 制作物料统计表"), Target::MaterialStatistics)});
     group(QStringLiteral("应收应付"), {entry(QStringLiteral(" 收款登记"), Target::Receipts),
                                    entry(QStringLiteral(" 支出登记"), Target::Expenses),
-                                   entry(QStringLiteral(" 收款核销"), Target::WriteOff)});
+                                   entry(QStringLiteral(" 收款核销"), Target::WriteOff),
+                                   entry(QStringLiteral(" 支票打印"), Target::Cheques)});
     group(QStringLiteral("物料采购"), {entry(QStringLiteral(" 物料采购"), Target::Purchase),
                                    entry(QStringLiteral(" 物料采购记录查询"), Target::PurchaseRecords),
                                    entry(QStringLiteral(" 物料采购对账单"), Target::PurchaseStatement)});
@@ -427,7 +435,24 @@ void MainWindow::afterLogin()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    backupOnExit();
     event->accept();
+}
+
+void MainWindow::backupOnExit()
+{
+    // The folder of the day the run started; a run left from the login window makes it now.
+    QString folder = m_ctx.dayBackupFolder();
+    if (folder.isEmpty())
+        folder = prepareDayBackupFolder(m_ctx.dataDir(), m_ctx.today());
+    if (folder.isEmpty())
+        folder = QDir(m_ctx.dataDir()).filePath(QStringLiteral("数据备份/") + m_ctx.today().toString(QStringLiteral("yyyyMMdd")));
+    // Silent when it works; a failed copy is told, since the shop counts on it.
+    try {
+        DataBackup(m_ctx.db()).backupAndRecord(folder, m_ctx.now());
+    } catch (const DbError &e) {
+        m_ctx.ui().message(this, e.message(), QStringLiteral("信息"), MessageIcon::Warning);
+    }
 }
 
 void MainWindow::RefreshWorkCounters()
@@ -465,6 +490,8 @@ bool MainWindow::isAvailable(Target target) const
     case Target::Production:
     case Target::ProductionRecords:
     case Target::FinishedGoods:
+    case Target::Backup:
+    case Target::Restore:
     case Target::About:
     case Target::Help:
     case Target::HelpFromSystemMenu:
@@ -517,6 +544,12 @@ void MainWindow::open(Target target)
         break;
     case Target::FinishedGoods:
         showListWindow(m_finishedGoods);
+        break;
+    case Target::Backup:
+        m_backup->exec();
+        break;
+    case Target::Restore:
+        m_restore->exec();
         break;
     case Target::About: {
         AboutDialog about(m_ctx.db().target().describe(), this);

@@ -24,6 +24,9 @@ class UnitsWindow;
 class FinishedGoodsWindow;
 class ProductionWindow;
 class OrderEntryWindow;
+class BackupWindow;
+class RestoreWindow;
+class ChequeWindow;
 
 // The main window: menu, toolbar, group bar, the flow panel with the shop's work flow and the
 // three counters of open work. Every other window is opened modally from here.
@@ -69,6 +72,7 @@ public:
         Help,
         HelpFromSystemMenu,
         Calculator,
+        Cheques,
     };
 
     explicit MainWindow(AppContext &ctx, QWidget *parent = nullptr);
@@ -106,6 +110,8 @@ private:
     void startCalculator();
     void showStatisticsPopup();
     void showSystemPopup();
+    // The copy into the day's backup folder as the program ends.
+    void backupOnExit();
 
     AppContext &m_ctx;
     LoginWindow *m_login;
@@ -118,6 +124,8 @@ private:
     ProductionWindow *m_production;
     FinishedGoodsWindow *m_finishedGoods;
     OrderEntryWindow *m_orders;
+    BackupWindow *m_backup;
+    RestoreWindow *m_restore;
     QLabel *m_wzz;
     QLabel *m_wscp;
     QLabel *m_wsk;
