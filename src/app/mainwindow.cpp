@@ -4,6 +4,7 @@
 
 #include "app/appcontext.h"
 #include "app/backupwindow.h"
+#include "app/chequewindow.h"
 #include "app/restorewindow.h"
 #include "backup/databackup.h"
 #include "app/userswindow.h"
@@ -115,6 +116,7 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     m_orders = new OrderEntryWindow(ctx, this);
     m_backup = new BackupWindow(ctx, this);
     m_restore = new RestoreWindow(ctx, this);
+    m_cheques = new ChequeWindow(ctx, this);
     connect(m_restore, &RestoreWindow::dataRestored, this, &MainWindow::RefreshWorkCounters);
 
     buildMenu();
@@ -492,6 +494,7 @@ bool MainWindow::isAvailable(Target target) const
     case Target::FinishedGoods:
     case Target::Backup:
     case Target::Restore:
+    case Target::Cheques:
     case Target::About:
     case Target::Help:
     case Target::HelpFromSystemMenu:
@@ -550,6 +553,9 @@ void MainWindow::open(Target target)
         break;
     case Target::Restore:
         m_restore->exec();
+        break;
+    case Target::Cheques:
+        showListWindow(m_cheques);
         break;
     case Target::About: {
         AboutDialog about(m_ctx.db().target().describe(), this);

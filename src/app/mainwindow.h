@@ -126,6 +126,7 @@ private:
     OrderEntryWindow *m_orders;
     BackupWindow *m_backup;
     RestoreWindow *m_restore;
+    ChequeWindow *m_cheques;
     QLabel *m_wzz;
     QLabel *m_wscp;
     QLabel *m_wsk;

@@ -93,6 +93,8 @@ TEST_F(MainWindowTest, ShowsMenusGroupsAndFlowPanel)
     EXPECT_TRUE(menuEntry(QStringLiteral("&D.基础资料"), QStringLiteral("用户管理"))->isEnabled());
     EXPECT_TRUE(menuEntry(QStringLiteral("&D.基础资料"), QStringLiteral("公司资料"))->isEnabled());
     EXPECT_TRUE(menuEntry(QStringLiteral("&E.系统"), QStringLiteral("系统设置"))->isEnabled());
+    ASSERT_FALSE(actions(QStringLiteral(" 支票打印")).isEmpty()) << "in the group 应收应付";
+    EXPECT_TRUE(actions(QStringLiteral(" 支票打印")).first()->isEnabled());
 }
 
 TEST_F(MainWindowTest, CountersRefreshFromTheDatabase)
@@ -247,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"&D.基础资料", "员工资料", "", nullptr},
                       EntryCase{"&D.基础资料", "物料单位", "操作", nullptr},
                       EntryCase{"&E.系统", "数据备份", "", nullptr},
-                      EntryCase{"&E.系统", "数据恢复", "操作", nullptr}));
+                      EntryCase{"&E.系统", "数据恢复", "操作", nullptr},
+                      EntryCase{"&B.应收应付", "支票打印", "操作", nullptr}));
 
 TEST_F(MainWindowTest, RightIsReadAtTheMomentOfTheCheck)
 {

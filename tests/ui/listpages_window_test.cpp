@@ -4,6 +4,7 @@
 // is its own.
 #include "db/database.h"
 #include "orders/orderrecordspage.h"
+#include "app/chequewindow.h"
 #include "production/finishedgoodswindow.h"
 #include "production/productionwindow.h"
 #include "support/guitest.h"
@@ -69,6 +70,14 @@ const PageCase kPages[] = {
      },
      "cploc", "金鼎", {"选择", "客户名称", "成品名称", "送货", "送货日期"},
      {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn5", "BitBtn6", "BitBtn7"}},
+    {"ChequePage",
+     [](AppContext &ctx) {
+         auto *window = new ChequeWindow(ctx);
+         return std::pair<QWidget *, ListPage *>{window, window->page()};
+     },
+     [](Database &) {}, nullptr, nullptr, {"银行名称", "日期年大", "金额大写", "金额小写", "币别"},
+     {"printButton", "addButton", "editButton", "saveButton", "deleteButton", "printAcross", "printDownNoStub",
+      "designAcross", "designDownNoStub"}},
 };
 
 class ListPagesTest : public GuiTest, public ::testing::WithParamInterface<PageCase>
@@ -116,6 +125,8 @@ TEST_P(ListPagesTest, DeclarationMakesAWorkingPage)
 
     // The filter narrows the list (its statement built from the declaration).
     page->runSearch(0);
+    if (!c.filter)
+        return;
     const int all = page->list()->rowCount();
     auto *box = page->filters()->control<QLineEdit>(u(c.filter));
     ASSERT_TRUE(box) << c.filter;
