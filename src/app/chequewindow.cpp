@@ -260,6 +260,11 @@ void ChequeWindow::showCheque(const QVariant &key)
     m_boxes.value(str("mm"))->clear();
     m_currency->setCurrentText(currency);
     m_symbol->setText(currencySymbol(currency));
+    // The picker shows the cheque's own date where it has one.
+    const QDate date(cheque.value(str("日期年小")).toInt(), cheque.value(str("日期月小")).toInt(),
+                     cheque.value(str("日期日小")).toInt());
+    if (date.isValid())
+        m_date->setDate(date);
     m_filling = false;
 }
 

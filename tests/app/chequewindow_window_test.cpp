@@ -95,6 +95,12 @@ TEST_F(ChequeWindowTest, AddedChequeIsWrittenWithItsCapitalsAndListedWithTheSum)
     EXPECT_FALSE(window->isEditing());
     EXPECT_TRUE(box("yxmc")->isReadOnly());
 
+    // The picker shows a cheque's own date.
+    window->datePicker()->setDate(QDate(2027, 5, 5));
+    window->hide();
+    window->show();
+    EXPECT_EQ(window->datePicker()->date(), QDate(2026, 1, 10));
+
     addCheque(u("0.44"));
     DataGrid *list = window->page()->list();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowCount() == 2; }));
