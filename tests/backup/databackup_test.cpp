@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -188,6 +189,35 @@ TEST(BackupTimeText, ShowsTheWeekdayOfAStoredTimeAndAnyOtherTextAsItIs)
     EXPECT_EQ(DataBackup::shownTime(u("2026-12-13 18:05:00")), u("2026-12-13 18:05:00 周日"));
     EXPECT_EQ(DataBackup::shownTime(u("13/12/2026")), u("13/12/2026"));
     EXPECT_EQ(DataBackup::shownTime(QString()), QString());
+}
+
+TEST(SqliteBackup, KilledBackupLeavesThePreviousCopyAndTheNextBackupWorks)
+{
+    auto test = TestDb::make(Engine::SQLite);
+    ASSERT_TRUE(test);
+    Database &db = test->db();
+    QTemporaryDir backups;
+    OrderBuilder(db).number(QStringLiteral("OLD")).line(u("灯箱"), 1, 10).insert();
+    const QString file = DataBackup(db).backupTo(backups.path());
+    const QByteArray previous = bytes(file);
+    for (int i = 0; i < 300; ++i)
+        OrderBuilder(db).number(QStringLiteral("N%1").arg(i)).customer(u("金鼎装饰")).line(u("门头招牌"), 1, 100).insert();
+
+    QProcess child;
+    child.start(QStringLiteral(BACKUP_CHILD_BIN),
+                {QFileInfo(test->target().sqliteFile).absolutePath(), backups.path()});
+    ASSERT_TRUE(child.waitForReadyRead(20000)) << child.readAllStandardError().toStdString();
+    QThread::msleep(100); // well into the copy
+    ASSERT_EQ(child.state(), QProcess::Running) << "the copy ended before it could be killed";
+    child.kill();
+    child.waitForFinished();
+
+    EXPECT_EQ(bytes(file), previous) << "the killed backup touched the previous copy";
+    // The next backup is whole despite what the killed one left behind.
+    DataBackup(db).backupTo(backups.path());
+    SqliteFile copy(file, SqliteFile::Mode::ReadOnly);
+    EXPECT_EQ(copy.check(true), QString());
+    EXPECT_EQ(copy.text("SELECT count(*) FROM shd"), QStringLiteral("301"));
 }
 
 TEST(SqliteBackup, RefusesToWriteOverTheLiveDatabase)
