@@ -450,9 +450,12 @@ void MainWindow::backupOnExit()
     if (folder.isEmpty())
         folder = QDir(m_ctx.dataDir()).filePath(QStringLiteral("数据备份/") + m_ctx.today().toString(QStringLiteral("yyyyMMdd")));
     // Silent when it works; a failed copy is told, since the shop counts on it.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         DataBackup(m_ctx.db()).backupAndRecord(folder, m_ctx.now());
+        QApplication::restoreOverrideCursor();
     } catch (const DbError &e) {
+        QApplication::restoreOverrideCursor();
         m_ctx.ui().message(this, e.message(), QStringLiteral("信息"), MessageIcon::Warning);
     }
 }

@@ -130,6 +130,7 @@ void RestoreWindow::runRestore()
     m_safetyCopy->setText(QStringLiteral("恢复前的数据已保存在：%1").arg(QDir::toNativeSeparators(result.safetyCopy)));
     // The settings of the restored data hold from now on.
     m_ctx.attempt(this, [this] { m_ctx.reloadCompany(); });
+    m_ctx.forgetPastValues();
     emit dataRestored();
     m_ctx.ui().message(this, QStringLiteral("数据恢复完毕!\n恢复前的数据已保存在：%1").arg(QDir::toNativeSeparators(result.safetyCopy)),
                        QStringLiteral("信息"), MessageIcon::Information);

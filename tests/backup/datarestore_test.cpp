@@ -113,6 +113,24 @@ TEST_P(RestoreTest, RefusesAMissingFileAndAForeignOneLeavingTheDataAlone)
     OrderBuilder(db()).number(QStringLiteral("STILL")).line(u("灯箱"), 1, 10).insert();
 }
 
+TEST_P(RestoreTest, RefusesWhileAnotherProgramIsConnected)
+{
+    auto other = m_test->reopen();
+    OrderBuilder(db()).number(QStringLiteral("MINE")).line(u("灯箱"), 1, 10).insert();
+    try {
+        restorer().restore(good, kNow);
+        FAIL() << "restored under another program";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(u("请先关闭它们"))) << e.message().toStdString();
+    }
+    // Both programs go on working on the data as it was.
+    EXPECT_TRUE(hasOrder(db(), QStringLiteral("MINE")));
+    EXPECT_TRUE(hasOrder(*other, QStringLiteral("MINE")));
+    OrderBuilder(*other).number(QStringLiteral("THEIRS")).line(u("灯箱"), 1, 10).insert();
+    EXPECT_TRUE(hasOrder(db(), QStringLiteral("THEIRS")));
+    EXPECT_EQ(QDir(dataDir).entryList({QStringLiteral("mzbd-*")}, QDir::Files), QStringList()) << "no safety copy made";
+}
+
 INSTANTIATE_ENGINES(RestoreTest);
 
 // SQLite files that are not a good backup of this program.
@@ -200,24 +218,6 @@ TEST_F(SqliteRestoreRefusal, RefusesEveryFileThatIsNotAGoodBackupWithTheLiveFile
             EXPECT_TRUE(name.startsWith(QStringLiteral("mzbd.mdb")) && !name.contains(QStringLiteral("restore")))
                 << name.toStdString();
     }
-}
-
-TEST_F(SqliteRestoreRefusal, RefusesWhileAnotherProgramHasTheDatabaseOpen)
-{
-    auto other = test->reopen();
-    OrderBuilder(db()).number(QStringLiteral("MINE")).line(u("灯箱"), 1, 10).insert();
-    try {
-        DataRestore(db(), QString()).restore(good, kNow);
-        FAIL() << "restored under another program";
-    } catch (const DbError &e) {
-        EXPECT_TRUE(e.message().contains(u("请先关闭它们"))) << e.message().toStdString();
-    }
-    // Both programs go on working on the data as it was.
-    EXPECT_TRUE(hasOrder(db(), QStringLiteral("MINE")));
-    EXPECT_TRUE(hasOrder(*other, QStringLiteral("MINE")));
-    OrderBuilder(*other).number(QStringLiteral("THEIRS")).line(u("灯箱"), 1, 10).insert();
-    EXPECT_TRUE(hasOrder(db(), QStringLiteral("THEIRS")));
-    EXPECT_EQ(QDir(QFileInfo(live).absolutePath()).entryList({QStringLiteral("mzbd-*")}, QDir::Files), QStringList());
 }
 
 TEST_F(SqliteRestoreRefusal, ListReadersLetGoOfTheOldFileAndReadTheRestoredOne)
