@@ -112,7 +112,11 @@ void BackupWindow::runBackup()
     }
     DataBackup backup(m_ctx.db());
     const qint64 steps = backup.size() / 65536 + 2;
-    m_progress->setRange(0, int(qMin<qint64>(steps, INT_MAX)));
+    // pg_dump tells no progress: the bar shows that it is busy.
+    if (m_ctx.db().engine() == Engine::PostgreSQL)
+        m_progress->setRange(0, 0);
+    else
+        m_progress->setRange(0, int(qMin<qint64>(steps, INT_MAX)));
     m_progress->setValue(0);
     m_backup->setEnabled(false);
     m_close->setEnabled(false);
@@ -126,8 +130,12 @@ void BackupWindow::runBackup()
     });
     m_backup->setEnabled(true);
     m_close->setEnabled(true);
-    if (!done)
+    if (!done) {
+        m_progress->setRange(0, 1);
+        m_progress->setValue(0);
         return;
+    }
+    m_progress->setRange(0, int(qMin<qint64>(steps, INT_MAX)));
     m_progress->setValue(m_progress->maximum());
     showLast();
     m_ctx.ui().message(this, QStringLiteral("数据备份完毕!"), QStringLiteral("信息"), MessageIcon::Information);

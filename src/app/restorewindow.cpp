@@ -107,7 +107,11 @@ void RestoreWindow::runRestore()
         return;
     const QString file = QDir::fromNativeSeparators(m_file->text());
     const qint64 steps = QFileInfo(file).size() / 65536 + 2;
-    m_progress->setRange(0, int(qMin<qint64>(steps, INT_MAX)));
+    // pg_restore tells no progress: the bar shows that it is busy.
+    if (m_ctx.db().engine() == Engine::PostgreSQL)
+        m_progress->setRange(0, 0);
+    else
+        m_progress->setRange(0, int(qMin<qint64>(steps, INT_MAX)));
     m_progress->setValue(0);
     m_safetyCopy->clear();
     m_restore->setEnabled(false);
@@ -124,8 +128,12 @@ void RestoreWindow::runRestore()
     });
     m_restore->setEnabled(true);
     m_close->setEnabled(true);
-    if (!done)
+    if (!done) {
+        m_progress->setRange(0, 1);
+        m_progress->setValue(0);
         return;
+    }
+    m_progress->setRange(0, int(qMin<qint64>(steps, INT_MAX)));
     m_progress->setValue(m_progress->maximum());
     m_safetyCopy->setText(QStringLiteral("恢复前的数据已保存在：%1").arg(QDir::toNativeSeparators(result.safetyCopy)));
     // The settings of the restored data hold from now on.

@@ -28,6 +28,8 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (IsSkipped())
+            return;
         ctx->setClock([] { return kNow; });
         QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     }
@@ -181,6 +183,39 @@ TEST_F(BackupWindowsTest, RestoreRefusesAnEmptyPathAndABadFileWithTheirMessages)
     EXPECT_EQ(ui.messages.last().icon, MessageIcon::Critical);
     OrderBuilder(db()).number(QStringLiteral("STILL")).insert();
     EXPECT_EQ(orders(), 1);
+}
+
+// The same windows on PostgreSQL, through pg_dump and pg_restore.
+class PgBackupWindowsTest : public BackupWindowsTest
+{
+protected:
+    Engine engine() const override { return Engine::PostgreSQL; }
+};
+
+TEST_F(PgBackupWindowsTest, BackupThenRestoreThroughTheServersTools)
+{
+    OrderBuilder(db()).number(QStringLiteral("KEPT")).insert();
+    BackupWindow backup(*ctx);
+    showActive(backup);
+    ui.fileAnswers.enqueue(elsewhere.path());
+    child<QToolButton>(&backup, "SpeedButton3")->click();
+    QTest::keyClick(&backup, Qt::Key_F2);
+    ASSERT_EQ(ui.messageTexts(), QStringList{QStringLiteral("数据备份完毕!")});
+    const QString archive = QDir(elsewhere.path()).filePath(QStringLiteral("mzbd.pgdump"));
+    EXPECT_TRUE(QFileInfo::exists(archive));
+    backup.close();
+    OrderBuilder(db()).number(QStringLiteral("LATER")).insert();
+
+    RestoreWindow window(*ctx);
+    showActive(window);
+    EXPECT_EQ(child<QLineEdit>(&window, "fbk_edit")->text(), QDir::toNativeSeparators(archive));
+    ui.clear();
+    ui.answers.enqueue(true);
+    QTest::keyClick(&window, Qt::Key_F2);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.lastMessage().startsWith(QStringLiteral("数据恢复完毕!"))) << ui.lastMessage().toStdString();
+    EXPECT_EQ(orders(), 1);
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("mzbd-恢复前-*.pgdump")}).size(), 1);
 }
 
 } // namespace
