@@ -101,13 +101,15 @@ void BackupWindow::showLast()
 void BackupWindow::chooseFolder()
 {
     // Cancelling empties the target, and 备份 then asks for one.
-    m_folder->setText(QDir::toNativeSeparators(m_ctx.ui().existingDirectory(this, QStringLiteral("选择保存路径"), m_folder->text())));
+    m_folder->setText(QDir::toNativeSeparators(
+        m_ctx.ui().existingDirectory(this, QStringLiteral("选择保存路径"), m_folder->text())));
 }
 
 void BackupWindow::runBackup()
 {
     if (m_folder->text().isEmpty()) {
-        m_ctx.ui().message(this, QStringLiteral("数据备份保存路径不能为空!"), QStringLiteral("信息"), MessageIcon::Warning);
+        m_ctx.ui().message(this, QStringLiteral("数据备份保存路径不能为空!"), QStringLiteral("信息"),
+                           MessageIcon::Warning);
         return;
     }
     DataBackup backup(m_ctx.db());
@@ -121,12 +123,13 @@ void BackupWindow::runBackup()
     m_backup->setEnabled(false);
     m_close->setEnabled(false);
     const bool done = m_ctx.attempt(this, [&] {
-        backup.backupAndRecord(QDir::fromNativeSeparators(m_folder->text()), m_ctx.now(), [this](qint64 copied, qint64) {
-            if (copied > 0)
-                m_progress->setValue(int(qMin<qint64>(copied / 65536, m_progress->maximum())));
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            return true;
-        });
+        backup.backupAndRecord(
+            QDir::fromNativeSeparators(m_folder->text()), m_ctx.now(), [this](qint64 copied, qint64) {
+                if (copied > 0)
+                    m_progress->setValue(int(qMin<qint64>(copied / 65536, m_progress->maximum())));
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                return true;
+            });
     });
     m_backup->setEnabled(true);
     m_close->setEnabled(true);
@@ -138,5 +141,6 @@ void BackupWindow::runBackup()
     m_progress->setRange(0, int(qMin<qint64>(steps, INT_MAX)));
     m_progress->setValue(m_progress->maximum());
     showLast();
-    m_ctx.ui().message(this, QStringLiteral("数据备份完毕!"), QStringLiteral("信息"), MessageIcon::Information);
+    m_ctx.ui().message(this, QStringLiteral("数据备份完毕!"), QStringLiteral("信息"),
+                       MessageIcon::Information);
 }

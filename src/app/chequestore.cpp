@@ -13,11 +13,13 @@ QString param(int i)
 
 QStringList ChequeStore::fields()
 {
-    return {QStringLiteral("银行名称"), QStringLiteral("日期年大"), QStringLiteral("日期月大"), QStringLiteral("日期日大"),
-            QStringLiteral("付款行名称"), QStringLiteral("出票人帐号"), QStringLiteral("金额大写"), QStringLiteral("金额小写"),
-            QStringLiteral("存根银行"), QStringLiteral("附加信息1"), QStringLiteral("附加信息2"), QStringLiteral("附加信息3"),
-            QStringLiteral("日期年小"), QStringLiteral("日期月小"), QStringLiteral("日期日小"), QStringLiteral("收款人"),
-            QStringLiteral("用途"), QStringLiteral("单位主管"), QStringLiteral("会计"), QStringLiteral("币别")};
+    return {QStringLiteral("银行名称"),  QStringLiteral("日期年大"),   QStringLiteral("日期月大"),
+            QStringLiteral("日期日大"),  QStringLiteral("付款行名称"), QStringLiteral("出票人帐号"),
+            QStringLiteral("金额大写"),  QStringLiteral("金额小写"),   QStringLiteral("存根银行"),
+            QStringLiteral("附加信息1"), QStringLiteral("附加信息2"),  QStringLiteral("附加信息3"),
+            QStringLiteral("日期年小"),  QStringLiteral("日期月小"),   QStringLiteral("日期日小"),
+            QStringLiteral("收款人"),    QStringLiteral("用途"),       QStringLiteral("单位主管"),
+            QStringLiteral("会计"),      QStringLiteral("币别")};
 }
 
 ListQuery ChequeStore::listQuery()
@@ -32,7 +34,8 @@ ListQuery ChequeStore::listQuery()
 
 ChequeStore::Cheque ChequeStore::cheque(const QVariant &id)
 {
-    SqlQuery q(m_db, QStringLiteral("SELECT %1 FROM zp WHERE 编号 = :id").arg(fields().join(QStringLiteral(", "))));
+    SqlQuery q(m_db,
+               QStringLiteral("SELECT %1 FROM zp WHERE 编号 = :id").arg(fields().join(QStringLiteral(", "))));
     q.bind(QStringLiteral("id"), id).exec();
     Cheque c;
     if (q.next())
@@ -66,7 +69,9 @@ bool ChequeStore::update(const QVariant &id, const Cheque &cheque)
         sets << columns.at(i) + QStringLiteral(" = :") + param(i);
         params.insert(param(i), cheque.value(columns.at(i)));
     }
-    return m_db.execCount(QStringLiteral("UPDATE zp SET %1 WHERE 编号 = :id").arg(sets.join(QStringLiteral(", "))), params) == 1;
+    return m_db.execCount(
+               QStringLiteral("UPDATE zp SET %1 WHERE 编号 = :id").arg(sets.join(QStringLiteral(", "))),
+               params) == 1;
 }
 
 void ChequeStore::remove(const QVariant &id)

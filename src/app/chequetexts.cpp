@@ -74,13 +74,15 @@ QString chequeFigures(double amount, const QString &currency)
 QString chequeStubAmount(double amount, const QString &currency)
 {
     const qint64 c = cents(amount);
-    return currencySymbol(currency) + QStringLiteral("%1.%2").arg(c / 100).arg(c % 100, 2, 10, QLatin1Char('0'));
+    return currencySymbol(currency) +
+           QStringLiteral("%1.%2").arg(c / 100).arg(c % 100, 2, 10, QLatin1Char('0'));
 }
 
 std::optional<double> parseChequeAmount(const QString &text, QString *error)
 {
     // Figures as typed, with or without thousands separators, at most two decimals.
-    static const QRegularExpression amount(QStringLiteral("^\\d{1,3}(,\\d{3})*(\\.\\d{0,2})?$|^\\d+(\\.\\d{0,2})?$"));
+    static const QRegularExpression amount(
+        QStringLiteral("^\\d{1,3}(,\\d{3})*(\\.\\d{0,2})?$|^\\d+(\\.\\d{0,2})?$"));
     static const QRegularExpression number(QStringLiteral("^[\\d,]*\\.?\\d*$"));
     QString typed = text.trimmed();
     for (const QString &symbol : {QStringLiteral("￥"), QStringLiteral("¥")})
@@ -99,11 +101,13 @@ std::optional<double> parseChequeAmount(const QString &text, QString *error)
     const int point = plain.indexOf(QLatin1Char('.'));
     const QString whole = point < 0 ? plain : plain.left(point);
     const QString fraction = point < 0 ? QString() : plain.mid(point + 1).leftJustified(2, QLatin1Char('0'));
-    const QString digits = (whole.isEmpty() ? QStringLiteral("0") : whole) + fraction.left(2).rightJustified(2, QLatin1Char('0'));
+    const QString digits = (whole.isEmpty() ? QStringLiteral("0") : whole) +
+                           fraction.left(2).rightJustified(2, QLatin1Char('0'));
     bool ok = false;
     const qint64 c = digits.size() <= 18 ? digits.toLongLong(&ok) : 0;
     if (!ok || c <= 0 || c > std::llround(kChequeAmountLimit * 100)) {
-        *error = QStringLiteral("金额必须大于 0 且不超过 %1，请重新输入。").arg(QLocale::c().toString(kChequeAmountLimit, 'f', 2));
+        *error = QStringLiteral("金额必须大于 0 且不超过 %1，请重新输入。")
+                     .arg(QLocale::c().toString(kChequeAmountLimit, 'f', 2));
         return std::nullopt;
     }
     return double(c) / 100.0;

@@ -12,10 +12,10 @@ struct ChequeDate
 {
     QString yearCapitals;  // 贰零贰陆
     QString monthCapitals; // 零壹, 零贰, 叁 … 玖, 零壹拾, 壹拾壹, 壹拾贰
-    QString dayCapitals;   // 零壹 … 零玖, 零壹拾, 壹拾壹 … 壹拾玖, 零贰拾, 贰拾壹 …, 零叁拾, 叁拾壹
-    QString year;          // 2026
-    QString month;         // 01 … 12
-    QString day;           // 01 … 31
+    QString dayCapitals; // 零壹 … 零玖, 零壹拾, 壹拾壹 … 壹拾玖, 零贰拾, 贰拾壹 …, 零叁拾, 叁拾壹
+    QString year;  // 2026
+    QString month; // 01 … 12
+    QString day;   // 01 … 31
 };
 ChequeDate chequeDate(const QDate &date);
 

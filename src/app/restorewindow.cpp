@@ -82,7 +82,8 @@ void RestoreWindow::showEvent(QShowEvent *event)
     DataBackup::Last last;
     m_ctx.attempt(this, [&] { last = DataBackup(m_ctx.db()).last(); });
     m_lastTime->setText(DataBackup::shownTime(last.time));
-    m_file->setText(DataRestore(m_ctx.db(), m_ctx.dataDir()).proposedFile(QDir::fromNativeSeparators(last.path)));
+    m_file->setText(
+        DataRestore(m_ctx.db(), m_ctx.dataDir()).proposedFile(QDir::fromNativeSeparators(last.path)));
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
     m_safetyCopy->clear();
@@ -100,7 +101,8 @@ void RestoreWindow::chooseFile()
 void RestoreWindow::runRestore()
 {
     if (m_file->text().isEmpty()) {
-        m_ctx.ui().message(this, QStringLiteral("数据保存路径不能为空!"), QStringLiteral("提示信息"), MessageIcon::Warning);
+        m_ctx.ui().message(this, QStringLiteral("数据保存路径不能为空!"), QStringLiteral("提示信息"),
+                           MessageIcon::Warning);
         return;
     }
     if (!m_ctx.ui().ask(this, QStringLiteral("您是否确定恢复备份资料吗?"), QStringLiteral("提示信息")))
@@ -118,13 +120,15 @@ void RestoreWindow::runRestore()
     m_close->setEnabled(false);
     DataRestore::Result result;
     const bool done = m_ctx.attempt(this, [&] {
-        result = DataRestore(m_ctx.db(), m_ctx.dataDir()).restore(file, m_ctx.now(), [this](qint64 copied, qint64 total) {
-            // The bar covers the chosen file; the safety copy after it fills it up.
-            if (copied > 0 && total > 0)
-                m_progress->setValue(int(qMin<double>(double(copied) / double(total), 1.0) * m_progress->maximum()));
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            return true;
-        });
+        result = DataRestore(m_ctx.db(), m_ctx.dataDir())
+                     .restore(file, m_ctx.now(), [this](qint64 copied, qint64 total) {
+                         // The bar covers the chosen file; the safety copy after it fills it up.
+                         if (copied > 0 && total > 0)
+                             m_progress->setValue(int(qMin<double>(double(copied) / double(total), 1.0) *
+                                                      m_progress->maximum()));
+                         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                         return true;
+                     });
     });
     m_restore->setEnabled(true);
     m_close->setEnabled(true);
@@ -135,11 +139,14 @@ void RestoreWindow::runRestore()
     }
     m_progress->setRange(0, int(qMin<qint64>(steps, INT_MAX)));
     m_progress->setValue(m_progress->maximum());
-    m_safetyCopy->setText(QStringLiteral("恢复前的数据已保存在：%1").arg(QDir::toNativeSeparators(result.safetyCopy)));
+    m_safetyCopy->setText(
+        QStringLiteral("恢复前的数据已保存在：%1").arg(QDir::toNativeSeparators(result.safetyCopy)));
     // The settings of the restored data hold from now on.
     m_ctx.attempt(this, [this] { m_ctx.reloadCompany(); });
     m_ctx.forgetPastValues();
     emit dataRestored();
-    m_ctx.ui().message(this, QStringLiteral("数据恢复完毕!\n恢复前的数据已保存在：%1").arg(QDir::toNativeSeparators(result.safetyCopy)),
+    m_ctx.ui().message(this,
+                       QStringLiteral("数据恢复完毕!\n恢复前的数据已保存在：%1")
+                           .arg(QDir::toNativeSeparators(result.safetyCopy)),
                        QStringLiteral("信息"), MessageIcon::Information);
 }

@@ -46,9 +46,7 @@ void replaceFile(const QString &part, const QString &target)
                                QString::fromLocal8Bit(error.message().c_str())));
 }
 
-DataBackup::DataBackup(Database &db) : m_db(db)
-{
-}
+DataBackup::DataBackup(Database &db) : m_db(db) {}
 
 QString DataBackup::fileName(const Database &db)
 {
@@ -102,7 +100,8 @@ QString DataBackup::backupTo(const QString &folder, const CopyProgress &progress
     const QString target = QDir(folder).absoluteFilePath(fileName(m_db));
     if (m_db.engine() == Engine::SQLite &&
         QFileInfo(target).absoluteFilePath() == QFileInfo(m_db.target().sqliteFile).absoluteFilePath())
-        throw DbError(QStringLiteral("备份文件夹就是数据文件夹，备份会覆盖正在使用的数据库。\n请选择另一个文件夹。"));
+        throw DbError(
+            QStringLiteral("备份文件夹就是数据文件夹，备份会覆盖正在使用的数据库。\n请选择另一个文件夹。"));
     clearOldParts(target);
     const QString part = partName(target);
     try {
@@ -133,7 +132,8 @@ QString DataBackup::backupSqlite(const QString &target, const CopyProgress &prog
     return copy.check(true, progress);
 }
 
-QString DataBackup::backupAndRecord(const QString &folder, const QDateTime &when, const CopyProgress &progress)
+QString DataBackup::backupAndRecord(const QString &folder, const QDateTime &when,
+                                    const CopyProgress &progress)
 {
     const QString file = backupTo(folder, progress);
     record(when, folder);

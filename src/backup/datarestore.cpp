@@ -20,7 +20,8 @@ QString shown(const QString &path)
 
 QString safetyName(const QDateTime &now, const QString &extension)
 {
-    return QStringLiteral("mzbd-恢复前-%1.%2").arg(now.toString(QStringLiteral("yyyyMMdd-HHmmss")), extension);
+    return QStringLiteral("mzbd-恢复前-%1.%2")
+        .arg(now.toString(QStringLiteral("yyyyMMdd-HHmmss")), extension);
 }
 
 [[noreturn]] void refuse(const QString &text)
@@ -35,27 +36,31 @@ void removeWithCompanions(const QString &file)
 }
 
 // Copies a file 64 KiB at a time, reporting each piece.
-void copyPlain(const QString &from, const QString &to, qint64 offset, qint64 total, const CopyProgress &progress)
+void copyPlain(const QString &from, const QString &to, qint64 offset, qint64 total,
+               const CopyProgress &progress)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         refuse(QStringLiteral("无法读取文件 %1：%2").arg(shown(from), in.errorString()));
     QFile out(to);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw DbError(QStringLiteral("无法在数据文件夹中写入 %1：%2\n没有恢复，现有数据没有改动。").arg(shown(to), out.errorString()));
+        throw DbError(QStringLiteral("无法在数据文件夹中写入 %1：%2\n没有恢复，现有数据没有改动。")
+                          .arg(shown(to), out.errorString()));
     qint64 done = 0;
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(65536);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
             refuse(QStringLiteral("无法读取文件 %1：%2").arg(shown(from), in.errorString()));
         if (out.write(chunk) != chunk.size())
-            throw DbError(QStringLiteral("无法写入 %1（磁盘已满？）：%2\n没有恢复，现有数据没有改动。").arg(shown(to), out.errorString()));
+            throw DbError(QStringLiteral("无法写入 %1（磁盘已满？）：%2\n没有恢复，现有数据没有改动。")
+                              .arg(shown(to), out.errorString()));
         done += chunk.size();
         if (progress && !progress(offset + done, total))
             refuse(QStringLiteral("恢复已中止。"));
     }
     if (!out.flush())
-        throw DbError(QStringLiteral("无法写入 %1：%2\n没有恢复，现有数据没有改动。").arg(shown(to), out.errorString()));
+        throw DbError(QStringLiteral("无法写入 %1：%2\n没有恢复，现有数据没有改动。")
+                          .arg(shown(to), out.errorString()));
 }
 
 // Closes every connection of the program for the time of the restore and opens them again.
@@ -89,13 +94,12 @@ private:
     bool m_reopened = false;
 };
 
-const QString kOthers = QStringLiteral("还有其他电脑（或本机上另一个本软件）正在使用数据库。\n请先关闭它们，再恢复。");
+const QString kOthers =
+    QStringLiteral("还有其他电脑（或本机上另一个本软件）正在使用数据库。\n请先关闭它们，再恢复。");
 
 } // namespace
 
-DataRestore::DataRestore(Database &db, const QString &dataDir) : m_db(db), m_dataDir(dataDir)
-{
-}
+DataRestore::DataRestore(Database &db, const QString &dataDir) : m_db(db), m_dataDir(dataDir) {}
 
 QString DataRestore::proposedFile(const QString &backupFolder) const
 {
@@ -104,20 +108,25 @@ QString DataRestore::proposedFile(const QString &backupFolder) const
     return QDir::toNativeSeparators(QDir(backupFolder).filePath(DataBackup::fileName(m_db)));
 }
 
-DataRestore::Result DataRestore::restore(const QString &file, const QDateTime &now, const CopyProgress &progress)
+DataRestore::Result DataRestore::restore(const QString &file, const QDateTime &now,
+                                         const CopyProgress &progress)
 {
     if (!QFileInfo(file).isFile())
-        refuse(QStringLiteral("找不到备份文件 %1。\n请选择备份文件夹中的 %2。").arg(shown(file), DataBackup::fileName(m_db)));
-    return m_db.engine() == Engine::SQLite ? restoreSqlite(file, now, progress) : restorePg(file, now, progress);
+        refuse(QStringLiteral("找不到备份文件 %1。\n请选择备份文件夹中的 %2。")
+                   .arg(shown(file), DataBackup::fileName(m_db)));
+    return m_db.engine() == Engine::SQLite ? restoreSqlite(file, now, progress)
+                                           : restorePg(file, now, progress);
 }
 
-DataRestore::Result DataRestore::restoreSqlite(const QString &file, const QDateTime &now, const CopyProgress &progress)
+DataRestore::Result DataRestore::restoreSqlite(const QString &file, const QDateTime &now,
+                                               const CopyProgress &progress)
 {
     const QFileInfo liveInfo(m_db.target().sqliteFile);
     const QString live = liveInfo.absoluteFilePath();
     if (QFileInfo(file).canonicalFilePath() == liveInfo.canonicalFilePath())
         refuse(QStringLiteral("所选的文件 %1 就是正在使用的数据库。\n请选择一个备份。").arg(shown(file)));
-    const QString notOurs = QStringLiteral("文件 %1 不是本软件的数据库备份。\n请选择备份文件夹中的 mzbd.mdb。").arg(shown(file));
+    const QString notOurs =
+        QStringLiteral("文件 %1 不是本软件的数据库备份。\n请选择备份文件夹中的 mzbd.mdb。").arg(shown(file));
     const QString damaged =
         QStringLiteral("备份文件 %1 已损坏（没有通过完整性检查）：\n%2\n请选择另一个备份。");
 
@@ -150,7 +159,8 @@ DataRestore::Result DataRestore::restoreSqlite(const QString &file, const QDateT
         if (!missing.isEmpty() && !reader->tableExists(QStringLiteral("schema_info")))
             refuse(notOurs);
         if (!missing.isEmpty())
-            refuse(QStringLiteral("文件 %1 不是完整的本软件数据库，缺少：\n%2").arg(shown(file), missing.mid(0, 5).join(QLatin1Char('\n'))));
+            refuse(QStringLiteral("文件 %1 不是完整的本软件数据库，缺少：\n%2")
+                       .arg(shown(file), missing.mid(0, 5).join(QLatin1Char('\n'))));
         if (Schema::storedVersion(*reader) > Schema::currentVersion())
             refuse(QStringLiteral("备份文件 %1 来自更新版本的本软件。\n请先升级本软件。").arg(shown(file)));
         // The copy is one file on its own whatever the chosen file was.
@@ -170,7 +180,8 @@ DataRestore::Result DataRestore::restoreSqlite(const QString &file, const QDateT
         SqliteFile lock(live, SqliteFile::Mode::ReadWrite);
         try {
             lock.exec("PRAGMA busy_timeout = 3000; PRAGMA locking_mode = EXCLUSIVE");
-            if (lock.text("PRAGMA journal_mode = DELETE").compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+            if (lock.text("PRAGMA journal_mode = DELETE")
+                    .compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
                 refuse(kOthers);
         } catch (const DbError &e) {
             if (e.message().endsWith(QStringLiteral("现有数据没有改动。")))
@@ -195,13 +206,15 @@ DataRestore::Result DataRestore::restoreSqlite(const QString &file, const QDateT
     try {
         closed.reopen();
     } catch (const DbError &e) {
-        throw DbError(QStringLiteral("数据已恢复，但无法重新打开数据库：\n%1\n请重新启动本软件。恢复前的数据保存在 %2。")
+        throw DbError(QStringLiteral(
+                          "数据已恢复，但无法重新打开数据库：\n%1\n请重新启动本软件。恢复前的数据保存在 %2。")
                           .arg(e.message(), shown(result.safetyCopy)));
     }
     return result;
 }
 
-DataRestore::Result DataRestore::restorePg(const QString &file, const QDateTime &now, const CopyProgress &progress)
+DataRestore::Result DataRestore::restorePg(const QString &file, const QDateTime &now,
+                                           const CopyProgress &progress)
 {
     try {
         PgArchive::checkOurs(file);
@@ -235,7 +248,8 @@ DataRestore::Result DataRestore::restorePg(const QString &file, const QDateTime 
     try {
         closed.reopen();
     } catch (const DbError &e) {
-        throw DbError(QStringLiteral("数据已恢复，但无法重新打开数据库：\n%1\n请重新启动本软件。恢复前的数据保存在 %2。")
+        throw DbError(QStringLiteral(
+                          "数据已恢复，但无法重新打开数据库：\n%1\n请重新启动本软件。恢复前的数据保存在 %2。")
                           .arg(e.message(), shown(result.safetyCopy)));
     }
     return result;

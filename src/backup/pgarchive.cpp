@@ -18,8 +18,9 @@ QString quoted(const QString &value)
 // The connection as a libpq keyword string, the options of the program's connection included.
 QString connInfo(const ConnectionSpec &target)
 {
-    QStringList parts{QStringLiteral("host=") + quoted(target.host), QStringLiteral("port=%1").arg(target.port),
-                      QStringLiteral("dbname=") + quoted(target.dbName), QStringLiteral("connect_timeout=10")};
+    QStringList parts{
+        QStringLiteral("host=") + quoted(target.host), QStringLiteral("port=%1").arg(target.port),
+        QStringLiteral("dbname=") + quoted(target.dbName), QStringLiteral("connect_timeout=10")};
     if (!target.user.isEmpty())
         parts << QStringLiteral("user=") + quoted(target.user);
     for (const QString &option : target.options.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -35,7 +36,8 @@ QByteArray run(const QString &tool, const QStringList &args, const CopyProgress 
 {
     const QString program = QStandardPaths::findExecutable(tool);
     if (program.isEmpty())
-        throw DbError(QStringLiteral("找不到 %1。请安装 PostgreSQL 的客户端工具（postgresql-client）。").arg(tool));
+        throw DbError(
+            QStringLiteral("找不到 %1。请安装 PostgreSQL 的客户端工具（postgresql-client）。").arg(tool));
     QProcess process;
     process.start(program, args);
     if (!process.waitForStarted())
@@ -51,7 +53,9 @@ QByteArray run(const QString &tool, const QStringList &args, const CopyProgress 
     }
     const QString errors = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw DbError(QStringLiteral("%1 失败：%2").arg(tool, errors.isEmpty() ? QStringLiteral("退出码 %1").arg(process.exitCode()) : errors));
+        throw DbError(
+            QStringLiteral("%1 失败：%2")
+                .arg(tool, errors.isEmpty() ? QStringLiteral("退出码 %1").arg(process.exitCode()) : errors));
     return process.readAllStandardOutput();
 }
 
@@ -74,7 +78,8 @@ void dump(const ConnectionSpec &target, const QString &file, const CopyProgress 
 
 void checkOurs(const QString &file)
 {
-    const QString list = QString::fromUtf8(run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, {}));
+    const QString list =
+        QString::fromUtf8(run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, {}));
     // Lines such as "215; 1259 16390 TABLE public shd shop".
     QStringList tables;
     for (const QString &line : list.split(QLatin1Char('\n'))) {

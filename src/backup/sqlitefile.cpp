@@ -107,8 +107,8 @@ QString SqliteFile::check(bool full, const CopyProgress &progress)
         sqlite3_progress_handler(m_db, 20000, watchCheck, &watch);
     Statement s;
     QStringList findings;
-    int rc = sqlite3_prepare_v2(m_db, full ? "PRAGMA integrity_check(10)" : "PRAGMA quick_check(10)", -1, &s.stmt,
-                                nullptr);
+    int rc = sqlite3_prepare_v2(m_db, full ? "PRAGMA integrity_check(10)" : "PRAGMA quick_check(10)", -1,
+                                &s.stmt, nullptr);
     if (rc == SQLITE_OK)
         while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW)
             findings << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.stmt, 0)));
@@ -126,8 +126,8 @@ bool SqliteFile::hasTables(const QStringList &tables)
 {
     QStringList found;
     Statement s;
-    if (sqlite3_prepare_v2(m_db, "SELECT lower(name) FROM sqlite_master WHERE type = 'table'", -1, &s.stmt, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_prepare_v2(m_db, "SELECT lower(name) FROM sqlite_master WHERE type = 'table'", -1, &s.stmt,
+                           nullptr) != SQLITE_OK)
         fail(QStringLiteral("无法读取"));
     int rc;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW)
@@ -140,7 +140,8 @@ bool SqliteFile::hasTables(const QStringList &tables)
     return true;
 }
 
-void SqliteFile::copy(SqliteFile &source, const QString &target, const CopyProgress &progress, int pagesPerStep)
+void SqliteFile::copy(SqliteFile &source, const QString &target, const CopyProgress &progress,
+                      int pagesPerStep)
 {
     // A snapshot for the whole copy: without it every write of another connection between two
     // steps would restart the copy, and a busy shop would never get one.

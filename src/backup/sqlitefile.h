@@ -48,7 +48,8 @@ public:
     // transaction is held on the source for the whole copy, so the copy never restarts. Only
     // whole bytes are reported through `progress`; false from it stops the copy (DbError).
     // The copy is left in rollback-journal mode, one file that needs nothing beside it.
-    static void copy(SqliteFile &source, const QString &target, const CopyProgress &progress, int pagesPerStep);
+    static void copy(SqliteFile &source, const QString &target, const CopyProgress &progress,
+                     int pagesPerStep);
 
 private:
     [[noreturn]] void fail(const QString &what);
