@@ -63,6 +63,8 @@ public:
     // the first time a window asks (several columns in one pass) and kept for the run, as the
     // shop's windows always did (throws DbError).
     QList<QStringList> pastValues(const QString &table, const QStringList &columns);
+    // After a restore the stored values are those of the restored data.
+    void forgetPastValues() { m_pastValues.clear(); }
 
     const QString &dayBackupFolder() const { return m_dayBackupFolder; }
     void setDayBackupFolder(const QString &folder) { m_dayBackupFolder = folder; }

@@ -3,6 +3,10 @@
 #include "list/tickedrows.h"
 
 #include "app/appcontext.h"
+#include "app/backupwindow.h"
+#include "app/chequewindow.h"
+#include "app/restorewindow.h"
+#include "backup/databackup.h"
 #include "app/userswindow.h"
 #include "app/loginwindow.h"
 #include "app/workcounters.h"
@@ -123,6 +127,10 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     m_materials = new MaterialsWindow(ctx, this);
     m_materialUsage = new MaterialUsageWindow(ctx, this);
     m_orders = new OrderEntryWindow(ctx, this);
+    m_backup = new BackupWindow(ctx, this);
+    m_restore = new RestoreWindow(ctx, this);
+    m_cheques = new ChequeWindow(ctx, this);
+    connect(m_restore, &RestoreWindow::dataRestored, this, &MainWindow::RefreshWorkCounters);
 
     buildMenu();
     buildToolbar();
@@ -167,6 +175,7 @@ void MainWindow::buildMenu()
     money->addAction(entry(QStringLiteral("收款登记"), Target::Receipts));
     money->addAction(entry(QStringLiteral("收款核销"), Target::WriteOff));
     money->addAction(entry(QStringLiteral("支出登记"), Target::Expenses));
+    money->addAction(entry(QStringLiteral("支票打印"), Target::Cheques));
 
     QMenu *reports = bar->addMenu(QStringLiteral("&C.统计报表"));
     const Guarded stat = Guarded::OpenStatisticsReport;
@@ -294,7 +303,8 @@ QWidget *MainWindow::buildGroupBar()
                                    entry(QStringLiteral(" 制作物料统计表"), Target::MaterialStatistics)});
     group(QStringLiteral("应收应付"), {entry(QStringLiteral(" 收款登记"), Target::Receipts),
                                    entry(QStringLiteral(" 支出登记"), Target::Expenses),
-                                   entry(QStringLiteral(" 收款核销"), Target::WriteOff)});
+                                   entry(QStringLiteral(" 收款核销"), Target::WriteOff),
+                                   entry(QStringLiteral(" 支票打印"), Target::Cheques)});
     group(QStringLiteral("物料采购"), {entry(QStringLiteral(" 物料采购"), Target::Purchase),
                                    entry(QStringLiteral(" 物料采购记录查询"), Target::PurchaseRecords),
                                    entry(QStringLiteral(" 物料采购对账单"), Target::PurchaseStatement)});
@@ -440,7 +450,27 @@ void MainWindow::afterLogin()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    backupOnExit();
     event->accept();
+}
+
+void MainWindow::backupOnExit()
+{
+    // The folder of the day the run started; a run left from the login window makes it now.
+    QString folder = m_ctx.dayBackupFolder();
+    if (folder.isEmpty())
+        folder = prepareDayBackupFolder(m_ctx.dataDir(), m_ctx.today());
+    if (folder.isEmpty())
+        folder = QDir(m_ctx.dataDir()).filePath(QStringLiteral("数据备份/") + m_ctx.today().toString(QStringLiteral("yyyyMMdd")));
+    // Silent when it works; a failed copy is told, since the shop counts on it.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        DataBackup(m_ctx.db()).backupAndRecord(folder, m_ctx.now());
+        QApplication::restoreOverrideCursor();
+    } catch (const DbError &e) {
+        QApplication::restoreOverrideCursor();
+        m_ctx.ui().message(this, e.message(), QStringLiteral("信息"), MessageIcon::Warning);
+    }
 }
 
 void MainWindow::RefreshWorkCounters()
@@ -485,6 +515,9 @@ bool MainWindow::isAvailable(Target target) const
     case Target::MaterialMasterWithDiscount:
     case Target::MaterialUsage:
     case Target::CustomerRegister:
+    case Target::Backup:
+    case Target::Restore:
+    case Target::Cheques:
     case Target::About:
     case Target::Help:
     case Target::HelpFromSystemMenu:
@@ -557,6 +590,15 @@ void MainWindow::open(Target target)
         break;
     case Target::MaterialUsage:
         showListWindow(m_materialUsage);
+        break;
+    case Target::Backup:
+        m_backup->exec();
+        break;
+    case Target::Restore:
+        m_restore->exec();
+        break;
+    case Target::Cheques:
+        showListWindow(m_cheques);
         break;
     case Target::About: {
         AboutDialog about(m_ctx.db().target().describe(), this);

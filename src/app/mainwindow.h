@@ -30,6 +30,9 @@ class MaterialsWindow;
 class MaterialUsageWindow;
 class ProductionWindow;
 class OrderEntryWindow;
+class BackupWindow;
+class RestoreWindow;
+class ChequeWindow;
 
 // The main window: menu, toolbar, group bar, the flow panel with the shop's work flow and the
 // three counters of open work. Every other window is opened modally from here.
@@ -75,6 +78,7 @@ public:
         Help,
         HelpFromSystemMenu,
         Calculator,
+        Cheques,
     };
 
     explicit MainWindow(AppContext &ctx, QWidget *parent = nullptr);
@@ -112,6 +116,8 @@ private:
     void startCalculator();
     void showStatisticsPopup();
     void showSystemPopup();
+    // The copy into the day's backup folder as the program ends.
+    void backupOnExit();
 
     AppContext &m_ctx;
     LoginWindow *m_login;
@@ -130,6 +136,9 @@ private:
     MaterialsWindow *m_materials;
     MaterialUsageWindow *m_materialUsage;
     OrderEntryWindow *m_orders;
+    BackupWindow *m_backup;
+    RestoreWindow *m_restore;
+    ChequeWindow *m_cheques;
     QLabel *m_wzz;
     QLabel *m_wscp;
     QLabel *m_wsk;

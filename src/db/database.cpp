@@ -186,26 +186,49 @@ std::unique_ptr<Database> Database::open(const ConnectionSpec &target)
     }
 
     auto db = connect(target);
+    prepare(*db);
+    return db;
+}
+
+void Database::prepare(Database &db)
+{
+    const ConnectionSpec &target = db.target();
     if (target.engine == Engine::SQLite)
-        quickCheck(*db);
+        quickCheck(db);
     auto check = [&] {
-        const QStringList problems = Schema::verify(*db);
+        const QStringList problems = Schema::verify(db);
         if (!problems.isEmpty())
             throw DbError(QStringLiteral("数据库 %1 不完整，缺少：\n%2").arg(target.describe(), problems.join(QLatin1Char('\n'))));
     };
     // Only a database of ours (one with a version row) is ever upgraded; the full check runs
     // against the upgraded schema.
-    if (!db->tableExists(QStringLiteral("schema_info")))
+    if (!db.tableExists(QStringLiteral("schema_info")))
         check();
-    Schema::upgrade(*db);
+    Schema::upgrade(db);
     check();
     if (target.engine == Engine::SQLite) {
-        db->scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
+        db.scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
         // Years of orders are searched by scanning them: keep up to 64 MB of the file in
         // the connection's own cache instead of reading it from the system for every search.
-        db->exec(QStringLiteral("PRAGMA cache_size = -65536"));
+        db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     }
-    return db;
+}
+
+void Database::close()
+{
+    QSqlDatabase db = handle();
+    if (db.isOpen())
+        db.close();
+}
+
+void Database::reopen()
+{
+    QSqlDatabase db = handle();
+    if (!db.isOpen() && !db.open())
+        throw DbError(QStringLiteral("无法重新打开数据库 %1：\n%2").arg(m_target.describe(), errorText(db.lastError(), m_target)));
+    if (m_target.engine == Engine::PostgreSQL)
+        exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    prepare(*this);
 }
 
 void Database::quickCheck(Database &db)

@@ -31,6 +31,11 @@ public:
     // another thread (a connection belongs to the thread that made it). No checks, no upgrade.
     static std::unique_ptr<Database> openReader(const ConnectionSpec &target);
 
+    // A restore replaces the database under the connection: close() ends it (every statement
+    // on it ends), reopen() connects again with the checks and upgrade of open().
+    void close();
+    void reopen();
+
     const ConnectionSpec &target() const { return m_target; }
     const Dialect &dialect() const { return m_dialect; }
     Engine engine() const { return m_dialect.engine(); }
@@ -72,6 +77,8 @@ private:
     static std::unique_ptr<Database> connect(const ConnectionSpec &target);
     // SQLite's quick check of every page; throws DbError for a damaged file.
     static void quickCheck(Database &db);
+    // What open() does once connected: check, upgrade, set the file's modes.
+    static void prepare(Database &db);
     // Throws the injected DbError when this statement is the one to fail.
     void countStatement(const QString &sql)
     {

@@ -2,8 +2,18 @@
 
 #include "db/database.h"
 
+#include <QMutex>
 #include <QSqlRecord>
 #include <QThread>
+
+namespace {
+
+QMutex registryLock;
+QList<TotalsWorker *> registry;
+std::atomic<bool> suspended{false};
+std::atomic<int> connections{0};
+
+} // namespace
 
 // Lives in the worker thread, where its connection was made and is closed.
 class TotalsWorker::Reader : public QObject
@@ -17,9 +27,12 @@ public:
         QVariantList row;
         QString error;
         try {
+            if (suspended.load())
+                throw DbError(QStringLiteral("数据正在恢复，请稍后再试。"));
             if (!m_db || !(m_target == target)) {
-                m_db.reset();
+                closeConnection();
                 m_db = Database::openReader(target);
+                ++connections;
                 m_target = target;
             }
             SqlQuery q(*m_db, sql);
@@ -31,10 +44,19 @@ public:
                 error = QStringLiteral("no row");
         } catch (const DbError &e) {
             error = e.message();
-            m_db.reset();
+            closeConnection();
         }
         emit owner->finished(number, row, error);
     }
+
+    void closeConnection()
+    {
+        if (m_db)
+            --connections;
+        m_db.reset();
+    }
+
+    ~Reader() override { closeConnection(); }
 
 private:
     std::unique_ptr<Database> m_db;
@@ -48,10 +70,16 @@ TotalsWorker::TotalsWorker() : m_thread(new QThread), m_reader(new Reader)
     // The reader (and its connection) goes with the thread, in the thread.
     connect(m_thread, &QThread::finished, m_reader, &QObject::deleteLater);
     m_thread->start();
+    QMutexLocker lock(&registryLock);
+    registry << this;
 }
 
 TotalsWorker::~TotalsWorker()
 {
+    {
+        QMutexLocker lock(&registryLock);
+        registry.removeOne(this);
+    }
     // A count under way finishes first; its answer goes nowhere.
     m_latest.store(0);
     m_thread->quit();
@@ -65,4 +93,25 @@ void TotalsWorker::request(quint64 number, const ConnectionSpec &target, const Q
     QMetaObject::invokeMethod(
         m_reader, [this, number, target, sql, params] { m_reader->run(this, number, target, sql, params); },
         Qt::QueuedConnection);
+}
+
+void TotalsWorker::suspendAll()
+{
+    suspended.store(true);
+    QMutexLocker lock(&registryLock);
+    for (TotalsWorker *worker : std::as_const(registry)) {
+        Reader *reader = worker->m_reader;
+        // In the reader's thread, after a count under way: the connection belongs to it.
+        QMetaObject::invokeMethod(reader, [reader] { reader->closeConnection(); }, Qt::BlockingQueuedConnection);
+    }
+}
+
+void TotalsWorker::resumeAll()
+{
+    suspended.store(false);
+}
+
+int TotalsWorker::openConnections()
+{
+    return connections.load();
 }

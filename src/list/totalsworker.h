@@ -29,6 +29,14 @@ public:
     // Newer requests make this one stale.
     quint64 latest() const { return m_latest.load(); }
 
+    // While a restore replaces the database no worker may hold it open: suspendAll() returns
+    // once every worker's connection is closed, and until resumeAll() requests are answered
+    // with an error instead of connecting.
+    static void suspendAll();
+    static void resumeAll();
+    // Workers that hold a connection now (tests).
+    static int openConnections();
+
 signals:
     // The statement's row, or the reason it could not be read (then `row` is empty).
     void finished(quint64 number, const QVariantList &row, const QString &error);

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -94,6 +96,8 @@ TEST_F(MainWindowTest, ShowsMenusGroupsAndFlowPanel)
     EXPECT_TRUE(menuEntry(QStringLiteral("&D.基础资料"), QStringLiteral("用户管理"))->isEnabled());
     EXPECT_TRUE(menuEntry(QStringLiteral("&D.基础资料"), QStringLiteral("公司资料"))->isEnabled());
     EXPECT_TRUE(menuEntry(QStringLiteral("&E.系统"), QStringLiteral("系统设置"))->isEnabled());
+    ASSERT_FALSE(actions(QStringLiteral(" 支票打印")).isEmpty()) << "in the group 应收应付";
+    EXPECT_TRUE(actions(QStringLiteral(" 支票打印")).first()->isEnabled());
 }
 
 TEST_F(MainWindowTest, CountersRefreshFromTheDatabase)
@@ -246,7 +250,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"&D.基础资料", "银行账户", "操作", "您没有权限打开账户资料！"},
                       EntryCase{"&D.基础资料", "银行账户", "财务", nullptr},
                       EntryCase{"&D.基础资料", "员工资料", "", nullptr},
-                      EntryCase{"&D.基础资料", "物料单位", "操作", nullptr}));
+                      EntryCase{"&D.基础资料", "物料单位", "操作", nullptr},
+                      EntryCase{"&E.系统", "数据备份", "", nullptr},
+                      EntryCase{"&E.系统", "数据恢复", "操作", nullptr},
+                      EntryCase{"&B.应收应付", "支票打印", "操作", nullptr}));
 
 TEST_F(MainWindowTest, RightIsReadAtTheMomentOfTheCheck)
 {
@@ -362,14 +369,56 @@ TEST_F(MainWindowTest, StatisticsPopupNeedsManagerOrFinance)
 
 TEST_F(MainWindowTest, ToolbarRestoreNeedsManager)
 {
-    // The restore window comes later; the toolbar's own check already holds.
     loginAs(QStringLiteral("A"), QStringLiteral("操作"));
     window->openEntry(MainWindow::Target::Restore, Guarded::OpenRestoreFromToolbar);
     EXPECT_EQ(ui.lastMessage(), QStringLiteral("您没有权限进行数据恢复！"));
     EXPECT_EQ(ui.messages.last().icon, MessageIcon::None);
     ui.clear();
+    QString opened;
+    onNextModal([&](QWidget *w) {
+        opened = w->objectName();
+        w->close();
+    });
     window->openEntry(MainWindow::Target::Restore);
-    EXPECT_TRUE(ui.messages.isEmpty()) << "the menu's 数据恢复 needs no right";
+    EXPECT_EQ(opened, QStringLiteral("Tsjhf_form")) << "the menu's 数据恢复 needs no right";
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(MainWindowTest, ClosingCopiesTheDatabaseIntoTheFolderOfTheDayTheRunStarted)
+{
+    ctx->setClock([] { return QDateTime(QDate(2026, 12, 12), QTime(23, 50)); });
+    window->afterLogin();
+    OrderBuilder(db()).number(QStringLiteral("FIRST")).insert();
+    // After midnight the copy still goes into the start day's folder.
+    ctx->setClock([] { return QDateTime(QDate(2026, 12, 13), QTime(0, 10)); });
+    window->close();
+    const QString copy = QDir(m_dir.path()).filePath(QStringLiteral("数据备份/20261212/mzbd.mdb"));
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT bk_time FROM bktime")).toString(), QStringLiteral("2026-12-13 00:10:00"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT bk_path FROM bktime")).toString(),
+              QDir::toNativeSeparators(QDir(m_dir.path()).filePath(QStringLiteral("数据备份/20261212"))));
+
+    // A later exit the same day replaces that copy: it holds the newer order.
+    OrderBuilder(db()).number(QStringLiteral("SECOND")).insert();
+    window->show();
+    window->close();
+    auto copyDb = [&] {
+        QTemporaryDir dir;
+        EXPECT_TRUE(QFile::copy(copy, dir.filePath(QStringLiteral("mzbd.mdb"))));
+        auto opened = Database::open(ConnectionSpec::sqlite(dir.path()));
+        return opened->scalar(QStringLiteral("SELECT count(*) FROM shd")).toInt();
+    };
+    EXPECT_EQ(copyDb(), 2);
+    EXPECT_EQ(QDir(QDir(m_dir.path()).filePath(QStringLiteral("数据备份"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("20261212")});
+}
+
+TEST_F(MainWindowTest, ClosingFromTheLoginWindowMakesTheDayFolderThen)
+{
+    ctx->setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(7, 0)); });
+    window->close();
+    EXPECT_TRUE(QFileInfo::exists(QDir(m_dir.path()).filePath(QStringLiteral("数据备份/20261214/mzbd.mdb"))));
 }
 
 TEST_F(MainWindowTest, ExitAsksFirst)

@@ -9,6 +9,7 @@
 #include "materials/materialswindow.h"
 #include "materials/materialusagewindow.h"
 #include "orders/orderrecordspage.h"
+#include "app/chequewindow.h"
 #include "production/finishedgoodswindow.h"
 #include "production/productionwindow.h"
 #include "support/guitest.h"
@@ -128,6 +129,14 @@ const PageCase kPages[] = {
      },
      "sywdh", "S2", {"日期", "业务单号", "物料编号", "单价", "金额", "制作人5"},
      {"addButton", "editButton", "saveButton", "deleteButton", "exportButton"}},
+    {"ChequePage",
+     [](AppContext &ctx) {
+         auto *window = new ChequeWindow(ctx);
+         return std::pair<QWidget *, ListPage *>{window, window->page()};
+     },
+     [](Database &) {}, nullptr, nullptr, {"银行名称", "日期年大", "金额大写", "金额小写", "币别"},
+     {"printButton", "addButton", "editButton", "saveButton", "deleteButton", "printAcross", "printDownNoStub",
+      "designAcross", "designDownNoStub"}},
 };
 
 class ListPagesTest : public GuiTest, public ::testing::WithParamInterface<PageCase>
@@ -175,6 +184,8 @@ TEST_P(ListPagesTest, DeclarationMakesAWorkingPage)
 
     // The filter narrows the list (its statement built from the declaration).
     page->runSearch(0);
+    if (!c.filter)
+        return;
     const int all = page->list()->rowCount();
     auto *box = page->filters()->control<QLineEdit>(u(c.filter));
     ASSERT_TRUE(box) << c.filter;

@@ -1,0 +1,243 @@
+#include "backup/databackup.h"
+#include "backup/datarestore.h"
+#include "backup/sqlitefile.h"
+#include "list/totalsworker.h"
+
+#include "support/builders.h"
+#include "support/testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QByteArray bytes(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write(const QString &file, const QByteArray &content)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+const QDateTime kNow(QDate(2026, 12, 13), QTime(9, 30, 15));
+
+int orders(Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT count(*) FROM shd")).toInt();
+}
+
+bool hasOrder(Database &db, const QString &number)
+{
+    return db.scalar(QStringLiteral("SELECT count(*) FROM shd WHERE 送货单号 = :n"), {{QStringLiteral("n"), number}}).toInt() == 1;
+}
+
+// A live database with two orders and a good backup of it in another folder.
+class RestoreTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        OrderBuilder(db()).number(QStringLiteral("A1")).customer(u("金鼎装饰")).line(u("灯箱"), 1, 10).insert();
+        OrderBuilder(db()).number(QStringLiteral("A2")).customer(u("金鼎装饰")).line(u("灯箱"), 2, 10).insert();
+        good = DataBackup(db()).backupTo(backups.path());
+        dataDir = GetParam() == Engine::SQLite ? QFileInfo(m_test->target().sqliteFile).absolutePath() : safety.path();
+    }
+
+    DataRestore restorer() { return DataRestore(db(), dataDir); }
+
+    // The message of a refused restore.
+    QString refusal(const QString &file)
+    {
+        try {
+            restorer().restore(file, kNow);
+        } catch (const DbError &e) {
+            return e.message();
+        }
+        ADD_FAILURE() << "restored from " << file.toStdString();
+        return {};
+    }
+
+    QTemporaryDir backups;
+    QTemporaryDir safety;
+    QString good;
+    QString dataDir;
+};
+
+TEST_P(RestoreTest, GoodRestoreReplacesTheDataAndKeepsTheDataBeforeItBeside)
+{
+    OrderBuilder(db()).number(QStringLiteral("NEW")).customer(u("金鼎装饰")).line(u("灯箱"), 1, 10).insert();
+    ASSERT_EQ(orders(db()), 3);
+
+    const DataRestore::Result result = restorer().restore(good, kNow);
+    EXPECT_EQ(orders(db()), 2);
+    EXPECT_FALSE(hasOrder(db(), QStringLiteral("NEW")));
+    EXPECT_EQ(QFileInfo(result.safetyCopy).absolutePath(), QFileInfo(dataDir).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(result.safetyCopy).fileName().startsWith(u("mzbd-恢复前-20261213-093015")));
+    // The connection works again, for writing too.
+    OrderBuilder(db()).number(QStringLiteral("AFTER")).line(u("灯箱"), 1, 10).insert();
+    EXPECT_EQ(orders(db()), 3);
+
+    // The safety copy restores the order that the restore took away.
+    restorer().restore(result.safetyCopy, kNow.addSecs(60));
+    EXPECT_TRUE(hasOrder(db(), QStringLiteral("NEW")));
+    EXPECT_FALSE(hasOrder(db(), QStringLiteral("AFTER")));
+    EXPECT_EQ(orders(db()), 3);
+}
+
+TEST_P(RestoreTest, RefusesAMissingFileAndAForeignOneLeavingTheDataAlone)
+{
+    const QString text = backups.filePath(QStringLiteral("notes.txt"));
+    write(text, "客户名单\n金鼎装饰 13800000000\n");
+    for (const QString &file : {backups.filePath(QStringLiteral("nothing.mdb")), text}) {
+        const QString message = refusal(file);
+        EXPECT_TRUE(message.contains(u("没有恢复"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(file))) << message.toStdString();
+        EXPECT_EQ(orders(db()), 2);
+    }
+    OrderBuilder(db()).number(QStringLiteral("STILL")).line(u("灯箱"), 1, 10).insert();
+}
+
+TEST_P(RestoreTest, RefusesWhileAnotherProgramIsConnected)
+{
+    auto other = m_test->reopen();
+    OrderBuilder(db()).number(QStringLiteral("MINE")).line(u("灯箱"), 1, 10).insert();
+    try {
+        restorer().restore(good, kNow);
+        FAIL() << "restored under another program";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(u("请先关闭它们"))) << e.message().toStdString();
+    }
+    // Both programs go on working on the data as it was.
+    EXPECT_TRUE(hasOrder(db(), QStringLiteral("MINE")));
+    EXPECT_TRUE(hasOrder(*other, QStringLiteral("MINE")));
+    OrderBuilder(*other).number(QStringLiteral("THEIRS")).line(u("灯箱"), 1, 10).insert();
+    EXPECT_TRUE(hasOrder(db(), QStringLiteral("THEIRS")));
+    EXPECT_EQ(QDir(dataDir).entryList({QStringLiteral("mzbd-*")}, QDir::Files), QStringList()) << "no safety copy made";
+}
+
+INSTANTIATE_ENGINES(RestoreTest);
+
+// SQLite files that are not a good backup of this program.
+class SqliteRestoreRefusal : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test = TestDb::make(Engine::SQLite);
+        ASSERT_TRUE(test);
+        for (int i = 0; i < 300; ++i)
+            OrderBuilder(db()).number(QStringLiteral("B%1").arg(i)).customer(u("金鼎装饰")).line(u("门头招牌"), 1, 100).insert();
+        good = DataBackup(db()).backupTo(backups.path());
+        live = test->target().sqliteFile;
+        db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    Database &db() { return test->db(); }
+
+    std::unique_ptr<TestDb> test;
+    QTemporaryDir backups;
+    QString good;
+    QString live;
+};
+
+TEST_F(SqliteRestoreRefusal, RefusesEveryFileThatIsNotAGoodBackupWithTheLiveFileUnchangedByteForByte)
+{
+    const QByteArray goodBytes = bytes(good);
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &)> make;
+        const char *says;
+    };
+    const QList<Case> cases{
+        {"text", [](const QString &f) { write(f, QByteArray("送货单号,金额\n1,100\n").repeated(500)); }, "不是本软件的数据库备份"},
+        {"empty", [](const QString &f) { write(f, QByteArray()); }, "不是本软件的数据库备份"},
+        {"foreign",
+         [](const QString &f) {
+             SqliteFile other(f, SqliteFile::Mode::Create);
+             other.exec("CREATE TABLE contacts (name TEXT, phone TEXT); INSERT INTO contacts VALUES ('a', '1')");
+         },
+         "不是本软件的数据库备份"},
+        {"incomplete",
+         [&](const QString &f) {
+             write(f, goodBytes);
+             SqliteFile ours(f, SqliteFile::Mode::ReadWrite);
+             ours.exec("DROP TABLE cp");
+         },
+         "缺少"},
+        {"truncated", [&](const QString &f) { write(f, goodBytes.left(goodBytes.size() / 2)); }, "已损坏"},
+        {"corrupted",
+         [&](const QString &f) {
+             QByteArray damaged = goodBytes;
+             // Garbage over a stretch of pages in the middle: b-tree pages of the orders.
+             for (qsizetype i = damaged.size() / 3; i < damaged.size() / 3 + 20000; ++i)
+                 damaged[i] = char((i * 37) & 0xff);
+             write(f, damaged);
+         },
+         "已损坏"},
+        {"live", {}, "就是正在使用的数据库"},
+    };
+    const QByteArray liveBefore = bytes(live);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString file = live;
+        if (c.make) {
+            file = backups.filePath(QString::fromLatin1(c.name) + QStringLiteral(".mdb"));
+            c.make(file);
+        }
+        const QByteArray chosenBefore = bytes(file);
+        QString message;
+        try {
+            DataRestore(db(), QString()).restore(file, kNow);
+            ADD_FAILURE() << "restored";
+        } catch (const DbError &e) {
+            message = e.message();
+        }
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << message.toStdString();
+        EXPECT_TRUE(message.contains(u("没有恢复"))) << message.toStdString();
+        EXPECT_EQ(bytes(live), liveBefore);
+        EXPECT_EQ(bytes(file), chosenBefore) << "the chosen file was changed";
+        EXPECT_EQ(orders(db()), 300);
+        // Nothing left beside the live file but its own companions.
+        for (const QString &name : QDir(QFileInfo(live).absolutePath()).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_TRUE(name.startsWith(QStringLiteral("mzbd.mdb")) && !name.contains(QStringLiteral("restore")))
+                << name.toStdString();
+    }
+}
+
+TEST_F(SqliteRestoreRefusal, ListReadersLetGoOfTheOldFileAndReadTheRestoredOne)
+{
+    TotalsWorker worker;
+    QSignalSpy answered(&worker, &TotalsWorker::finished);
+    const QString count = QStringLiteral("SELECT count(*) FROM shd");
+    worker.request(1, test->target(), count, {});
+    ASSERT_TRUE(answered.wait(5000));
+    EXPECT_EQ(answered.last().at(1).toList().value(0).toInt(), 300);
+    EXPECT_EQ(TotalsWorker::openConnections(), 1);
+
+    OrderBuilder(db()).number(QStringLiteral("NEW")).line(u("灯箱"), 1, 10).insert();
+    DataRestore(db(), QString()).restore(good, kNow);
+
+    worker.request(2, test->target(), count, {});
+    ASSERT_TRUE(answered.wait(5000));
+    EXPECT_EQ(answered.last().at(2).toString(), QString());
+    EXPECT_EQ(answered.last().at(1).toList().value(0).toInt(), 300);
+    EXPECT_EQ(orders(db()), 300);
+}
+
+} // namespace
