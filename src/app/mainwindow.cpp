@@ -15,6 +15,7 @@
 #include "db/database.h"
 #include "money/bankaccountswindow.h"
 #include "customers/customerregisterwindow.h"
+#include "money/expensewindows.h"
 #include "money/receiptswindow.h"
 #include "money/statementwindow.h"
 #include "money/writeoffwindow.h"
@@ -122,6 +123,7 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     m_receipts = new ReceiptsWindow(ctx, this);
     m_statement = new StatementWindow(ctx, this);
     m_register = new CustomerRegisterWindow(ctx, this);
+    m_expenses = new ExpenseEntryWindow(ctx, this);
     m_writeOff = new WriteOffWindow(ctx, this);
     connect(m_writeOff, &WriteOffWindow::ordersPaid, this, &MainWindow::RefreshWorkCounters);
     m_materials = new MaterialsWindow(ctx, this);
@@ -515,6 +517,7 @@ bool MainWindow::isAvailable(Target target) const
     case Target::MaterialMasterWithDiscount:
     case Target::MaterialUsage:
     case Target::CustomerRegister:
+    case Target::Expenses:
     case Target::Backup:
     case Target::Restore:
     case Target::Cheques:
@@ -582,6 +585,9 @@ void MainWindow::open(Target target)
         break;
     case Target::CustomerRegister:
         m_register->exec();
+        break;
+    case Target::Expenses:
+        showListWindow(m_expenses);
         break;
     case Target::MaterialMaster:
     case Target::MaterialMasterWithDiscount:

@@ -23,6 +23,7 @@ class StaffWindow;
 class UnitsWindow;
 class FinishedGoodsWindow;
 class CustomerRegisterWindow;
+class ExpenseEntryWindow;
 class ReceiptsWindow;
 class StatementWindow;
 class WriteOffWindow;
@@ -133,6 +134,7 @@ private:
     ReceiptsWindow *m_receipts;
     StatementWindow *m_statement;
     CustomerRegisterWindow *m_register;
+    ExpenseEntryWindow *m_expenses;
     MaterialsWindow *m_materials;
     MaterialUsageWindow *m_materialUsage;
     OrderEntryWindow *m_orders;

@@ -4,6 +4,7 @@
 // is its own.
 #include "db/database.h"
 #include "customers/customerregisterwindow.h"
+#include "money/expensewindows.h"
 #include "money/receiptswindow.h"
 #include "money/statementwindow.h"
 #include "materials/materialswindow.h"
@@ -97,6 +98,16 @@ const PageCase kPages[] = {
                      {{u("n"), u(no)}, {u("c"), u(customer)}});
      },
      "khedit", "金鼎装饰", {"日期", "客户名称", "项目", "数量", "金额"}, {"BitBtn1", "BitBtn2", "BitBtn3"}},
+    {"ExpenseQueryPage",
+     [](AppContext &ctx) {
+         auto *window = new ExpenseQueryWindow(ctx);
+         return std::pair<QWidget *, ListPage *>{window, window->page()};
+     },
+     [](Database &db) {
+         for (const char *supplier : {"城东材料行", "华南灯饰", "金鼎五金"})
+             db.exec(u("INSERT INTO zcdjM (供应商, 支出项目, 金额) VALUES (:s, '喷绘布', 10)"), {{u("s"), u(supplier)}});
+     },
+     "dedit", "华南", {"日期", "支出项目", "金额", "已付金额", "经手人", "审核"}, {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5"}},
     {"CustomerBrowsePage",
      [](AppContext &ctx) {
          auto *window = new CustomerRegisterWindow(ctx);
