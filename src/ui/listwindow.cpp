@@ -22,6 +22,14 @@ ListWindow::ListWindow(const Frame &frame, QWidget *parent) : QDialog(parent)
     build(frame);
 }
 
+ListWindow::~ListWindow()
+{
+    // A window destroyed while shown hides on the way out, and its boxes lose the focus then:
+    // what a window does when a box is left must not run on a window half taken apart.
+    for (QWidget *child : findChildren<QWidget *>())
+        child->blockSignals(true);
+}
+
 void ListWindow::build(const Frame &frame)
 {
     setObjectName(frame.formName);

@@ -27,6 +27,7 @@ public:
     ListWindow(AppContext &ctx, const QString &caption, const QString &formName, ListPage *page,
                QWidget *parent = nullptr);
     ListWindow(const Frame &frame, ListPage *page, QWidget *parent = nullptr);
+    ~ListWindow() override;
 
     ListPage *page() const { return m_page; }
     // The tabs of a window framed with a tab caption; null otherwise.
