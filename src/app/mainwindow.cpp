@@ -12,6 +12,7 @@
 #include "money/bankaccountswindow.h"
 #include "customers/customerregisterwindow.h"
 #include "money/receiptswindow.h"
+#include "money/moneylistwindow.h"
 #include "money/statementwindow.h"
 #include "money/writeoffwindow.h"
 #include "materials/materialswindow.h"
@@ -123,6 +124,12 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     m_materials = new MaterialsWindow(ctx, this);
     m_materialUsage = new MaterialUsageWindow(ctx, this);
     m_orders = new OrderEntryWindow(ctx, this);
+    for (const auto &[target, member] : {std::pair{Target::ReceiptList, MoneyLists::Member::Receipts},
+                                         std::pair{Target::ExpenseList, MoneyLists::Member::Expenses},
+                                         std::pair{Target::PerformanceDetail, MoneyLists::Member::PerformanceDetail},
+                                         std::pair{Target::PerformanceSummary, MoneyLists::Member::PerformanceSummary},
+                                         std::pair{Target::HandlerList, MoneyLists::Member::Handlers}})
+        m_moneyLists[target] = new MoneyListWindow(ctx, member, this);
 
     buildMenu();
     buildToolbar();
@@ -481,6 +488,11 @@ bool MainWindow::isAvailable(Target target) const
     case Target::WriteOff:
     case Target::Receipts:
     case Target::CustomerStatement:
+    case Target::ReceiptList:
+    case Target::ExpenseList:
+    case Target::PerformanceDetail:
+    case Target::PerformanceSummary:
+    case Target::HandlerList:
     case Target::MaterialMaster:
     case Target::MaterialMasterWithDiscount:
     case Target::MaterialUsage:
@@ -546,6 +558,13 @@ void MainWindow::open(Target target)
         break;
     case Target::CustomerStatement:
         showListWindow(m_statement);
+        break;
+    case Target::ReceiptList:
+    case Target::ExpenseList:
+    case Target::PerformanceDetail:
+    case Target::PerformanceSummary:
+    case Target::HandlerList:
+        showListWindow(m_moneyLists.at(target));
         break;
     case Target::CustomerRegister:
         m_register->exec();

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <map>
 #include <optional>
 
 class AppContext;
@@ -25,6 +26,7 @@ class FinishedGoodsWindow;
 class CustomerRegisterWindow;
 class ReceiptsWindow;
 class StatementWindow;
+class MoneyListWindow;
 class WriteOffWindow;
 class MaterialsWindow;
 class MaterialUsageWindow;
@@ -130,6 +132,8 @@ private:
     MaterialsWindow *m_materials;
     MaterialUsageWindow *m_materialUsage;
     OrderEntryWindow *m_orders;
+    // The money lists and summaries, by their entry.
+    std::map<Target, MoneyListWindow *> m_moneyLists;
     QLabel *m_wzz;
     QLabel *m_wscp;
     QLabel *m_wsk;
