@@ -21,6 +21,7 @@
 #include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QPixmap>
+#include <QTimer>
 #include <QValueAxis>
 
 namespace {
@@ -103,6 +104,9 @@ MoneyListWindow::MoneyListWindow(AppContext &ctx, MoneyLists::Member member, QWi
     d.listAccessibleName = m_def.caption;
     d.columns = columnsOf(member);
     d.editTable = m_def.editTable;
+    // The count and sums of a long range (the summary aggregates whole tables) do not hold the
+    // list up.
+    d.totalsInBackground = true;
     // Empty until a range or a box is given, or "确定 &T" is pressed.
     d.searchOnOpen = false;
     d.actions = {command(str("确定 &T"), "BitBtn1",
@@ -127,8 +131,18 @@ MoneyListWindow::MoneyListWindow(AppContext &ctx, MoneyLists::Member member, QWi
     if (member == M::PerformanceSummary || member == M::Handlers)
         page()->list()->setAlternateRowColor(DataGrid::moneyGreen());
 
+    // The chart is drawn once the list is on screen, so the rows never wait for it; a burst of
+    // reads draws it once.
     if (m_chartView)
-        connect(page(), &ListPage::listShown, this, [this] { updateChart(); });
+        connect(page(), &ListPage::listShown, this, [this] {
+            if (m_chartPending)
+                return;
+            m_chartPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_chartPending = false;
+                updateChart();
+            });
+        });
     // The expense items offered follow the supplier in box 1.
     if (member == M::Expenses)
         connect(page()->filters(), &FilterPanel::changed, this, [this](const QString &name) {

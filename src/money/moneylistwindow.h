@@ -19,7 +19,8 @@ public:
     MoneyListWindow(AppContext &ctx, MoneyLists::Member member, QWidget *parent = nullptr);
 
     MoneyLists::Member member() const { return m_def.member; }
-    // The chart beside the list; null for a member without one.
+    // The chart beside the list, drawn when the event loop is next free after the list was
+    // read; null for a member without one.
     QChartView *chartView() const { return m_chartView; }
 
 private:
@@ -33,4 +34,5 @@ private:
     AppContext &m_ctx;
     MoneyLists::Definition m_def;
     QChartView *m_chartView = nullptr;
+    bool m_chartPending = false;
 };

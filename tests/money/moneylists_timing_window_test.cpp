@@ -41,20 +41,34 @@ TEST(MoneyListsTiming, EachListAndTheSummaryOverAYear)
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         DataGrid *grid = window.page()->list();
+        auto report = [&](const char *what, qint64 firstRows, qint64 counted) {
+            std::printf("[   TIME   ] %s %s: %lld ms to the first rows, %lld ms to %d rows counted and the chart drawn\n",
+                        qPrintable(window.windowTitle()), what, static_cast<long long>(firstRows),
+                        static_cast<long long>(counted), grid->rowCount());
+        };
+        QElapsedTimer timer;
+        // One date alone sets no range: "确定 &T" lists all three years.
         window.page()->filters()->control<QLineEdit>(QStringLiteral("fedit"))->setText(first.toString(Qt::ISODate));
         QApplication::processEvents();
-        QElapsedTimer timer;
-        timer.start();
-        // The second box completes the range: the list, its count and sums and the chart follow.
-        window.page()->filters()->control<QLineEdit>(QStringLiteral("tedit"))->setText(last.toString(Qt::ISODate));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->rowCount() > 0; }, 60000));
-        const qint64 firstRows = timer.elapsed();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->totalsPending(); }, 60000));
-        const qint64 counted = timer.elapsed();
-        std::printf("[   TIME   ] %s %s..%s: %lld ms to the first rows (chart included), %lld ms to %d rows counted\n",
-                    qPrintable(window.windowTitle()), qPrintable(first.toString(Qt::ISODate)),
-                    qPrintable(last.toString(Qt::ISODate)), static_cast<long long>(firstRows),
-                    static_cast<long long>(counted), grid->rowCount());
+        timer.start();
+        window.findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+        qint64 firstRows = timer.elapsed();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->totalsPending(); }, 60000));
+        QApplication::processEvents();
+        report("all years", firstRows, timer.elapsed());
+
+        // The second date completes the range: the list, its count and sums and the chart follow.
+        timer.start();
+        window.page()->filters()->control<QLineEdit>(QStringLiteral("tedit"))->setText(last.toString(Qt::ISODate));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.page()->statement().select.contains(QStringLiteral(" WHERE ")); },
+                                    60000));
+        firstRows = timer.elapsed();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->totalsPending(); }, 60000));
+        // The chart is drawn next.
+        QApplication::processEvents();
+        report(qPrintable(first.toString(Qt::ISODate) + QStringLiteral("..") + last.toString(Qt::ISODate)), firstRows,
+               timer.elapsed());
         EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
     }
 }

@@ -101,6 +101,21 @@ protected:
     {
         return QTest::qWaitFor([&] { return w.page()->list()->rowCount() == rows; }, 3000);
     }
+    // The chart's first series holds `points` points (days or bars).
+    static bool chartHas(MoneyListWindow &w, int points)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const QList<QAbstractSeries *> all = w.chartView()->chart()->series();
+                if (all.isEmpty())
+                    return false;
+                if (auto *line = qobject_cast<QLineSeries *>(all.first()))
+                    return line->count() == points;
+                auto *bars = qobject_cast<QBarSeries *>(all.first());
+                return bars && !bars->barSets().isEmpty() && bars->barSets().first()->count() == points;
+            },
+            3000);
+    }
     static QPushButton *button(MoneyListWindow &w, const char *name) { return w.findChild<QPushButton *>(u(name)); }
 };
 
@@ -188,6 +203,7 @@ TEST_F(MoneyListWindowTest, SummaryChartShowsTheListedDaysAndSavesAsPicture)
     DataGrid *list = w->page()->list();
     ASSERT_TRUE(listsRows(*w, 3));
     ASSERT_TRUE(w->chartView());
+    ASSERT_TRUE(chartHas(*w, 3));
     // Each series' point of a day is that day's row of the list (newest first there).
     QHash<QString, QLineSeries *> series;
     for (QAbstractSeries *s : w->chartView()->chart()->series())
@@ -211,6 +227,7 @@ TEST_F(MoneyListWindowTest, SummaryChartShowsTheListedDaysAndSavesAsPicture)
     // A narrower range: the chart follows.
     type(*w, "fedit", u("2026-11-10"));
     ASSERT_TRUE(listsRows(*w, 2));
+    ASSERT_TRUE(chartHas(*w, 2));
     auto *first = qobject_cast<QLineSeries *>(w->chartView()->chart()->series().value(0));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->count(), 2);
@@ -232,6 +249,7 @@ TEST_F(MoneyListWindowTest, TotalsChartSumsTheListPerDay)
     type(*w, "tedit", u("2026-11-30"));
     ASSERT_TRUE(listsRows(*w, 3));
     ASSERT_TRUE(w->chartView());
+    ASSERT_TRUE(chartHas(*w, 2));
     const QList<QAbstractSeries *> series = w->chartView()->chart()->series();
     ASSERT_EQ(series.size(), 1);
     auto *bars = qobject_cast<QBarSeries *>(series.first());
