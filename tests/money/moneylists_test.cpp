@@ -1,6 +1,8 @@
 #include "db/database.h"
 #include "money/cents.h"
 #include "money/moneylists.h"
+#include "list/listedrows.h"
+#include "list/tablesource.h"
 #include "support/builders.h"
 #include "support/testdb.h"
 
@@ -233,6 +235,23 @@ TEST_P(MoneyListsTest, ChartTotalsFollowTheFilterByDayOrMonth)
 
     EXPECT_EQ(MoneyLists::groupingFor(QDate(2026, 11, 1), QDate(2026, 11, 30)), MoneyLists::Grouping::Day);
     EXPECT_EQ(MoneyLists::groupingFor(QDate(2026, 1, 1), QDate(2026, 12, 31)), MoneyLists::Grouping::Month);
+}
+
+TEST_P(MoneyListsTest, TheExpenseListEditsTheBooksRowsOfItsFilter)
+{
+    const MoneyLists::Definition expenses = MoneyLists::definition(Member::Expenses);
+    QVariantMap values = range("2026-11-11", "2026-11-30");
+    values.insert(u("shp"), u("灯管"));
+    const TableRows rows = listedRows(expenses.query.statement(db().dialect(), values), expenses.editTable);
+    TableSource source(db(), rows.table, rows.where, rows.params, rows.orderBy);
+    source.load();
+    ASSERT_EQ(source.rowCount(), 2);
+    const int amount = source.fields().indexOf(u("金额"));
+    EXPECT_EQ(Cents::of(source.value(0, amount)), 3970);
+    EXPECT_EQ(Cents::of(source.value(1, amount)), 10);
+    ASSERT_TRUE(source.setValue(1, amount, 0.15));
+    source.write(source.pendingRows());
+    EXPECT_EQ(Cents::of(db().scalar(u("SELECT SUM(金额) FROM zcdjM WHERE 支出项目 = '灯管'"))), 3985);
 }
 
 TEST_P(MoneyListsTest, ExpenseItemsFollowTheSupplier)
