@@ -124,7 +124,7 @@ MoneyListWindow::MoneyListWindow(AppContext &ctx, MoneyLists::Member member, QWi
         m_chartView->setAccessibleName(member == M::PerformanceSummary ? str("每日销售、收款和利润图")
                                                                        : str("金额合计图"));
         m_chartView->setRenderHint(QPainter::Antialiasing);
-        m_chartView->setMinimumWidth(member == M::PerformanceSummary ? 420 : 280);
+        m_chartView->setMinimumWidth(member == M::PerformanceSummary ? 420 : 380);
         d.besideList = m_chartView;
     }
     setPage(new ListPage(ctx, d));
@@ -267,7 +267,7 @@ void MoneyListWindow::showTotalsChart()
     QStringList categories;
     qreal high = 0;
     for (const MoneyLists::Point &p : points) {
-        categories << p.period.toString(grouping == MoneyLists::Grouping::Day ? str("MM-dd") : str("yyyy-MM"));
+        categories << p.period.toString(grouping == MoneyLists::Grouping::Day ? str("MM-dd") : str("yy/MM"));
         *set << yuan(p.cents);
         high = qMax(high, yuan(p.cents));
     }
@@ -276,6 +276,11 @@ void MoneyListWindow::showTotalsChart()
     chart->addSeries(series);
     auto *x = new QBarCategoryAxis;
     x->append(categories);
+    // Upright labels fit under narrow bars.
+    x->setLabelsAngle(-90);
+    QFont small = x->labelsFont();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    x->setLabelsFont(small);
     auto *y = new QValueAxis;
     y->setRange(0, high > 0 ? high : 1);
     y->applyNiceNumbers();
