@@ -17,6 +17,7 @@
 #include "customers/customerregisterwindow.h"
 #include "money/expensewindows.h"
 #include "money/receiptswindow.h"
+#include "money/moneylistwindow.h"
 #include "money/statementwindow.h"
 #include "money/writeoffwindow.h"
 #include "materials/materialswindow.h"
@@ -133,6 +134,12 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     m_restore = new RestoreWindow(ctx, this);
     m_cheques = new ChequeWindow(ctx, this);
     connect(m_restore, &RestoreWindow::dataRestored, this, &MainWindow::RefreshWorkCounters);
+    for (const auto &[target, member] : {std::pair{Target::ReceiptList, MoneyLists::Member::Receipts},
+                                         std::pair{Target::ExpenseList, MoneyLists::Member::Expenses},
+                                         std::pair{Target::PerformanceDetail, MoneyLists::Member::PerformanceDetail},
+                                         std::pair{Target::PerformanceSummary, MoneyLists::Member::PerformanceSummary},
+                                         std::pair{Target::HandlerList, MoneyLists::Member::Handlers}})
+        m_moneyLists[target] = new MoneyListWindow(ctx, member, this);
 
     buildMenu();
     buildToolbar();
@@ -513,6 +520,11 @@ bool MainWindow::isAvailable(Target target) const
     case Target::WriteOff:
     case Target::Receipts:
     case Target::CustomerStatement:
+    case Target::ReceiptList:
+    case Target::ExpenseList:
+    case Target::PerformanceDetail:
+    case Target::PerformanceSummary:
+    case Target::HandlerList:
     case Target::MaterialMaster:
     case Target::MaterialMasterWithDiscount:
     case Target::MaterialUsage:
@@ -582,6 +594,13 @@ void MainWindow::open(Target target)
         break;
     case Target::CustomerStatement:
         showListWindow(m_statement);
+        break;
+    case Target::ReceiptList:
+    case Target::ExpenseList:
+    case Target::PerformanceDetail:
+    case Target::PerformanceSummary:
+    case Target::HandlerList:
+        showListWindow(m_moneyLists.at(target));
         break;
     case Target::CustomerRegister:
         m_register->exec();

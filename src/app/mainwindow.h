@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <map>
 #include <optional>
 
 class AppContext;
@@ -26,6 +27,7 @@ class CustomerRegisterWindow;
 class ExpenseEntryWindow;
 class ReceiptsWindow;
 class StatementWindow;
+class MoneyListWindow;
 class WriteOffWindow;
 class MaterialsWindow;
 class MaterialUsageWindow;
@@ -141,6 +143,8 @@ private:
     BackupWindow *m_backup;
     RestoreWindow *m_restore;
     ChequeWindow *m_cheques;
+    // The money lists and summaries, by their entry.
+    std::map<Target, MoneyListWindow *> m_moneyLists;
     QLabel *m_wzz;
     QLabel *m_wscp;
     QLabel *m_wsk;

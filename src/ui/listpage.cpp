@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "app/userdate.h"
 #include "db/database.h"
+#include "list/listedrows.h"
 #include "list/tickedrows.h"
 #include "export/exportgrid.h"
 #include "ui/datagrid.h"
@@ -60,7 +61,7 @@ ListPage::ListPage(AppContext &ctx, Declaration declaration, QWidget *parent)
         m_list->setTickWriter(m_decl.tickField,
                               [this](const QVariant &rowKey, bool ticked) { tickedRows().setTicked(rowKey, ticked); });
     } else {
-        m_list->setReadOnly(true);
+        m_list->setReadOnly(m_decl.editTable.isEmpty());
     }
     if (!m_decl.rowColors.field.isEmpty() || m_decl.rowColors.rule) {
         const RowColors colors = m_decl.rowColors;
@@ -127,6 +128,13 @@ ListPage::ListPage(AppContext &ctx, Declaration declaration, QWidget *parent)
             split->setStretchFactor(1, 2);
             layout->addWidget(split, 1);
         }
+    } else if (m_decl.besideList) {
+        auto *split = new QSplitter(Qt::Horizontal);
+        split->addWidget(listBox);
+        split->addWidget(m_decl.besideList);
+        split->setStretchFactor(0, 3);
+        split->setStretchFactor(1, 2);
+        layout->addWidget(split, 1);
     } else {
         layout->addWidget(listBox, 1);
     }
@@ -200,7 +208,11 @@ void ListPage::showStatement(const ListStatement &statement, bool keyRepeats)
     // The grid announces its new current row, even none, which reopens the detail.
     const ListStatement shown =
         m_decl.tickTable.isEmpty() ? statement : tickedRows().withTicks(statement, m_decl.tickField);
-    m_list->setQuery(m_ctx.db(), shown.select, shown.params, shown.orderBy, shown.key);
+    if (!m_decl.editTable.isEmpty())
+        m_list->setTable(m_ctx.db(), listedRows(shown, m_decl.editTable));
+    else
+        m_list->setQuery(m_ctx.db(), shown.select, shown.params, shown.orderBy, shown.key);
+    emit listShown();
 }
 
 TickedRows ListPage::tickedRows() const
@@ -216,6 +228,7 @@ bool ListPage::refresh(const QVariant &onKey)
     const int row = m_list->currentRow();
     const QVariant key = currentKey();
     const bool ok = m_list->refresh(onKey);
+    emit listShown();
     if (!onKey.isNull())
         return ok;
     // The grid finds the row again by its key; where a row is listed more than once, stay on

@@ -92,6 +92,11 @@ public:
         // The list shows search 0 when the page is made; a page that starts with a statement of
         // its own says no.
         bool searchOnOpen = true;
+        // The list's rows are rows of this table, edited in place (saved when the row is left);
+        // the searches select them by their key. Empty: a read-only query list.
+        QString editTable;
+        // A widget of the window's own beside the list (a chart); the page takes it.
+        QWidget *besideList = nullptr;
     };
 
     ListPage(AppContext &ctx, Declaration declaration, QWidget *parent = nullptr);
@@ -126,6 +131,9 @@ public:
 
 signals:
     void currentKeyChanged(const QVariant &key);
+    // The list was read: a search or statement shown, or the list read again (what follows the
+    // whole list, a chart of it, reads it again).
+    void listShown();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -347,6 +347,45 @@ TEST_F(MainWindowTest, MaterialEntriesOpenTheirWindowsAndTheManagersEntryShowsTh
     }
 }
 
+TEST_F(MainWindowTest, MoneyListsOpenFromMenuAndGroupBarForManagerOrFinanceOnly)
+{
+    const std::pair<const char *, const char *> lists[] = {{"实收一览表", "TssylbForm"},
+                                                           {"支出一览表", "TzcylbForm"},
+                                                           {"业绩明细表", "TyjbForm"},
+                                                           {"业绩汇总表", "TyjbhzForm"},
+                                                           {"收支经手人一览表", "TszylbForm"}};
+    for (const auto &[caption, formName] : lists) {
+        const QString text = QString::fromUtf8(caption);
+        QAction *menu = menuEntry(QStringLiteral("&C.统计报表"), text);
+        const QList<QAction *> group = actions(QLatin1Char(' ') + text);
+        ASSERT_TRUE(menu) << caption;
+        ASSERT_EQ(group.size(), 1) << caption;
+        for (QAction *entry : {menu, group.first()}) {
+            EXPECT_TRUE(entry->isEnabled()) << caption;
+            ui.clear();
+            loginAs(QStringLiteral("A"), QStringLiteral("操作"));
+            entry->trigger();
+            EXPECT_EQ(ui.lastMessage(), QStringLiteral("没有权限使用统计报表!")) << caption;
+            for (const QString &right : {QStringLiteral("管理"), QStringLiteral("财务")}) {
+                loginAs(QStringLiteral("A"), right);
+                QString opened;
+                QString title;
+                bool maximised = false;
+                onNextModal([&](QWidget *w) {
+                    opened = w->objectName();
+                    title = w->windowTitle();
+                    maximised = w->windowState() & Qt::WindowMaximized;
+                    w->close();
+                });
+                entry->trigger();
+                EXPECT_EQ(opened, QString::fromUtf8(formName)) << caption;
+                EXPECT_EQ(title, text);
+                EXPECT_TRUE(maximised) << caption;
+            }
+        }
+    }
+}
+
 TEST_F(MainWindowTest, StatisticsPopupNeedsManagerOrFinance)
 {
     auto *button = window->findChild<QPushButton *>(QStringLiteral("statisticsButton"));

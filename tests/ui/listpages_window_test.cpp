@@ -5,6 +5,7 @@
 #include "db/database.h"
 #include "customers/customerregisterwindow.h"
 #include "money/expensewindows.h"
+#include "money/moneylistwindow.h"
 #include "money/receiptswindow.h"
 #include "money/statementwindow.h"
 #include "materials/materialswindow.h"
@@ -49,6 +50,13 @@ void seedOrders(Database &db)
 {
     for (const auto &[no, customer] : {std::pair{"S1", "金鼎装饰"}, std::pair{"S2", "城南烟酒店"}, std::pair{"S3", "华联超市"}})
         db.exec(u("INSERT INTO shd (送货单号, 客户名称, 状态) VALUES (:n, :c, '未打印')"), {{u("n"), u(no)}, {u("c"), u(customer)}});
+}
+
+// A money list's page, in its window.
+std::pair<QWidget *, ListPage *> moneyList(AppContext &ctx, MoneyLists::Member member)
+{
+    auto *window = new MoneyListWindow(ctx, member);
+    return {window, window->page()};
 }
 
 const PageCase kPages[] = {
@@ -148,6 +156,20 @@ const PageCase kPages[] = {
      [](Database &) {}, nullptr, nullptr, {"银行名称", "日期年大", "金额大写", "金额小写", "币别"},
      {"printButton", "addButton", "editButton", "saveButton", "deleteButton", "printAcross", "printDownNoStub",
       "designAcross", "designDownNoStub"}},
+    {"TssylbFormPage", [](AppContext &ctx) { return moneyList(ctx, MoneyLists::Member::Receipts); },
+     [](Database &db) {
+         for (const char *customer : {"金鼎装饰", "城南烟酒店", "华联超市"})
+             db.exec(u("INSERT INTO ywsk (客户名称, 金额, 收入帐户) VALUES (:c, 10, '现金')"), {{u("c"), u(customer)}});
+     },
+     "skh", "金鼎装饰", {"收款日期", "客户名称", "收入帐户", "金额", "已核销"}, {"BitBtn1", "BitBtn2", "BitBtn3"}},
+    {"TzcylbFormPage", [](AppContext &ctx) { return moneyList(ctx, MoneyLists::Member::Expenses); },
+     [](Database &db) {
+         for (const char *supplier : {"光明五金", "华亚灯饰", "城南建材"})
+             db.exec(u("INSERT INTO zcdjM (供应商, 支出项目, 金额) VALUES (:s, '油漆', 10)"), {{u("s"), u(supplier)}});
+     },
+     "skh", "光明五金", {"登记日期", "支出项目", "金额", "已付金额", "供应商", "经手人"}, {"BitBtn1", "BitBtn2", "BitBtn3"}},
+    {"TyjbFormPage", [](AppContext &ctx) { return moneyList(ctx, MoneyLists::Member::PerformanceDetail); }, seedOrders,
+     "skh", "金鼎装饰", {"登记日期", "客户名称", "业务单号", "金额", "已收款", "应收款"}, {"BitBtn1", "BitBtn2", "BitBtn3"}},
 };
 
 class ListPagesTest : public GuiTest, public ::testing::WithParamInterface<PageCase>

@@ -1,0 +1,9 @@
+#include "db/periods.h"
+
+#include "db/dialect.h"
+
+QString monthOf(const Dialect &dialect, const QString &expr)
+{
+    return dialect.isPostgres() ? QStringLiteral("CAST(date_trunc('month', %1) AS DATE)").arg(expr)
+                                : QStringLiteral("date(%1, 'start of month')").arg(expr);
+}

@@ -1,0 +1,179 @@
+#include "money/moneylists.h"
+
+#include "db/database.h"
+#include "db/periods.h"
+#include "money/cents.h"
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+ListFilter dates(const char *column)
+{
+    return ListFilter::dateRange(str("fedit"), str("日期 从："), str("tedit"), str("到："), str(column));
+}
+
+// A box compared with a whole stored value; its drop-down offers the stored values of
+// `pastColumn` (empty: the window fills it).
+ListFilter box(const char *name, const char *label, const char *column, const char *pastColumn)
+{
+    ListFilter f = ListFilter::equals(str(name), str(label), str(column), pastColumn != nullptr);
+    if (pastColumn)
+        f.pastValuesColumn = str(pastColumn);
+    else
+        f.dropDown = true;
+    return f;
+}
+
+} // namespace
+
+const QList<MoneyLists::Member> &MoneyLists::members()
+{
+    static const QList<Member> all{Member::Receipts, Member::Expenses, Member::PerformanceDetail,
+                                   Member::PerformanceSummary, Member::Handlers};
+    return all;
+}
+
+MoneyLists::Definition MoneyLists::definition(Member member)
+{
+    Definition d{member, {}, {}, {}, false, {}, {}, {}, {}, {}};
+    ListQuery &q = d.query;
+    switch (member) {
+    case Member::Receipts:
+        d.formName = str("TssylbForm");
+        d.caption = str("实收一览表");
+        q.select = str("SELECT ywsk.日期 AS 日期, ywsk.客户名称 AS 客户名称, ywsk.金额 AS 金额, ywsk.已核销 AS 已核销, "
+                       "ywsk.收入帐户 AS 收入帐户, ywsk.收款人 AS 收款人, ywsk.备注 AS 备注, ywsk.编号 AS 编号 FROM ywsk");
+        q.table = str("ywsk");
+        q.key = str("编号");
+        q.orderBy = str("日期, 客户名称, 编号");
+        q.filters << dates("ywsk.日期") << box("skh", "客户名称：", "ywsk.客户名称", "客户名称")
+                  << box("shp", "收入帐户：", "ywsk.收入帐户", "收入帐户");
+        d.printCaption = str("打印实收一览表&P");
+        d.storedFormat = str("实收一览表");
+        d.reportDataset = str("ssylbbdst");
+        d.exportTitle = str("实 收 一 览 表");
+        break;
+    case Member::Expenses:
+        d.formName = str("TzcylbForm");
+        d.caption = str("支出一览表");
+        q.select = str("SELECT * FROM zcdjM");
+        q.table = str("zcdjM");
+        q.key = str("编号");
+        q.orderBy = str("日期, 供应商, 编号");
+        q.filters << dates("zcdjM.日期") << box("skh", "供货商：", "zcdjM.供应商", "供应商")
+                  << box("shp", "支出项目：", "zcdjM.支出项目", nullptr);
+        d.printCaption = str("打印支出一览表&P");
+        d.storedFormat = str("支出一览表");
+        d.reportDataset = str("zcylbbdst");
+        d.exportTitle = str("支 出 一 览 表");
+        d.editTable = str("zcdjM");
+        break;
+    case Member::PerformanceDetail:
+        d.formName = str("TyjbForm");
+        d.caption = str("业绩明细表");
+        // A missing received amount counts 0: the whole total is still owed.
+        q.select = str("SELECT shd.日期2 AS 日期, shd.客户名称 AS 客户名称, shd.送货单号 AS 业务单号, shd.总金额 AS 总金额, "
+                       "shd.已收金额 AS 已收金额, COALESCE(shd.总金额, 0) - COALESCE(shd.已收金额, 0) AS 应收金额, "
+                       "shd.业务员 AS 业务员, shd.备注 AS 备注 FROM shd");
+        q.table = str("shd");
+        q.key = str("业务单号");
+        q.orderBy = str("日期, 客户名称, 业务单号");
+        q.filters << dates("shd.日期2") << box("skh", "客户名称：", "shd.客户名称", "客户名称")
+                  << box("shp", "业务员：", "shd.业务员", "业务员");
+        d.printCaption = str("打印业绩明细表&P");
+        d.storedFormat = str("业绩明细表");
+        d.reportDataset = str("yjmxbbdst");
+        d.exportTitle = str("业 绩 明 细 表");
+        break;
+    case Member::PerformanceSummary:
+        d.formName = str("TyjbhzForm");
+        d.caption = str("业绩汇总表");
+        // One row per day of szrq; a day without sales, receipts or expenses counts them 0.
+        q.select = str("SELECT szrq.日期 AS 日期, xshz.销售金额 AS 销售金额, skhz.已收款 AS 已收款, "
+                       "COALESCE(xshz.销售金额, 0) - COALESCE(skhz.已收款, 0) AS 应收金额, "
+                       "zchz.应付金额 AS 应付金额, zchz.现付金额 AS 现付金额, "
+                       "COALESCE(xshz.销售金额, 0) - COALESCE(zchz.应付金额, 0) AS 当日利润 "
+                       "FROM ((szrq LEFT JOIN xshz ON szrq.日期 = xshz.日期) LEFT JOIN zchz ON szrq.日期 = zchz.日期) "
+                       "LEFT JOIN skhz ON szrq.日期 = skhz.日期");
+        q.key = str("日期");
+        q.orderBy = str("日期 DESC");
+        q.filters << dates("szrq.日期");
+        d.printCaption = str("打印业绩汇总表&P");
+        d.storedFormat = str("业绩汇总表");
+        d.reportDataset = str("yjhzbbdst");
+        d.exportTitle = str("业 绩 汇 总 表");
+        break;
+    case Member::Handlers:
+        d.formName = str("TszylbForm");
+        d.caption = str("收支经手人一览表");
+        q.select = str("SELECT skzc.日期 AS 日期, skzc.实收金额 AS 实收金额, skzc.收款人 AS 收款人, "
+                       "skzc.支出金额 AS 支出金额, skzc.支出人 AS 支出人 FROM skzc");
+        q.key = str("日期");
+        q.orderBy = str("日期 DESC, 收款人, 支出人");
+        q.filters << dates("skzc.日期");
+        d.keyRepeats = true;
+        d.printCaption = str("打印收支一览表&P");
+        d.storedFormat = str("收支一览表");
+        d.reportDataset = str("szylbbdst");
+        d.exportTitle = str("收支经手人一览表");
+        break;
+    }
+    return d;
+}
+
+QStringList MoneyLists::expenseItems(const QString &supplier)
+{
+    SqlQuery q(m_db, str("SELECT DISTINCT 支出项目 FROM zcdjM WHERE 供应商 = :kmc AND 支出项目 IS NOT NULL "
+                         "AND 支出项目 <> '' ORDER BY 支出项目"));
+    q.bind(str("kmc"), supplier.trimmed()).exec();
+    QStringList items;
+    while (q.next())
+        items << q.value(0).toString();
+    return items;
+}
+
+RowSet MoneyLists::rows(const ListStatement &listed)
+{
+    return RowSet::read(m_db, str("SELECT * FROM (%1) AS t ORDER BY %2").arg(listed.select, listed.orderBy),
+                        listed.params);
+}
+
+MoneyLists::Grouping MoneyLists::groupingFor(const QDate &from, const QDate &to)
+{
+    return from.isValid() && to.isValid() && from.daysTo(to) <= 92 ? Grouping::Day : Grouping::Month;
+}
+
+QList<MoneyLists::Point> MoneyLists::totalsPerPeriod(const ListStatement &listed, const QString &dayColumn,
+                                                     const QString &amountColumn, Grouping grouping)
+{
+    const Dialect &d = m_db.dialect();
+    const QString period = grouping == Grouping::Day ? d.dayOf(QStringLiteral("t.") + dayColumn)
+                                                     : monthOf(d, QStringLiteral("t.") + dayColumn);
+    const RowSet r = RowSet::read(m_db,
+                                  str("SELECT %1 AS p, SUM(COALESCE(t.%2, 0)) AS s FROM (%3) AS t "
+                                      "WHERE t.%4 IS NOT NULL GROUP BY %1 ORDER BY 1")
+                                      .arg(period, amountColumn, listed.select, dayColumn),
+                                  listed.params);
+    QList<Point> points;
+    for (const QVariantList &row : r.rows)
+        points << Point{row.value(0).toDate(), Cents::of(row.value(1))};
+    return points;
+}
+
+QList<MoneyLists::SummaryDay> MoneyLists::summaryDays(const ListStatement &listed)
+{
+    const RowSet r = RowSet::read(
+        m_db, str("SELECT 日期, 销售金额, 已收款, 应收金额, 应付金额, 现付金额, 当日利润 FROM (%1) AS t ORDER BY 日期")
+                  .arg(listed.select),
+        listed.params);
+    QList<SummaryDay> days;
+    for (const QVariantList &row : r.rows)
+        days << SummaryDay{row.value(0).toDate(),     Cents::of(row.value(1)), Cents::of(row.value(2)),
+                           Cents::of(row.value(3)), Cents::of(row.value(4)), Cents::of(row.value(5)),
+                           Cents::of(row.value(6))};
+    return days;
+}

@@ -1,0 +1,292 @@
+#include "money/moneylistwindow.h"
+
+#include "app/appcontext.h"
+#include "app/userdate.h"
+#include "db/database.h"
+#include "export/exportgrid.h"
+#include "money/cents.h"
+#include "reports/report.h"
+#include "reports/storedformats.h"
+#include "ui/datagrid.h"
+#include "ui/datagridexport.h"
+#include "ui/filterpanel.h"
+#include "ui/pickbox.h"
+#include "ui/uiservices.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QLineSeries>
+#include <QPixmap>
+#include <QTimer>
+#include <QValueAxis>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+ListAction command(const QString &caption, const char *name, std::function<QString()> run)
+{
+    ListAction a;
+    a.caption = caption;
+    a.objectName = str(name);
+    a.scope = ListAction::Scope::None;
+    a.writes = false;
+    a.refreshAfter = false;
+    a.run = [run = std::move(run)](const QSqlRecord &) { return run(); };
+    return a;
+}
+
+const QColor kFuchsia(255, 0, 255);
+const QColor kYellow(255, 255, 0);
+
+QList<GridColumn> columnsOf(MoneyLists::Member member)
+{
+    using M = MoneyLists::Member;
+    const QColor green = DataGrid::moneyGreen();
+    switch (member) {
+    case M::Receipts:
+        return Columns()
+            .text(str("日期"), str("收款日期")).text(str("客户名称")).text(str("收入帐户")).footer(str("合计"))
+            .money(str("金额")).sum().money(str("已核销")).sum().text(str("收款人")).text(str("备注"));
+    case M::Expenses:
+        return Columns()
+            .text(str("日期"), str("登记日期")).text(str("支出项目")).footer(str("合计")).text(str("数量")).sum()
+            .text(str("单位")).money(str("单价")).money(str("金额")).sum().money(str("已付金额")).sum()
+            .text(str("备注")).text(str("供应商")).text(str("支出人"), str("经手人")).text(str("支出帐户"));
+    case M::PerformanceDetail:
+        return Columns()
+            .text(str("日期"), str("登记日期")).text(str("客户名称")).text(str("业务单号")).footer(str("合计"))
+            .money(str("总金额"), str("金额")).sum().money(str("已收金额"), str("已收款")).sum()
+            .money(str("应收金额"), str("应收款")).sum().text(str("业务员")).text(str("备注")).allReadOnly();
+    case M::PerformanceSummary:
+        return Columns()
+            .text(str("日期")).footer(str("合计"))
+            .money(str("销售金额")).sum().color(green).money(str("已收款"), str("已收金额")).sum().color(green)
+            .money(str("应收金额")).sum().color(green)
+            .money(str("应付金额")).sum().color(kFuchsia).money(str("现付金额"), str("已付金额")).sum().color(kFuchsia)
+            .money(str("当日利润")).sum().color(kYellow).allReadOnly();
+    case M::Handlers:
+        return Columns()
+            .text(str("日期")).footer(str("合计"))
+            .text(str("实收金额")).format(str("###,###,###.##")).sum().text(str("收款人"), str("经手人"))
+            .text(str("支出金额")).format(str("###,###,###.##")).sum().text(str("支出人"), str("经手人"))
+            .allReadOnly();
+    }
+    return {};
+}
+
+qreal yuan(qint64 cents)
+{
+    return Cents::amount(cents);
+}
+
+} // namespace
+
+MoneyListWindow::MoneyListWindow(AppContext &ctx, MoneyLists::Member member, QWidget *parent)
+    : ListWindow(Frame{MoneyLists::definition(member).caption, MoneyLists::definition(member).formName, nullptr, {},
+                       str("关闭 &X")},
+                 parent),
+      m_ctx(ctx), m_def(MoneyLists::definition(member))
+{
+    using M = MoneyLists::Member;
+    ListPage::Declaration d;
+    d.objectName = m_def.formName + str("Page");
+    d.searches = {{m_def.query, m_def.keyRepeats}};
+    d.filterColumns = 4;
+    d.listObjectName = str("hgrid");
+    d.listAccessibleName = m_def.caption;
+    d.columns = columnsOf(member);
+    d.editTable = m_def.editTable;
+    // The count and sums of a long range (the summary aggregates whole tables) do not hold the
+    // list up.
+    d.totalsInBackground = true;
+    // Empty until a range or a box is given, or "确定 &T" is pressed.
+    d.searchOnOpen = false;
+    d.actions = {command(str("确定 &T"), "BitBtn1",
+                         [this] {
+                             page()->runSearch(0);
+                             return QString();
+                         }),
+                 command(m_def.printCaption, "BitBtn2", [this] { return print(); }),
+                 command(str("导出Excel"), "BitBtn3", [this] { return exportList(); })};
+    if (member == M::PerformanceSummary)
+        d.actions << command(str("保存图表"), "saveChart", [this] { return saveChart(); });
+    if (member == M::Receipts || member == M::Expenses || member == M::PerformanceSummary) {
+        m_chartView = new QChartView(new QChart);
+        m_chartView->setObjectName(str("chart"));
+        m_chartView->setAccessibleName(member == M::PerformanceSummary ? str("每日销售、收款和利润图")
+                                                                       : str("金额合计图"));
+        m_chartView->setRenderHint(QPainter::Antialiasing);
+        m_chartView->setMinimumWidth(member == M::PerformanceSummary ? 420 : 380);
+        d.besideList = m_chartView;
+    }
+    setPage(new ListPage(ctx, d));
+    if (member == M::PerformanceSummary || member == M::Handlers)
+        page()->list()->setAlternateRowColor(DataGrid::moneyGreen());
+
+    // The chart is drawn once the list is on screen, so the rows never wait for it; a burst of
+    // reads draws it once.
+    if (m_chartView)
+        connect(page(), &ListPage::listShown, this, [this] {
+            if (m_chartPending)
+                return;
+            m_chartPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_chartPending = false;
+                updateChart();
+            });
+        });
+    // The expense items offered follow the supplier in box 1.
+    if (member == M::Expenses)
+        connect(page()->filters(), &FilterPanel::changed, this, [this](const QString &name) {
+            if (name != str("skh"))
+                return;
+            const QString supplier = page()->filters()->values().value(str("skh")).toString();
+            m_ctx.attempt(this, [this, supplier] {
+                page()->filters()->control<PickBox>(str("shp"))->setValues(MoneyLists(m_ctx.db()).expenseItems(supplier));
+            });
+        });
+}
+
+QString MoneyListWindow::print()
+{
+    page()->runSearch(0);
+    Database &db = m_ctx.db();
+    Report report;
+    report.bindDataset(m_def.reportDataset, ReportDataset(MoneyLists(db).rows(page()->statement())));
+    // No format stored under the list's name: nothing is printed.
+    if (!LoadStoredFormat(db, report, m_def.storedFormat))
+        return {};
+    ShowReport(report, this, m_ctx.ui());
+    return {};
+}
+
+QString MoneyListWindow::exportList()
+{
+    page()->runSearch(0);
+    DataGridExportSource source(*page()->list());
+    ExportGridToExcel(source, m_def.exportTitle, m_ctx.ui(), this);
+    return {};
+}
+
+QString MoneyListWindow::saveChart()
+{
+    const QString path = m_ctx.ui().saveFileName(this, str("保存图表"), m_def.caption + str(".png"), str("PNG 图片 (*.png)"));
+    if (path.isEmpty())
+        return {};
+    if (!m_chartView->grab().save(path, "PNG"))
+        return str("图表未能保存，请换一个文件夹再试。");
+    return {};
+}
+
+void MoneyListWindow::updateChart()
+{
+    m_ctx.attempt(this, [this] {
+        if (m_def.member == MoneyLists::Member::PerformanceSummary)
+            showSummaryChart();
+        else
+            showTotalsChart();
+    });
+}
+
+void MoneyListWindow::showSummaryChart()
+{
+    const QList<MoneyLists::SummaryDay> days = MoneyLists(m_ctx.db()).summaryDays(page()->statement());
+    QChart *chart = m_chartView->chart();
+    chart->removeAllSeries();
+    for (QAbstractAxis *axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+    chart->setTitle(m_def.caption);
+
+    auto *sales = new QLineSeries;
+    sales->setName(str("销售金额"));
+    auto *received = new QLineSeries;
+    received->setName(str("已收款"));
+    auto *profit = new QLineSeries;
+    profit->setName(str("当日利润"));
+    qreal low = 0;
+    qreal high = 0;
+    for (const MoneyLists::SummaryDay &day : days) {
+        const qreal at = QDateTime(day.day, QTime(0, 0)).toMSecsSinceEpoch();
+        sales->append(at, yuan(day.sales));
+        received->append(at, yuan(day.received));
+        profit->append(at, yuan(day.profit));
+        for (qint64 v : {day.sales, day.received, day.profit}) {
+            low = qMin(low, yuan(v));
+            high = qMax(high, yuan(v));
+        }
+    }
+    auto *x = new QDateTimeAxis;
+    x->setFormat(days.size() > 92 ? str("yyyy-MM") : str("MM-dd"));
+    if (!days.isEmpty()) {
+        // A single day still gets a visible span.
+        x->setRange(QDateTime(days.first().day.addDays(-1), QTime(0, 0)), QDateTime(days.last().day.addDays(1), QTime(0, 0)));
+    }
+    auto *y = new QValueAxis;
+    y->setRange(low, high > low ? high : low + 1);
+    y->applyNiceNumbers();
+    y->setLabelFormat(str("%.0f"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (QLineSeries *series : {sales, received, profit}) {
+        series->setPointsVisible(days.size() <= 62);
+        chart->addSeries(series);
+        series->attachAxis(x);
+        series->attachAxis(y);
+    }
+}
+
+void MoneyListWindow::showTotalsChart()
+{
+    const QVariantMap values = page()->filters()->values();
+    const auto from = parseUserDate(values.value(str("fedit")).toString());
+    const auto to = parseUserDate(values.value(str("tedit")).toString());
+    const MoneyLists::Grouping grouping =
+        from && to ? MoneyLists::groupingFor(*from, *to) : MoneyLists::Grouping::Month;
+    const QList<MoneyLists::Point> points =
+        MoneyLists(m_ctx.db()).totalsPerPeriod(page()->statement(), str("日期"), str("金额"), grouping);
+
+    QChart *chart = m_chartView->chart();
+    chart->removeAllSeries();
+    for (QAbstractAxis *axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+    chart->setTitle(grouping == MoneyLists::Grouping::Day ? str("每日金额合计") : str("每月金额合计"));
+    chart->legend()->hide();
+    auto *set = new QBarSet(str("金额"));
+    QStringList categories;
+    qreal high = 0;
+    for (const MoneyLists::Point &p : points) {
+        categories << p.period.toString(grouping == MoneyLists::Grouping::Day ? str("MM-dd") : str("yy/MM"));
+        *set << yuan(p.cents);
+        high = qMax(high, yuan(p.cents));
+    }
+    auto *series = new QBarSeries;
+    series->append(set);
+    chart->addSeries(series);
+    auto *x = new QBarCategoryAxis;
+    x->append(categories);
+    // Upright labels fit under narrow bars.
+    x->setLabelsAngle(-90);
+    QFont small = x->labelsFont();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    x->setLabelsFont(small);
+    auto *y = new QValueAxis;
+    y->setRange(0, high > 0 ? high : 1);
+    y->applyNiceNumbers();
+    y->setLabelFormat(str("%.0f"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(x);
+    series->attachAxis(y);
+}
