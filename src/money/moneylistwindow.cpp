@@ -228,8 +228,17 @@ void MoneyListWindow::showSummaryChart()
     auto *x = new QDateTimeAxis;
     x->setFormat(days.size() > 92 ? str("yyyy-MM") : str("MM-dd"));
     if (!days.isEmpty()) {
-        // A single day still gets a visible span.
-        x->setRange(QDateTime(days.first().day.addDays(-1), QTime(0, 0)), QDateTime(days.last().day.addDays(1), QTime(0, 0)));
+        // The days come newest first; a single day still gets a visible span, and a short range
+        // a tick on every day, so each point sits on its own date.
+        QDate first = days.first().day;
+        QDate last = first;
+        for (const MoneyLists::SummaryDay &day : days) {
+            first = qMin(first, day.day);
+            last = qMax(last, day.day);
+        }
+        x->setRange(QDateTime(first.addDays(-1), QTime(0, 0)), QDateTime(last.addDays(1), QTime(0, 0)));
+        const qint64 ticks = first.daysTo(last) + 3;
+        x->setTickCount(ticks <= 12 ? int(ticks) : 8);
     }
     auto *y = new QValueAxis;
     y->setRange(low, high > low ? high : low + 1);
