@@ -80,8 +80,15 @@ LoginWindow::LoginWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     status->setSizeGripEnabled(false);
     status->showMessage(QStringLiteral("初始用户为 A 或者 B，也可选择输入，密码为空!"));
 
+    m_firstSteps = new QLabel(QStringLiteral("第一次使用：以 A 登录（A 是管理员），请先在“用户管理”中为 A 设置密码。"));
+    m_firstSteps->setObjectName(QStringLiteral("firstSteps"));
+    m_firstSteps->setWordWrap(true);
+    m_firstSteps->setStyleSheet(QStringLiteral("color: #b00000"));
+    m_firstSteps->hide();
+
     auto *outer = new QVBoxLayout(this);
     outer->addLayout(form);
+    outer->addWidget(m_firstSteps);
     outer->addWidget(status);
     outer->setContentsMargins(16, 16, 16, 4);
     setMinimumWidth(360);
@@ -99,6 +106,9 @@ void LoginWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     loadUsers();
+    bool first = false;
+    m_ctx.attempt(this, [&] { first = UserStore(m_ctx.db()).firstManagerWithoutPassword(); });
+    m_firstSteps->setVisible(first);
     m_uid->setFocus();
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 class AppContext;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -36,6 +37,7 @@ private:
     QToolButton *m_suid;
     QMenu *m_userMenu;
     QLineEdit *m_upass;
+    QLabel *m_firstSteps;
     QPushButton *m_dlbtn;
     QPushButton *m_quit;
     std::optional<int> m_chosen;

@@ -9,6 +9,7 @@
 #include "backup/databackup.h"
 #include "app/userswindow.h"
 #include "app/loginwindow.h"
+#include "app/userstore.h"
 #include "app/workcounters.h"
 #include "app/companywindow.h"
 #include "app/settingswindow.h"
@@ -41,6 +42,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -447,6 +449,7 @@ void MainWindow::afterLogin()
     m_ctx.attempt(this, [&] { m_ctx.reloadCompany(); });
     // Ticks left by a program that ended without clearing them (a crash, a power cut).
     m_ctx.attempt(this, [this] { TickedRows::forgetOlderThan(m_ctx.db(), m_ctx.now().addDays(-7)); });
+    offerFirstManager();
     RefreshWorkCounters();
     const QString folder = prepareDayBackupFolder(m_ctx.dataDir(), m_ctx.today());
     m_ctx.setDayBackupFolder(folder);
@@ -455,6 +458,26 @@ void MainWindow::afterLogin()
                                      .arg(QDir::toNativeSeparators(QDir(m_ctx.dataDir()).filePath(QStringLiteral("数据备份")))),
                            QStringLiteral("信息"), MessageIcon::Warning);
     statusBar()->showMessage(QStringLiteral("用户：%1    数据库：%2").arg(m_ctx.loginName(), m_ctx.db().target().describe()));
+}
+
+void MainWindow::offerFirstManager()
+{
+    // A database from before the first manager existed: nobody could ever give a right. A is
+    // asked once (the answer is remembered beside the data) whether to become the manager.
+    if (m_ctx.loginName() != QLatin1String("A"))
+        return;
+    bool hasManager = true;
+    if (!m_ctx.attempt(this, [&] { hasManager = UserStore(m_ctx.db()).hasManager(); }) || hasManager)
+        return;
+    QSettings asked(QDir(m_ctx.dataDir()).filePath(QStringLiteral("signshop.ini")), QSettings::IniFormat);
+    const QString key = QStringLiteral("firstManagerAsked/") + m_ctx.db().target().describe();
+    if (asked.value(key).toBool())
+        return;
+    asked.setValue(key, true);
+    if (m_ctx.ui().ask(this,
+                       QStringLiteral("还没有任何用户有“管理”权限，没有人能设置其他用户的权限。\n是否让用户 A 成为管理员？"),
+                       QStringLiteral("信息")))
+        m_ctx.attempt(this, [this] { UserStore(m_ctx.db()).makeManager(m_ctx.currentUserId()); });
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -91,6 +91,8 @@ public:
     bool runLogin();
     // What follows a successful login: counters, the day's backup folder.
     void afterLogin();
+    // Asks A once to become the manager of a database where nobody has the right 管理.
+    void offerFirstManager();
     // Whether showing the window starts the login (tests log in themselves).
     void setLoginOnShow(bool on) { m_loginOnShow = on; }
 

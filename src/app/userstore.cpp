@@ -161,3 +161,20 @@ QStringList UserStore::staffNames()
 {
     return m_db.distinctTexts(QStringLiteral("ygzl"), QStringLiteral("员工姓名"));
 }
+
+bool UserStore::hasManager()
+{
+    return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM usertable WHERE 权限 = '管理'")).toInt() > 0;
+}
+
+void UserStore::makeManager(int id)
+{
+    m_db.exec(QStringLiteral("UPDATE usertable SET 权限 = '管理' WHERE rid = :id"), {{QStringLiteral("id"), id}});
+}
+
+bool UserStore::firstManagerWithoutPassword()
+{
+    return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM usertable WHERE 用户 = 'A' AND 权限 = '管理' AND "
+                                      "(密码 IS NULL OR 密码 = '')"))
+               .toInt() > 0;
+}

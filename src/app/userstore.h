@@ -38,6 +38,11 @@ public:
     void remove(int id);
 
     bool passwordMatches(int id, const QString &typed);
+    // Whether any account has the right 管理 (someone can give rights).
+    bool hasManager();
+    void makeManager(int id);
+    // The manager of a new database, A, still without a password.
+    bool firstManagerWithoutPassword();
 
     // The names an account can be given: the staff register's (ygzl) 员工姓名, each once, in
     // order, without empty ones.

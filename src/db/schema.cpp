@@ -280,9 +280,12 @@ QList<ViewDef> viewDefs(const Dialect &d)
 
 void insertInitialRows(Database &db)
 {
-    for (const char *user : {"A", "B"})
-        db.exec(QStringLiteral("INSERT INTO usertable (用户, 密码, 职务, 权限, 提示) VALUES (:u, NULL, '', '', :f)"),
-                {{QStringLiteral("u"), QString::fromUtf8(user)}, {QStringLiteral("f"), false}});
+    // A is the shop's first manager, so that someone can open 用户管理 and give rights.
+    for (const auto &[user, right] : {std::pair{"A", "管理"}, std::pair{"B", ""}})
+        db.exec(QStringLiteral("INSERT INTO usertable (用户, 密码, 职务, 权限, 提示) VALUES (:u, NULL, '', :r, :f)"),
+                {{QStringLiteral("u"), QString::fromUtf8(user)},
+                 {QStringLiteral("r"), QString::fromUtf8(right)},
+                 {QStringLiteral("f"), false}});
     db.exec(QStringLiteral("INSERT INTO 销货单位 (月天格式, 自定格式, 是否删除, 默认格式) VALUES ('每月从1开始', '', :f, '')"),
             {{QStringLiteral("f"), false}});
     db.exec(QStringLiteral("INSERT INTO djno (送货单日期, 送货单号, 进仓单日期, 进仓单号) VALUES ('', 1, '', 0)"));

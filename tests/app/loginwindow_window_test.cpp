@@ -3,6 +3,7 @@
 #include "support/guitest.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -111,6 +112,26 @@ TEST_F(LoginWindowTest, QuitRejects)
     form->findChild<QPushButton *>(QStringLiteral("BitBtn2"))->click();
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_FALSE(form->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoginWindowTest, TheFirstManagerIsToldToSetAPasswordFirst)
+{
+    auto *hint = form->findChild<QLabel *>(QStringLiteral("firstSteps"));
+    ASSERT_TRUE(hint);
+    const auto reshown = [&] {
+        form->hide();
+        form->show();
+        return hint->isVisible();
+    };
+    db().exec(QStringLiteral("UPDATE usertable SET 权限 = '管理' WHERE 用户 = 'A'"));
+    EXPECT_TRUE(reshown()) << "a new database: A manages and has no password";
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("为 A 设置密码")));
+    db().exec(QStringLiteral("UPDATE usertable SET 密码 = :p WHERE 用户 = 'A'"), {{QStringLiteral("p"), hashPassword(QStringLiteral("secret"))}});
+    EXPECT_FALSE(reshown());
 }
 
 } // namespace

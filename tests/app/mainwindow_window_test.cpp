@@ -30,6 +30,8 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        // Someone manages this database (the first-manager question has its own test).
+        db().exec(QStringLiteral("UPDATE usertable SET 权限 = '管理' WHERE 用户 = 'B'"));
         window = std::make_unique<MainWindow>(*ctx);
         window->setLoginOnShow(false);
         window->show();
@@ -183,6 +185,28 @@ TEST_F(MainWindowTest, FinishedGoodsOpenFromTheirEntriesAndADeliveryNoteDropsThe
     EXPECT_EQ(printed, 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return counter("wscp") == QStringLiteral("0"); }, 2000))
         << "without waiting for the minute's refresh";
+}
+
+TEST_F(MainWindowTest, ADatabaseWithoutAManagerAsksAOnceToBecomeIt)
+{
+    db().exec(QStringLiteral("UPDATE usertable SET 权限 = ''"));
+    loginAs(QStringLiteral("B"), QString());
+    window->afterLogin();
+    EXPECT_TRUE(ui.questions.isEmpty()) << "only A is asked";
+
+    loginAs(QStringLiteral("A"), QString());
+    ui.answers.enqueue(false);
+    window->afterLogin();
+    EXPECT_TRUE(ui.lastQuestion().startsWith(QStringLiteral("还没有任何用户有“管理”权限")));
+    window->afterLogin();
+    EXPECT_EQ(ui.questions.size(), 1) << "asked once, the answer remembered";
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 权限 FROM usertable WHERE 用户 = 'A'")).toString(), QString());
+
+    // Another database beside it is asked again; yes makes A the manager.
+    QFile::remove(QDir(m_dir.path()).filePath(QStringLiteral("signshop.ini")));
+    ui.answers.enqueue(true);
+    window->afterLogin();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 权限 FROM usertable WHERE 用户 = 'A'")).toString(), QStringLiteral("管理"));
 }
 
 TEST_F(MainWindowTest, AfterLoginPreparesTheDayBackupFolder)

@@ -42,11 +42,10 @@ TEST_P(SchemaTest, NewDatabaseHasInitialRows)
     users.exec();
     QStringList names;
     while (users.next()) {
-        names << users.value(0).toString();
+        names << users.value(0).toString() + QLatin1Char(':') + users.value(2).toString();
         EXPECT_TRUE(users.value(1).isNull());
-        EXPECT_TRUE(users.value(2).toString().isEmpty());
     }
-    EXPECT_EQ(names, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A:管理"), QStringLiteral("B:")})) << "A can give rights from the start";
 
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 销货单位")).toInt(), 1);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 月天格式 FROM 销货单位")).toString(), QStringLiteral("每月从1开始"));
