@@ -18,7 +18,6 @@
 
 namespace {
 
-const char *const kTitle = "岚峤广告招牌制作管理软件 D2012 专业版";
 
 void printErr(const QString &text)
 {
@@ -65,7 +64,8 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
+    // No display name: the platform would append it to every window title, message boxes
+    // included ("信…"). The main window carries the program's name itself.
     // Standard buttons and dialogs speak Chinese like the rest of the program.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QTranslator qtTranslator;

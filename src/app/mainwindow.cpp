@@ -87,7 +87,7 @@ public:
     AboutDialog(const QString &database, QWidget *parent) : QDialog(parent)
     {
         setWindowTitle(QStringLiteral("关于"));
-        auto *title = new QLabel(QApplication::applicationDisplayName());
+        auto *title = new QLabel(MainWindow::programTitle());
         title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
         auto *text = new QLabel(QStringLiteral("广告招牌设计制作的业务管理：客户、业务单、制作、送货、物料、采购、收款、支出与报表。\n\n数据库：%1")
                                     .arg(database));
@@ -108,7 +108,7 @@ public:
 MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(QApplication::applicationDisplayName());
+    setWindowTitle(programTitle());
 
     // Every window is made once and reused for the whole run, keeping its state.
     m_login = new LoginWindow(ctx, this);
@@ -152,7 +152,11 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({200, 800});
     setCentralWidget(splitter);
-    statusBar()->showMessage(QStringLiteral("数据库：%1").arg(ctx.db().target().describe()));
+    // Who works on which database stays in view: menu hints and passing messages take the
+    // status bar's left part only.
+    m_where = new QLabel(QStringLiteral("数据库：%1").arg(ctx.db().target().describe()));
+    m_where->setObjectName(QStringLiteral("whereLabel"));
+    statusBar()->addPermanentWidget(m_where);
 
     // Runs in the event loop of whatever window is open, modal ones included.
     m_timer3 = new QTimer(this);
@@ -457,7 +461,7 @@ void MainWindow::afterLogin()
         m_ctx.ui().message(this, QStringLiteral("无法建立备份文件夹：%1")
                                      .arg(QDir::toNativeSeparators(QDir(m_ctx.dataDir()).filePath(QStringLiteral("数据备份")))),
                            QStringLiteral("信息"), MessageIcon::Warning);
-    statusBar()->showMessage(QStringLiteral("用户：%1    数据库：%2").arg(m_ctx.loginName(), m_ctx.db().target().describe()));
+    m_where->setText(QStringLiteral("用户：%1    数据库：%2").arg(m_ctx.loginName(), m_ctx.db().target().describe()));
 }
 
 void MainWindow::offerFirstManager()

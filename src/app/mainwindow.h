@@ -43,6 +43,8 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
+    // The program's name, the main window's caption.
+    static QString programTitle() { return QStringLiteral("岚峤广告招牌制作管理软件 D2012 专业版"); }
     // Where an entry of the menu, toolbar, group bar, flow panel or pop-ups leads.
     enum class Target
     {
@@ -135,6 +137,7 @@ private:
     ProductionWindow *m_production;
     FinishedGoodsWindow *m_finishedGoods;
     WriteOffWindow *m_writeOff;
+    QLabel *m_where = nullptr;
     ReceiptsWindow *m_receipts;
     StatementWindow *m_statement;
     CustomerRegisterWindow *m_register;

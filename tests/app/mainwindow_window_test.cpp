@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -62,6 +63,9 @@ protected:
 
 TEST_F(MainWindowTest, ShowsMenusGroupsAndFlowPanel)
 {
+    // The name is the main window's own; no display name is set for the platform to append to
+    // every other window's title.
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("岚峤广告招牌制作管理软件 D2012 专业版"));
     QStringList menus;
     for (QAction *a : window->menuBar()->actions())
         menus << a->text();
@@ -207,6 +211,17 @@ TEST_F(MainWindowTest, ADatabaseWithoutAManagerAsksAOnceToBecomeIt)
     ui.answers.enqueue(true);
     window->afterLogin();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 权限 FROM usertable WHERE 用户 = 'A'")).toString(), QStringLiteral("管理"));
+}
+
+TEST_F(MainWindowTest, TheUserAndDatabaseStayInTheStatusBarWhateverPassesThrough)
+{
+    window->afterLogin();
+    auto *where = window->findChild<QLabel *>(QStringLiteral("whereLabel"));
+    ASSERT_TRUE(where);
+    EXPECT_TRUE(where->text().startsWith(QStringLiteral("用户：A")));
+    window->statusBar()->showMessage(QStringLiteral("菜单提示"));
+    EXPECT_TRUE(where->isVisibleTo(window.get()));
+    EXPECT_TRUE(where->text().contains(QStringLiteral("数据库：")));
 }
 
 TEST_F(MainWindowTest, AfterLoginPreparesTheDayBackupFolder)
