@@ -578,7 +578,7 @@ void OrderEntryWindow::reprintOrder(const QString &orderNumber)
         store.markPrinted(orderNumber);
         const OrderPrintRows rows = store.printRows(orderNumber);
         const ReportDataset order(rows.order);
-        for (const char *field : {"日期", "交货日期", "送货单号", "大写金额"})
+        for (const char *field : {"日期", "交货日期", "送货单号", "大写金额", "录入人员"})
             header.insert(QString::fromUtf8(field), order.rowCount() ? order.value(0, QString::fromUtf8(field)) : QVariant());
         report.bindDataset(QStringLiteral("xhbdbst"), order);
         report.bindDataset(QStringLiteral("sdbst"), ReportDataset(rows.lines));
@@ -592,6 +592,8 @@ void OrderEntryWindow::reprintOrder(const QString &orderNumber)
     report.setText(QStringLiteral("jhrq"), header.value(QStringLiteral("交货日期")).toString());
     report.setText(QStringLiteral("shdno"), header.value(QStringLiteral("送货单号")).toString());
     report.setText(QStringLiteral("dxje"), header.value(QStringLiteral("大写金额")).toString());
+    // Who took the order, as the first print showed it.
+    report.setText(QStringLiteral("kdr"), header.value(QStringLiteral("录入人员")).toString());
     ShowReport(report, this, m_ctx.ui());
 }
 

@@ -685,6 +685,7 @@ TEST_F(OrderIntakeWindow, ReprintMarksTheOrderPrintedAndFillsTheContractFromTheO
         .set("交货日期", "2026/2/9")
         .state("未打印")
         .set("大写金额", "人民币叁佰圆整")
+        .set("录入人员", "王芳")
         .line("灯箱", 2, 150)
         .insert();
     auto form = open();
@@ -705,10 +706,11 @@ TEST_F(OrderIntakeWindow, ReprintMarksTheOrderPrintedAndFillsTheContractFromTheO
 
     setContractLayout(true);
     db().exec(QStringLiteral("UPDATE shd SET 状态 = '未打印'"));
-    QString shdno, shrq, dxje, line;
+    QString shdno, shrq, dxje, line, kdr;
     {
         ScopedShowReportHandler handler([&](Report &report) {
             ++shown;
+            kdr = report.layout().findObject(QStringLiteral("kdr"))->text;
             shdno = report.layout().findObject(QStringLiteral("shdno"))->text;
             shrq = report.layout().findObject(QStringLiteral("shrq"))->text;
             dxje = report.layout().findObject(QStringLiteral("dxje"))->text;
@@ -722,6 +724,7 @@ TEST_F(OrderIntakeWindow, ReprintMarksTheOrderPrintedAndFillsTheContractFromTheO
     EXPECT_EQ(shrq, QStringLiteral("2026年02月01日"));
     EXPECT_EQ(dxje, QStringLiteral("人民币叁佰圆整"));
     EXPECT_EQ(line, QStringLiteral("灯箱"));
+    EXPECT_EQ(kdr, QStringLiteral("王芳")) << "who took the order, not who reprints it";
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 状态 FROM shd")).toString(), QStringLiteral("已打印"));
 
     // An order further on is printed again as it is.
