@@ -642,7 +642,8 @@ void OrderEntryWindow::copyRecordedOrder(const QString &orderNumber)
     const bool ok = m_ctx.attempt(
         this, [&] { copied = OrderStore(m_ctx.db()).copy(*m_numbering, m_number->text(), orderNumber); });
     proposeNumber();
-    m_records->rerun();
+    // The list shows the copy, to be changed next.
+    m_records->rerun(ok && copied ? QVariant(*copied) : QVariant());
     if (ok && copied)
         m_ctx.ui().message(this, QStringLiteral("业务单已复制"), QStringLiteral("信息"));
 }

@@ -22,7 +22,8 @@ public:
     // The customer tree's find box: every customer whose name contains the text.
     void showOrdersLike(const QString &findText);
     // Runs the current query again, keeping the current order.
-    bool rerun() { return refresh(); }
+    // Reads the list again on the same row, or on `onKey`'s row where one is given and listed.
+    bool rerun(const QVariant &onKey = {}) { return refresh(onKey); }
 
     QString currentOrderNumber() const { return currentKey().toString(); }
 

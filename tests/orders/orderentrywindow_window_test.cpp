@@ -810,6 +810,7 @@ TEST_F(OrderIntakeWindow, CopyingAnOrderTwiceGivesConsecutiveEditableOrders)
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shdsp")), 3);
     EXPECT_EQ(form->orderNumberBox()->text().toLongLong(), first.toLongLong() + 2);
     EXPECT_EQ(records->orderGrid()->rowCount(), 3);
+    EXPECT_EQ(records->currentOrderNumber(), numbers[1]) << "the list shows the newest copy";
 }
 
 } // namespace
