@@ -16,7 +16,7 @@ public:
     explicit MaterialStore(Database &db) : m_db(db) {}
 
     // The list in the order of its running number; the find box "locedit" narrows it by code
-    // (or barcode), name, category, specification, unit, pinyin and wubi code.
+    // (or barcode), name, category, 规格型号, unit, pinyin and wubi code.
     static ListQuery materialsQuery();
     // One material as an editable row, by its 编号; no row for a null one.
     static TableRows materialRows(const QVariant &id);

@@ -369,16 +369,8 @@ void MaterialsWindow::pickCurrent()
 
 void MaterialsWindow::reject()
 {
-    DataGrid *row = editRow();
-    if (row->hasPendingEdits()) {
-        if (m_ctx.ui().ask(this, str("您修改了这笔记录,要保存吗?"), kInfo)) {
-            if (!row->save())
-                return;
-        } else {
-            row->discardEdits();
-        }
-    }
-    row->setReadOnly(true);
+    if (!closeEditRow())
+        return;
     m_line.reset();
-    ListWindow::reject();
+    QDialog::reject();
 }

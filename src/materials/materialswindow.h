@@ -26,7 +26,7 @@ public:
         QString code;
         QString name;
         QString category;
-        QString spec;
+        QString model;
         QString unit;
         QVariant price;
         QVariant discount;

@@ -33,7 +33,7 @@ QVariantMap rowParams(const MaterialUsage &u)
                   {QStringLiteral("ywdh"), textOrNull(u.order)},
                   {QStringLiteral("spbh"), textOrNull(u.code)},
                   {QStringLiteral("mc"), textOrNull(u.name)},
-                  {QStringLiteral("gg"), textOrNull(u.spec)},
+                  {QStringLiteral("gg"), textOrNull(u.model)},
                   {QStringLiteral("dw"), textOrNull(u.unit)},
                   {QStringLiteral("sl"), optional(u.quantity)},
                   {QStringLiteral("dj"), optional(u.price)},
@@ -124,7 +124,7 @@ std::optional<MaterialUsage> MaterialUsageStore::usage(const QVariant &rid)
     u.order = q.value(1).toString();
     u.code = q.value(2).toString();
     u.name = q.value(3).toString();
-    u.spec = q.value(4).toString();
+    u.model = q.value(4).toString();
     u.unit = q.value(5).toString();
     u.quantity = number(6);
     u.price = number(7);

@@ -17,7 +17,7 @@ struct MaterialUsage
     QString order;
     QString code;
     QString name;
-    QString spec;
+    QString model;
     QString unit;
     std::optional<double> quantity;
     std::optional<double> price;
@@ -31,7 +31,7 @@ struct MaterialFacts
 {
     QString code;
     QVariant name;
-    QVariant spec;
+    QVariant model;
     QVariant unit;
     QVariant price;
 };

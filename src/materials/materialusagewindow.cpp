@@ -174,7 +174,7 @@ void MaterialUsageWindow::materialLeft()
             field(str(name))->setText(value.toString());
     };
     fill("wlmc", facts->name);
-    fill("ggxh", facts->spec);
+    fill("ggxh", facts->model);
     fill("dw", facts->unit);
     if (!facts->price.isNull())
         field(QStringLiteral("dj"))->setText(formatNumber(facts->price.toDouble(), QStringLiteral("0.00")));
@@ -234,7 +234,7 @@ std::optional<MaterialUsage> MaterialUsageWindow::readEntry()
     u.order = text("ywdh");
     u.code = text("wlbh");
     u.name = text("wlmc");
-    u.spec = text("ggxh");
+    u.model = text("ggxh");
     u.unit = text("dw");
     u.remark = text("BZ");
     for (const char *name : kMakerFields)
@@ -276,7 +276,7 @@ QString MaterialUsageWindow::edit()
     field(QStringLiteral("ywdh"))->setText(u->order);
     field(QStringLiteral("wlbh"))->setText(u->code);
     field(QStringLiteral("wlmc"))->setText(u->name);
-    field(QStringLiteral("ggxh"))->setText(u->spec);
+    field(QStringLiteral("ggxh"))->setText(u->model);
     field(QStringLiteral("dw"))->setText(u->unit);
     field(QStringLiteral("sl"))->setText(quantity(u->quantity));
     field(QStringLiteral("dj"))->setText(money(u->price));

@@ -209,17 +209,3 @@ bool ExpenseQueryWindow::settleEditRow()
     return editRow()->save();
 }
 
-void ExpenseQueryWindow::reject()
-{
-    DataGrid *row = editRow();
-    if (row->hasPendingEdits()) {
-        if (m_ctx.ui().ask(this, str("您修改了这笔记录,要保存吗?"), kInfo)) {
-            if (!row->save())
-                return;
-        } else {
-            row->discardEdits();
-        }
-    }
-    row->setReadOnly(true);
-    ListWindow::reject();
-}

@@ -18,7 +18,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void reject() override;
 
 private:
     QString edit();

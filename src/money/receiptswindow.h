@@ -31,8 +31,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    // The close box, Escape and 关闭 come here: an edited receipt is saved or dropped first.
-    void reject() override;
 
 private:
     QString saveReceipt(bool print);

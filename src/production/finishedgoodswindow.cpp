@@ -186,17 +186,3 @@ void FinishedGoodsWindow::announceChange()
     QMetaObject::invokeMethod(this, &FinishedGoodsWindow::goodsChanged, Qt::QueuedConnection);
 }
 
-void FinishedGoodsWindow::reject()
-{
-    DataGrid *row = editRow();
-    if (row->hasPendingEdits()) {
-        if (m_ctx.ui().ask(this, str("您修改了这笔记录,要保存吗?"), kInfo)) {
-            if (!row->save())
-                return;
-        } else {
-            row->discardEdits();
-        }
-    }
-    row->setReadOnly(true);
-    ListWindow::reject();
-}

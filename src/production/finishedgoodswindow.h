@@ -23,10 +23,6 @@ signals:
     // changed.
     void goodsChanged();
 
-protected:
-    // The close box, Escape and 关闭 come here: an edited product is saved or dropped first.
-    void reject() override;
-
 private:
     QString add();
     QString edit();

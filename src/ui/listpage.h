@@ -122,6 +122,8 @@ public:
 
     DataGrid *list() const { return m_list; }
     DataGrid *detail() const { return m_detail; }
+    // Whether the detail is an edit row under the list (Detail::stripRows).
+    bool hasEditRow() const { return m_decl.detail && m_decl.detail->stripRows > 0; }
     DataGrid *sideDetail() const { return m_sideDetail; }
     FilterPanel *filters() const { return m_filters; }
     QMenu *menu() const { return m_menu; }

@@ -1,5 +1,9 @@
 #include "ui/listwindow.h"
 
+#include "app/appcontext.h"
+#include "ui/datagrid.h"
+#include "ui/uiservices.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSplitter>
@@ -85,4 +89,27 @@ void ListWindow::insertTab(int index, QWidget *tab, const QString &tabCaption)
 {
     if (m_tabs)
         m_tabs->insertTab(index, tab, tabCaption);
+}
+
+bool ListWindow::closeEditRow()
+{
+    if (!m_page || !m_page->hasEditRow())
+        return true;
+    DataGrid *row = m_page->detail();
+    if (row->hasPendingEdits()) {
+        if (m_page->context().ui().ask(this, QStringLiteral("您修改了这笔记录,要保存吗?"), QStringLiteral("信息"))) {
+            if (!row->save())
+                return false;
+        } else {
+            row->discardEdits();
+        }
+    }
+    row->setReadOnly(true);
+    return true;
+}
+
+void ListWindow::reject()
+{
+    if (closeEditRow())
+        QDialog::reject();
 }

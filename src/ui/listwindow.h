@@ -37,6 +37,10 @@ protected:
     // For a window whose page is made after the frame (its commands call the window).
     ListWindow(const Frame &frame, QWidget *parent);
     void setPage(ListPage *page);
+    // The close box, Escape and 关闭 come here: an edited row under the list is saved or dropped
+    // first (the user is asked); false when saving failed and the window must stay.
+    bool closeEditRow();
+    void reject() override;
     // Another page as a further tab (the frame must have a tab caption).
     void addPage(ListPage *page, const QString &tabCaption);
     // A tab of the window's own (a record form) at `index` among the tabs.
