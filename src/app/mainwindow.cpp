@@ -8,6 +8,7 @@
 #include "app/restorewindow.h"
 #include "backup/databackup.h"
 #include "app/userswindow.h"
+#include "app/helpwindow.h"
 #include "app/loginwindow.h"
 #include "app/userstore.h"
 #include "app/workcounters.h"
@@ -415,8 +416,18 @@ QWidget *MainWindow::buildFlowPanel()
     add(QStringLiteral("未收款业务："), m_wsk, QStringLiteral("笔"));
     counters->addStretch();
 
+    m_firstSteps = new QLabel(QStringLiteral("第一次使用：请先在“基础资料 → 公司资料”中填写公司名称，"
+                                             "再到“用户管理”为 A 设置密码并增加用户。详见“系统 → 帮助”。"));
+    m_firstSteps->setObjectName(QStringLiteral("firstStepsHint"));
+    m_firstSteps->setWordWrap(true);
+    m_firstSteps->setStyleSheet(QStringLiteral("color: #1f4e8c; background: #fff8d6; border: 1px solid #e0c872;"
+                                               " padding: 6px; font-size: 14px;"));
+    m_firstSteps->hide();
+
     auto *outer = new QVBoxLayout(panel);
     outer->setContentsMargins(40, 30, 40, 30);
+    outer->addWidget(m_firstSteps);
+    outer->addSpacing(12);
     outer->addLayout(grid);
     outer->addSpacing(24);
     outer->addWidget(line);
@@ -454,6 +465,7 @@ void MainWindow::afterLogin()
     // Ticks left by a program that ended without clearing them (a crash, a power cut).
     m_ctx.attempt(this, [this] { TickedRows::forgetOlderThan(m_ctx.db(), m_ctx.now().addDays(-7)); });
     offerFirstManager();
+    updateFirstSteps();
     RefreshWorkCounters();
     const QString folder = prepareDayBackupFolder(m_ctx.dataDir(), m_ctx.today());
     m_ctx.setDayBackupFolder(folder);
@@ -462,6 +474,13 @@ void MainWindow::afterLogin()
                                      .arg(QDir::toNativeSeparators(QDir(m_ctx.dataDir()).filePath(QStringLiteral("数据备份")))),
                            QStringLiteral("信息"), MessageIcon::Warning);
     m_where->setText(QStringLiteral("用户：%1    数据库：%2").arg(m_ctx.loginName(), m_ctx.db().target().describe()));
+}
+
+void MainWindow::updateFirstSteps()
+{
+    std::optional<CompanyRecord> company;
+    m_ctx.attempt(this, [&] { company = CompanyStore(m_ctx.db()).load(); });
+    m_firstSteps->setVisible(company && company->text(QStringLiteral("中文名称")).trimmed().isEmpty());
 }
 
 void MainWindow::offerFirstManager()
@@ -593,6 +612,7 @@ void MainWindow::open(Target target)
         break;
     case Target::Company:
         m_company->exec();
+        updateFirstSteps();
         break;
     case Target::Settings:
         m_settings->exec();
@@ -682,7 +702,8 @@ void MainWindow::showListWindow(QDialog *window)
 
 void MainWindow::openHelp(const QString &fileName, const QString &otherName)
 {
-    // The document lives beside the data or beside the program; both names have been used.
+    // A shop's own help document beside the data or the program (both names have been used)
+    // opens with the desktop's program for it; otherwise the manual that comes with the program.
     QString found;
     for (const QString &dir : {m_ctx.dataDir(), m_ctx.programDir()}) {
         for (const QString &name : {fileName, otherName}) {
@@ -691,15 +712,13 @@ void MainWindow::openHelp(const QString &fileName, const QString &otherName)
                 found = path;
         }
     }
-    if (found.isEmpty()) {
-        m_ctx.ui().message(this, QStringLiteral("找不到帮助文档“%1”。\n请把它放在 %2 中。")
-                                     .arg(fileName, QDir::toNativeSeparators(m_ctx.programDir())),
-                           QStringLiteral("信息"), MessageIcon::Warning);
+    if (!found.isEmpty() && m_ctx.ui().openDocument(QUrl::fromLocalFile(found)))
         return;
-    }
-    if (!m_ctx.ui().openDocument(QUrl::fromLocalFile(found)))
-        m_ctx.ui().message(this, QStringLiteral("没有可以打开帮助文档的程序：\n%1").arg(QDir::toNativeSeparators(found)),
-                           QStringLiteral("信息"), MessageIcon::Warning);
+    if (!m_help)
+        m_help = new HelpWindow(this);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
 }
 
 void MainWindow::startCalculator()

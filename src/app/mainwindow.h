@@ -17,6 +17,7 @@ class QTimer;
 class QToolBox;
 class UsersWindow;
 class LoginWindow;
+class HelpWindow;
 class CompanyWindow;
 class SettingsWindow;
 class BankAccountsWindow;
@@ -120,6 +121,8 @@ private:
     void open(Target target);
     void showListWindow(QDialog *window);
     void openHelp(const QString &fileName, const QString &otherName);
+    // Until the company's name is set, the flow panel says where a new shop begins.
+    void updateFirstSteps();
     void startCalculator();
     void showStatisticsPopup();
     void showSystemPopup();
@@ -138,6 +141,8 @@ private:
     FinishedGoodsWindow *m_finishedGoods;
     WriteOffWindow *m_writeOff;
     QLabel *m_where = nullptr;
+    QLabel *m_firstSteps = nullptr;
+    HelpWindow *m_help = nullptr;
     ReceiptsWindow *m_receipts;
     StatementWindow *m_statement;
     CustomerRegisterWindow *m_register;

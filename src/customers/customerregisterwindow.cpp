@@ -194,7 +194,7 @@ QWidget *CustomerRegisterWindow::buildForm()
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     for (const auto &[caption, name] : {std::pair{"修改&E", "editBtn"}, std::pair{"保存&S", "saveBtn"},
-                                        std::pair{"客户属性&T", "attributesBtn"}}) {
+                                        std::pair{"客户属性&K", "attributesBtn"}}) {
         auto *b = new QPushButton(str(caption));
         b->setObjectName(str(name));
         buttons->addWidget(b);

@@ -41,3 +41,11 @@ std::optional<QByteArray> StoredFormatStore::layout(const QString &name)
     return m_db.scalar(QStringLiteral("SELECT bc FROM bbmc WHERE 编号 = :id"), {{QStringLiteral("id"), *id}})
         .toByteArray();
 }
+
+QString StoredFormatEntry::title() const
+{
+    // Formats stored under the code their window looks them up by.
+    if (name.compare(QStringLiteral("jhdzd"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("物料采购对账单");
+    return name;
+}

@@ -13,6 +13,8 @@ struct StoredFormatEntry
 {
     int id = 0;   // 编号
     QString name; // 报表名称
+    // What lists show a user: the name, or for a format stored under a code its caption.
+    QString title() const;
 };
 
 // The stored formats: named report layouts kept in the database (bbmc).

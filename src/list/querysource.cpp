@@ -46,8 +46,11 @@ QString QuerySource::orderClause() const
                 column = column.mid(2);
             keyed = keyed || column.compare(m_keyField, Qt::CaseInsensitive) == 0;
         }
+        // The key goes the way of the first term, so that one index over (column, key) serves
+        // the list read either way.
+        const bool down = m_orderBy.section(QLatin1Char(','), 0, 0).contains(QLatin1String(" DESC"), Qt::CaseInsensitive);
         if (!keyed)
-            parts << QStringLiteral("t.") + m_keyField;
+            parts << QStringLiteral("t.") + m_keyField + (down ? QStringLiteral(" DESC") : QString());
     } else {
         for (int i = 1; i <= m_fields.count(); ++i)
             parts << QString::number(i);

@@ -77,7 +77,7 @@ MaterialUsageWindow::MaterialUsageWindow(AppContext &ctx, QWidget *parent)
     ListAction removeAction = command("删除&D", "deleteButton", ListAction::Scope::CurrentRow, [this] { return remove(); });
     removeAction.question = str("是否删除这笔资料？");
     removeAction.questionCaption = str("提示");
-    ListAction exportAction = ListAction::exportList(str("导出&Excel"), str("exportButton"), str("业务制作材料"));
+    ListAction exportAction = ListAction::exportList(str("导出Excel&O"), str("exportButton"), str("业务制作材料"));
     d.actions = {addAction, editAction, saveAction, removeAction, exportAction};
 
     auto *page = new ListPage(ctx, d);

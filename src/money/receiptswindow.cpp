@@ -84,7 +84,7 @@ ReceiptsWindow::ReceiptsWindow(AppContext &ctx, QWidget *parent)
     ListAction saveNew = command("保存收款&T", "BitBtn1", ListAction::Scope::None, [this] { return saveReceipt(false); });
     saveNew.bar = str("entry2");
     saveNew.writes = false;
-    ListAction printNew = command("打印及保存&T", "BitBtn2", ListAction::Scope::None, [this] { return saveReceipt(true); });
+    ListAction printNew = command("打印及保存&Y", "BitBtn2", ListAction::Scope::None, [this] { return saveReceipt(true); });
     printNew.bar = str("entry2");
     printNew.writes = false;
     ListAction print = command("打印收据&P", "BitBtn3", ListAction::Scope::TickedRows, [this] { return printTicked(); });
@@ -102,7 +102,7 @@ ReceiptsWindow::ReceiptsWindow(AppContext &ctx, QWidget *parent)
     remove.question = str("您是否确定要删除所选收款记录吗?");
     remove.questionCaption = kInfo;
     remove.writes = false;
-    ListAction approve = command("审核&S", "BitBtn6", ListAction::Scope::TickedRows, [this] {
+    ListAction approve = command("审核&H", "BitBtn6", ListAction::Scope::TickedRows, [this] {
         if (!settleEditRow())
             return QString();
         TickedRows ticks = page()->tickedRows();
@@ -260,6 +260,7 @@ void ReceiptsWindow::printSlip(const ReceiptSlip &slip)
     report.setText(str("dxje"), str("人民币") + AmountInCapitals(Cents::amount(slip.cents)));
     report.setText(str("xxje"), receiptAmountText(slip.cents));
     report.setText(str("bz"), slip.remark);
+    report.setFileTitle(str("收据 %1 %2").arg(slip.customer, slip.date.toString(str("yyyy-MM-dd"))));
     ShowReport(report, this, m_ctx.ui());
 }
 

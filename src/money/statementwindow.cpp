@@ -96,6 +96,7 @@ QString StatementWindow::print()
     const CompanyRecord &company = m_ctx.company();
     fillCompanyObjects(report, company);
     report.setText(str("gsqq"), company.text(str("公司QQ")));
+    report.setFileTitle(str("对账单 %1 %2").arg(name, m_ctx.today().toString(str("yyyy-MM-dd"))));
     ShowReport(report, this, m_ctx.ui());
     return {};
 }

@@ -235,7 +235,7 @@ CustomerTreePanel::Texts CustomerTreePanel::textsFor(CustomerTreeHost host, Cust
     case CustomerCommand::Rename:
         return reg ? Texts{QStringLiteral("客户改名&C"), QStringLiteral("修改"),
                            QStringLiteral("请输入新的名称： ")}
-                   : Texts{QStringLiteral("&C客户改名"), QStringLiteral("修改客户名称"),
+                   : Texts{QStringLiteral("&R客户改名"), QStringLiteral("修改客户名称"),
                            QStringLiteral("请输入新的客户名称： ")};
     case CustomerCommand::Delete:
         break;

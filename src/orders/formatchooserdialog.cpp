@@ -45,10 +45,10 @@ FormatChooserDialog::FormatChooserDialog(AppContext &ctx, QWidget *parent) : QDi
     // A click or the arrow keys choose; the list taking the focus alone does not.
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         if (QListWidgetItem *item = m_list->currentItem(); item && item->isSelected())
-            m_chosen->setText(item->text());
+            choose(item->data(Qt::UserRole + 1).toString(), item->text());
     });
     connect(m_list, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { m_chosen->setText(item->text()); });
+            [this](QListWidgetItem *item) { choose(item->data(Qt::UserRole + 1).toString(), item->text()); });
 
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("nameEdit"));
@@ -88,7 +88,7 @@ FormatChooserDialog::FormatChooserDialog(AppContext &ctx, QWidget *parent) : QDi
 
 QString FormatChooserDialog::chosenName() const
 {
-    return m_chosen->text();
+    return m_chosenName;
 }
 
 void FormatChooserDialog::showEvent(QShowEvent *event)
@@ -99,8 +99,8 @@ void FormatChooserDialog::showEvent(QShowEvent *event)
         QString preset;
         m_ctx.attempt(this, [&] { preset = m_ctx.company().text(QStringLiteral("默认格式")); });
         if (!preset.isEmpty()) {
-            m_chosen->setText(preset);
-            const QList<QListWidgetItem *> found = m_list->findItems(preset, Qt::MatchExactly);
+            choose(preset, StoredFormatEntry{0, preset}.title());
+            const QList<QListWidgetItem *> found = m_list->findItems(m_chosen->text(), Qt::MatchExactly);
             if (!found.isEmpty()) {
                 const QSignalBlocker block(m_list);
                 m_list->setCurrentItem(found.first());
@@ -119,14 +119,15 @@ void FormatChooserDialog::reload()
     const QSignalBlocker block(m_list);
     m_list->clear();
     for (const StoredFormatEntry &format : std::as_const(formats)) {
-        auto *item = new QListWidgetItem(format.name, m_list);
+        auto *item = new QListWidgetItem(format.title(), m_list);
         item->setData(Qt::UserRole, format.id);
+        item->setData(Qt::UserRole + 1, format.name);
     }
 }
 
 bool FormatChooserDialog::prepare(Report &report, QString *path, bool forDesign)
 {
-    const QString name = m_chosen->text().trimmed();
+    const QString name = m_chosenName.trimmed();
     if (name.isEmpty()) {
         m_ctx.ui().message(this, QStringLiteral("请先选择打印报表格式"), QStringLiteral("信息"),
                            MessageIcon::Warning);
@@ -152,11 +153,8 @@ bool FormatChooserDialog::prepare(Report &report, QString *path, bool forDesign)
         m_ctx.ui().message(this, report.errorString(), QStringLiteral("信息"), MessageIcon::Warning);
         return false;
     }
+    // The designer shows the phone line as the print does (电话/传真), in Chinese like the rest.
     fillCompanyObjects(report, company);
-    if (forDesign)
-        report.setText(QStringLiteral("dhcz"),
-                       QStringLiteral("TEL: ") + company.text(QStringLiteral("公司电话")) +
-                           QStringLiteral(" FAX: ") + company.text(QStringLiteral("公司传真")));
     fillOrderObjects(report);
     return true;
 }
@@ -176,6 +174,8 @@ void FormatChooserDialog::fillOrderObjects(Report &report)
     report.setText(QStringLiteral("shrq"), field("日期"));
     report.setText(QStringLiteral("shdno"), field("送货单号"));
     report.setText(QStringLiteral("dxje"), field("大写金额"));
+    if (!field("送货单号").isEmpty())
+        report.setFileTitle(report.layout().name + QLatin1Char(' ') + field("送货单号"));
 }
 
 void FormatChooserDialog::printChosen()
@@ -219,4 +219,10 @@ void FormatChooserDialog::deleteFormat()
     const int id = item->data(Qt::UserRole).toInt();
     if (m_ctx.attempt(this, [&] { StoredFormatStore(m_ctx.db()).remove(id); }))
         reload();
+}
+
+void FormatChooserDialog::choose(const QString &name, const QString &title)
+{
+    m_chosenName = name;
+    m_chosen->setText(title);
 }

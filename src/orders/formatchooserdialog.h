@@ -64,6 +64,7 @@ protected:
 private:
     // The chosen layout file loaded and filled; false (after any message) when there is none.
     bool prepare(Report &report, QString *path, bool forDesign);
+    void choose(const QString &name, const QString &title);
     void fillOrderObjects(Report &report);
 
     AppContext &m_ctx;
@@ -73,6 +74,7 @@ private:
     bool m_shown = false;
 
     QLineEdit *m_chosen = nullptr;
+    QString m_chosenName; // the format's stored name; m_chosen shows its title
     QListWidget *m_list = nullptr;
     QLineEdit *m_name = nullptr;
 };

@@ -68,10 +68,11 @@ void OrderEntryWindow::buildUi()
     connect(m_records, &OrderRecordsPage::printRequested, this, &OrderEntryWindow::reprintOrder);
     connect(m_records, &OrderRecordsPage::copyRequested, this, &OrderEntryWindow::copyRecordedOrder);
     connect(m_records, &OrderRecordsPage::editRequested, this, &OrderEntryWindow::editRecordedOrder);
+    connect(m_records, &OrderRecordsPage::closeRequested, this, &QDialog::reject);
 
     // The format chooser prints the order on screen through a layout file of the shop's own.
     m_chooser = new FormatChooserDialog(m_ctx, this);
-    auto *chooserButton = new QPushButton(QStringLiteral("选择格式打印&F"));
+    auto *chooserButton = new QPushButton(QStringLiteral("选择格式打印&G"));
     chooserButton->setObjectName(QStringLiteral("chooserButton"));
     chooserButton->setAutoDefault(false);
     connect(chooserButton, &QPushButton::clicked, this, &OrderEntryWindow::openFormatChooser);
@@ -181,6 +182,9 @@ QWidget *OrderEntryWindow::buildItemsPage()
 
     m_grid = new DataGrid(m_ctx.ui());
     m_grid->setObjectName(QStringLiteral("hgrid"));
+    m_grid->setWidthsKey(QStringLiteral("TywjdForm/hgrid"));
+    // The keyboard appends no line: an empty list tells where lines come from.
+    m_grid->setEmptyHint(QStringLiteral("工作清单还没有项目：在这里按鼠标右键，选“增加”添加一行。"));
     m_grid->view()->setAccessibleName(QStringLiteral("客户制作项目清单"));
     // 金额 is read-only: only the line's own arithmetic writes it.
     m_grid->setColumns(Columns()
@@ -416,7 +420,10 @@ void OrderEntryWindow::addRow()
 {
     if (m_psid == 0)
         return;
-    m_grid->appendRow({{QStringLiteral("客户名称"), m_customerName}, {QStringLiteral("psid"), m_psid}});
+    if (m_grid->appendRow({{QStringLiteral("客户名称"), m_customerName}, {QStringLiteral("psid"), m_psid}}) < 0)
+        return;
+    // Straight into the new line's first cell, ready to type.
+    m_grid->view()->edit(m_grid->view()->currentIndex());
 }
 
 void OrderEntryWindow::deleteRow()
@@ -515,6 +522,7 @@ void OrderEntryWindow::save(bool print)
         report.setText(QStringLiteral("kdr"), m_ctx.loginName());
         report.setText(QStringLiteral("shdno"), printedNumber);
         report.setText(QStringLiteral("dxje"), words);
+        report.setFileTitle(QStringLiteral("制作合同 ") + printedNumber);
         ShowReport(report, this, m_ctx.ui());
     }
 
@@ -594,6 +602,7 @@ void OrderEntryWindow::reprintOrder(const QString &orderNumber)
     report.setText(QStringLiteral("dxje"), header.value(QStringLiteral("大写金额")).toString());
     // Who took the order, as the first print showed it.
     report.setText(QStringLiteral("kdr"), header.value(QStringLiteral("录入人员")).toString());
+    report.setFileTitle(QStringLiteral("制作合同 ") + header.value(QStringLiteral("送货单号")).toString());
     ShowReport(report, this, m_ctx.ui());
 }
 

@@ -98,6 +98,18 @@ ListPage::Declaration OrderRecordsPage::declaration(OrderRecordsPage *page, AppC
                                                                                                    : notUnprinted;
     };
     d.actions << remove;
+    // The window closes with Alt+X on this tab as on its neighbour.
+    ListAction close;
+    close.caption = QStringLiteral("关闭&X");
+    close.objectName = QStringLiteral("closeRecords");
+    close.scope = ListAction::Scope::None;
+    close.writes = false;
+    close.refreshAfter = false;
+    close.run = [page](const QSqlRecord &) {
+        emit page->closeRequested();
+        return QString();
+    };
+    d.actions << close;
     return d;
 }
 

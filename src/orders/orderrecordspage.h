@@ -43,6 +43,7 @@ signals:
     void editRequested(const QString &orderNumber);
     void copyRequested(const QString &orderNumber);
     void printRequested(const QString &orderNumber);
+    void closeRequested();
 
 private:
     static Declaration declaration(OrderRecordsPage *page, AppContext &ctx);

@@ -174,6 +174,8 @@ QString FinishedGoodsWindow::printDeliveryNote()
     fillCompanyObjects(report, m_ctx.company());
     report.setText(QStringLiteral("zdry"), m_ctx.loginName());
     report.setText(QStringLiteral("shrq"), shortDateText(today));
+    report.setFileTitle(str("送货单 %1 %2").arg(rows.rows.first().value(rows.fields.indexOf(QStringLiteral("客户名称"))).toString(),
+                                               today.toString(QStringLiteral("yyyy-MM-dd"))));
     ShowReport(report, this, m_ctx.ui());
     // The products went out on the note the user has seen.
     if (store.markDelivered(ticks, today) > 0)

@@ -30,6 +30,10 @@ public:
     bool saveToFile(const QString &path);
     QByteArray toBytes() const { return m_layout.toXml(); }
     QString errorString() const { return m_error; }
+    // What a saved copy is called: the document and what it is about ("制作合同 S2026…",
+    // "对账单 金鼎装饰 2026-12-13"). Empty: the layout's name and the day.
+    void setFileTitle(const QString &title) { m_fileTitle = title; }
+    QString fileTitle() const { return m_fileTitle; }
 
     // Removes the layout. Datasets and variables stay bound: windows bind them before they load
     // the stored format.
@@ -70,4 +74,5 @@ private:
     ReportLayout m_layout;
     ReportData m_data;
     QString m_error;
+    QString m_fileTitle;
 };

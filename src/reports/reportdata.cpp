@@ -59,6 +59,8 @@ void ReportDataset::appendRow(const QVariantList &values)
 
 void ReportData::bindDataset(const QString &name, const ReportDataset &dataset)
 {
+    if (!m_datasets.contains(name.toLower()))
+        m_names << name;
     m_datasets.insert(name.toLower(), dataset);
 }
 
@@ -70,6 +72,7 @@ void ReportData::setVariable(const QString &name, const QVariant &value)
 void ReportData::clear()
 {
     m_datasets.clear();
+    m_names.clear();
     m_variables.clear();
 }
 

@@ -50,6 +50,8 @@ public:
     void clear();
 
     const ReportDataset *dataset(const QString &name) const;
+    // The bound datasets' names as bound, in the order bound.
+    const QStringList &datasetNames() const { return m_names; }
     // An invalid QVariant when the variable was never set.
     QVariant variable(const QString &name) const;
 
@@ -59,6 +61,7 @@ public:
 
 private:
     QHash<QString, ReportDataset> m_datasets;
+    QStringList m_names;
     QHash<QString, QVariant> m_variables;
     QDateTime m_now;
 };

@@ -4,6 +4,7 @@
 #include "reports/report.h"
 #include "reports/reportdesignercanvas.h"
 #include "reports/reportrenderer.h"
+#include "reports/zoombox.h"
 #include "ui/uiservices.h"
 
 #include <QAction>
@@ -22,8 +23,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
@@ -33,6 +36,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -135,14 +139,12 @@ ReportLayout independentCopy(const ReportLayout &layout)
 
 namespace {
 
-struct ZoomChoice
+QList<ZoomBox::Choice> zoomChoices()
 {
-    const char *text;
-    double factor; // 0: the sheet's width
-};
-
-const ZoomChoice kZoomChoices[] = {{"页宽", 0},   {"50%", 0.5},  {"75%", 0.75}, {"100%", 1.0},
-                                   {"150%", 1.5}, {"200%", 2.0}, {"300%", 3.0}, {"400%", 4.0}};
+    return {{QStringLiteral("页宽"), 0, ZoomBox::Fit::PageWidth}, {QStringLiteral("50%"), 0.5},
+            {QStringLiteral("75%"), 0.75}, {QStringLiteral("100%"), 1.0}, {QStringLiteral("150%"), 1.5},
+            {QStringLiteral("200%"), 2.0}, {QStringLiteral("300%"), 3.0}, {QStringLiteral("400%"), 4.0}};
+}
 
 struct AlignChoice
 {
@@ -158,6 +160,33 @@ const AlignChoice kVAligns[] = {
     {"顶端", Qt::AlignTop}, {"居中", Qt::AlignVCenter}, {"底端", Qt::AlignBottom}};
 
 const char *const kFormats[] = {"", "0.00", ",#.00", "0", "yyyy-MM-dd", "yyyy年MM月dd日", "hh:mm"};
+
+// What the printing itself supplies, by the name the page shows.
+struct OwnValue
+{
+    const char *caption;
+    const char *expression;
+};
+const OwnValue kOwnValues[] = {{"序号", "[Line#]"},      {"页码", "[Page#]"}, {"总页数", "[TotalPages#]"},
+                               {"打印日期", "[Date]"}, {"打印时间", "[Time]"}};
+
+// The field list: a field is dragged onto the page as the expression that prints it.
+class FieldTree : public QTreeWidget
+{
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    QStringList mimeTypes() const override { return {QStringLiteral("text/plain")}; }
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override
+    {
+        if (items.isEmpty() || items.first()->data(0, Qt::UserRole).toString().isEmpty())
+            return nullptr;
+        auto *data = new QMimeData;
+        data->setText(items.first()->data(0, Qt::UserRole).toString());
+        return data;
+    }
+};
 
 } // namespace
 
@@ -182,11 +211,41 @@ ReportDesigner::ReportDesigner(Report &report, UiServices &ui, QWidget *parent)
     panelScroll->setMinimumWidth(290);
     panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
+    m_fields = new FieldTree(this);
+    m_fields->setObjectName(QStringLiteral("fieldList"));
+    m_fields->setAccessibleName(QStringLiteral("字段"));
+    m_fields->setHeaderLabel(QStringLiteral("字段（双击或拖到页面上）"));
+    m_fields->setDragEnabled(true);
+    m_fields->setDragDropMode(QAbstractItemView::DragOnly);
+    m_fields->setMinimumWidth(150);
+    for (const QString &name : m_report.data().datasetNames()) {
+        const ReportDataset *dataset = m_report.data().dataset(name);
+        auto *top = new QTreeWidgetItem(m_fields, {QStringLiteral("数据 %1").arg(name)});
+        for (const QString &field : dataset->fields()) {
+            auto *item = new QTreeWidgetItem(top, {field});
+            item->setData(0, Qt::UserRole, QStringLiteral("[%1.\"%2\"]").arg(name, field));
+        }
+        top->setExpanded(true);
+    }
+    auto *own = new QTreeWidgetItem(m_fields, {QStringLiteral("打印")});
+    for (const OwnValue &value : kOwnValues) {
+        auto *item = new QTreeWidgetItem(own, {QString::fromUtf8(value.caption)});
+        item->setData(0, Qt::UserRole, QString::fromUtf8(value.expression));
+    }
+    own->setExpanded(true);
+    connect(m_fields, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        const QString expression = item->data(0, Qt::UserRole).toString();
+        if (!expression.isEmpty())
+            insertField(expression);
+    });
+
     auto *splitter = new QSplitter(this);
+    splitter->addWidget(m_fields);
     splitter->addWidget(m_canvas);
     splitter->addWidget(panelScroll);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 0);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setStretchFactor(2, 0);
     splitter->setChildrenCollapsible(false);
 
     m_status = new QLabel(this);
@@ -287,32 +346,10 @@ void ReportDesigner::buildToolBar(QToolBar *bar)
     bar->addSeparator();
 
     add(QStringLiteral("缩小"), "zoomOutAction", QKeySequence::ZoomOut, [this] { setZoom(m_zoom / 1.25); });
-    m_zoomBox = new QComboBox(bar);
-    m_zoomBox->setObjectName(QStringLiteral("zoomBox"));
-    m_zoomBox->setAccessibleName(QStringLiteral("显示比例"));
-    m_zoomBox->setEditable(true);
-    m_zoomBox->setInsertPolicy(QComboBox::NoInsert);
-    m_zoomBox->setMinimumContentsLength(6);
-    for (const ZoomChoice &choice : kZoomChoices)
-        m_zoomBox->addItem(QString::fromUtf8(choice.text), choice.factor);
+    m_zoomBox = new ZoomBox(zoomChoices(), bar);
     bar->addWidget(m_zoomBox);
-    connect(m_zoomBox, &QComboBox::activated, this, [this](int index) {
-        const double factor = m_zoomBox->itemData(index).toDouble();
-        if (factor > 0)
-            setZoom(factor);
-        else if (m_zoomBox->itemText(index) == QString::fromUtf8(kZoomChoices[0].text))
-            fitWidth();
-    });
-    connect(m_zoomBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        QString text = m_zoomBox->currentText().trimmed();
-        text.remove(QLatin1Char('%'));
-        bool good = false;
-        const double percent = text.toDouble(&good);
-        if (good && percent > 0)
-            setZoom(percent / 100);
-        else
-            setZoom(m_zoom);
-    });
+    connect(m_zoomBox, &ZoomBox::zoomChosen, this, &ReportDesigner::setZoom);
+    connect(m_zoomBox, &ZoomBox::fitChosen, this, [this] { fitWidth(); });
     add(QStringLiteral("放大"), "zoomInAction", QKeySequence::ZoomIn, [this] { setZoom(m_zoom * 1.25); });
 }
 
@@ -1138,23 +1175,113 @@ void ReportDesigner::addObject(ReportObjectKind kind)
         size = {30, 15};
         break;
     }
-    // A new object does not hide under the previous new one.
-    QPointF at(0, 0);
-    auto taken = [&](const QPointF &p) {
-        for (const ReportObject &other : std::as_const(m_layout.bands[b].objects))
-            if (std::abs(other.rect.x() - p.x()) < 0.01 && std::abs(other.rect.y() - p.y()) < 0.01)
-                return true;
-        return false;
-    };
-    while (taken(at))
-        at += QPointF(2, 2);
-    o.rect = QRectF(at, size);
+    o.rect = QRectF(placeFor(b, size), size);
     m_layout.bands[b].objects << o;
     m_selection = {ObjectRef{b, int(m_layout.bands[b].objects.size()) - 1}};
     m_currentBand = b;
     changed(Change::Structure);
     selectionChanged();
     m_canvas->reveal();
+}
+
+QPointF ReportDesigner::placeFor(int band, const QSizeF &size)
+{
+    // Where the user clicked on this band's paper.
+    if (m_placeAt && m_placeAt->first == band) {
+        const QPointF at = m_placeAt->second;
+        m_placeAt.reset();
+        return at;
+    }
+    // Else the first spot, row by row, that covers no object (not the logo in the corner).
+    const ReportBand &b = m_layout.bands[band];
+    const double width = m_layout.page.pageSize().width() - m_layout.page.margins.left() - m_layout.page.margins.right();
+    const QSizeF box(std::max(size.width(), 1.0), std::max(size.height(), 1.0));
+    for (double y = 0; y + box.height() <= std::max(b.height, box.height()) + 0.01; y += 2) {
+        for (double x = 0; x + box.width() <= width + 0.01; x += 2) {
+            const QRectF spot(QPointF(x, y), box);
+            bool free = true;
+            for (const ReportObject &other : b.objects)
+                free = free && !spot.intersects(other.rect.normalized().adjusted(-0.5, -0.5, 0.5, 0.5));
+            if (free)
+                return spot.topLeft();
+        }
+    }
+    // A full band: the new object does not hide under the previous new one.
+    QPointF at(0, 0);
+    auto taken = [&](const QPointF &p) {
+        for (const ReportObject &other : b.objects)
+            if (std::abs(other.rect.x() - p.x()) < 0.01 && std::abs(other.rect.y() - p.y()) < 0.01)
+                return true;
+        return false;
+    };
+    while (taken(at))
+        at += QPointF(2, 2);
+    return at;
+}
+
+void ReportDesigner::insertField(const QString &expression, int band, const QPointF &mm)
+{
+    remember();
+    if (m_layout.bands.isEmpty()) {
+        ReportBand first;
+        first.kind = BandKind::ReportTitle;
+        first.height = 30;
+        m_layout.bands << first;
+        m_currentBand = 0;
+    }
+    int b = band;
+    if (b < 0) {
+        b = std::clamp(m_currentBand, 0, int(m_layout.bands.size()) - 1);
+        // A field goes to the data band that prints its rows, unless the user clicked elsewhere.
+        static const QRegularExpression field(QStringLiteral("^\\[([^.\\[\\]]+)\\."));
+        const QRegularExpressionMatch m = field.match(expression);
+        if (m.hasMatch() && !m_placeAt) {
+            for (int i = 0; i < m_layout.bands.size(); ++i)
+                if (m_layout.bands[i].kind == BandKind::Data &&
+                    m_layout.bands[i].dataset.compare(m.captured(1), Qt::CaseInsensitive) == 0)
+                    b = i;
+        }
+    }
+    ReportObject o;
+    o.kind = ReportObjectKind::Text;
+    o.name = uniqueName(ReportObjectKind::Text);
+    o.text = expression;
+    const QSizeF size(std::clamp(4.0 * displayText(expression).size() + 4, 15.0, 60.0), 6);
+    o.rect = QRectF(band >= 0 ? QPointF(std::max(0.0, mm.x()), std::max(0.0, mm.y())) : placeFor(b, size), size);
+    m_layout.bands[b].objects << o;
+    m_selection = {ObjectRef{b, int(m_layout.bands[b].objects.size()) - 1}};
+    m_currentBand = b;
+    changed(Change::Structure);
+    selectionChanged();
+    m_canvas->reveal();
+}
+
+QString ReportDesigner::displayText(const QString &text)
+{
+    static const QRegularExpression expression(QStringLiteral("\\[([^\\[\\]]+)\\]"));
+    static const QRegularExpression fieldOf(QStringLiteral("^\\s*\\w+\\.\"?([^\"]+?)\"?\\s*$"));
+    static const QRegularExpression sumOf(
+        QStringLiteral("^\\s*SUM\\(<\\w+\\.\"?([^\">]+?)\"?>\\s*(,\\s*Page\\s*)?\\)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString shown;
+    qsizetype from = 0;
+    for (const QRegularExpressionMatch &m : expression.globalMatch(text)) {
+        shown += text.mid(from, m.capturedStart() - from);
+        from = m.capturedEnd();
+        const QString inner = m.captured(1);
+        QString name;
+        for (const OwnValue &value : kOwnValues)
+            if (inner.compare(QString::fromUtf8(value.expression).mid(1).chopped(1), Qt::CaseInsensitive) == 0)
+                name = QString::fromUtf8(value.caption);
+        if (name.isEmpty()) {
+            if (const QRegularExpressionMatch sum = sumOf.match(inner); sum.hasMatch())
+                name = sum.captured(1) + (sum.captured(2).isEmpty() ? QStringLiteral("合计") : QStringLiteral("本页合计"));
+            else if (const QRegularExpressionMatch field = fieldOf.match(inner); field.hasMatch())
+                name = field.captured(1);
+        }
+        shown += name.isEmpty() ? m.captured(0) : QStringLiteral("【%1】").arg(name);
+    }
+    return shown + text.mid(from);
 }
 
 void ReportDesigner::deleteSelection()
@@ -1346,13 +1473,7 @@ void ReportDesigner::setZoom(double factor)
     m_zoom = std::clamp(factor, kMinZoom, kMaxZoom);
     m_canvas->applyZoom(m_zoom, false);
     m_canvas->reveal();
-    int index = -1;
-    for (int i = 1; i < m_zoomBox->count(); ++i)
-        if (std::abs(m_zoomBox->itemData(i).toDouble() - m_zoom) < 1e-6)
-            index = i;
-    m_zoomBox->setCurrentIndex(index);
-    if (index < 0)
-        m_zoomBox->setEditText(QStringLiteral("%1%").arg(std::lround(m_zoom * 100)));
+    m_zoomBox->showZoom(m_zoom);
 }
 
 void ReportDesigner::fitWidth()
@@ -1360,7 +1481,7 @@ void ReportDesigner::fitWidth()
     m_zoom = std::clamp(m_canvas->widthZoom(), kMinZoom, 2.0);
     m_fitWidth = true;
     m_canvas->applyZoom(m_zoom, true);
-    m_zoomBox->setCurrentIndex(0);
+    m_zoomBox->showFit(ZoomBox::Fit::PageWidth);
 }
 
 QPoint ReportDesigner::viewportPoint(int band, const QPointF &mm) const

@@ -4,12 +4,16 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QPointF>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QCheckBox;
 class QComboBox;
+class ZoomBox;
+class QTreeWidget;
 class QDoubleSpinBox;
 class QFontComboBox;
 class QGridLayout;
@@ -77,8 +81,19 @@ public:
     // Edits of the selection. Each is one step of undo.
     void moveSelection(double dxMm, double dyMm);
     void resizeSelection(double dwMm, double dhMm);
-    // Adds an object to the current band (a band is made when there is none) and selects it.
+    // Adds an object to the current band (a band is made when there is none) and selects it:
+    // where the user last clicked on the paper of that band, else where it covers no other
+    // object.
     void addObject(ReportObjectKind kind);
+    // Adds a text object printing `expression` (a field "[ds."名称"]", "[Line#]", ...) and selects
+    // it: at `mm` of `band` (a drop), else where addObject() would put it, in the data band
+    // over the field's dataset when the user has not clicked into another band.
+    void insertField(const QString &expression, int band = -1, const QPointF &mm = {});
+    // The list of the report's fields (by dataset) and the printing's own values.
+    QTreeWidget *fieldList() const { return m_fields; }
+    // How the page shows an object's text: fields by their names (【规格型号】), the row number
+    // as 【序号】, and so on, instead of the expressions that print them.
+    static QString displayText(const QString &text);
     void deleteSelection();
     void setBandHeight(int band, double heightMm);
     void addBand(BandKind kind);
@@ -139,6 +154,8 @@ private:
     void showCursorPosition(const QPointF &scenePos);
     void updateActions();
     QString uniqueName(ReportObjectKind kind) const;
+    // Where a new object of `size` goes in `band`.
+    QPointF placeFor(int band, const QSizeF &size);
     // Moves objects whose top now lies in another band into that band.
     void rehomeObjects(const QList<ObjectRef> &refs);
 
@@ -164,9 +181,12 @@ private:
     bool m_panelEditing = false; // a change made by the panel does not reload the panel
 
     ReportDesignerCanvas *m_canvas = nullptr;
+    QTreeWidget *m_fields = nullptr;
+    // Where the user last clicked on empty paper: band and mm within it.
+    std::optional<std::pair<int, QPointF>> m_placeAt;
     QLabel *m_status = nullptr;
     QLabel *m_cursor = nullptr;
-    QComboBox *m_zoomBox = nullptr;
+    ZoomBox *m_zoomBox = nullptr;
     QAction *m_undoAction = nullptr;
     QAction *m_deleteAction = nullptr;
     QAction *m_deleteBandAction = nullptr;

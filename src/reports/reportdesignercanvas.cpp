@@ -2,6 +2,8 @@
 
 #include "reports/reportrenderer.h"
 
+#include <QMimeData>
+#include <QDragEnterEvent>
 #include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -140,6 +142,7 @@ ReportDesignerCanvas::ReportDesignerCanvas(ReportDesigner &designer) : QGraphics
     setScene(new QGraphicsScene(this));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    setAcceptDrops(true);
     setBackgroundBrush(QColor(0x8a, 0x8f, 0x96));
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
@@ -313,8 +316,13 @@ void ReportDesignerCanvas::mousePressEvent(QMouseEvent *event)
     if (!adding)
         m_d.clearSelection();
     const int band = bandAt(scenePos);
-    if (band >= 0)
+    if (band >= 0) {
         m_d.setCurrentBand(band);
+        // The next new object goes here.
+        const ReportLayout &l = m_d.m_layout;
+        m_d.m_placeAt = std::pair{band, QPointF(snap(std::max(0.0, scenePos.x() - l.page.margins.left()), 0.5),
+                                                snap(scenePos.y() - bandTop(l, band), 0.5))};
+    }
     m_drag = Drag::Frame;
     m_frameBase = adding ? m_d.m_selection : QList<ObjectRef>();
 }
@@ -470,6 +478,8 @@ void ReportDesignerCanvas::drawObject(QPainter *p, const ReportObject &o, const 
         p->setOpacity(0.35);
     ReportObject shown = o;
     shown.rect = r;
+    if (o.kind == ReportObjectKind::Text && o.expressions)
+        shown.text = ReportDesigner::displayText(o.text);
     // Expressions cannot be encoded: a sample shows where the bars go.
     if (o.kind == ReportObjectKind::Barcode && o.expressions && o.text.contains(QLatin1Char('['))) {
         if (o.symbology == BarcodeSymbology::Code128)
@@ -614,4 +624,29 @@ void ReportDesignerCanvas::selectAllInBand()
 double ReportDesignerCanvas::grabMm() const
 {
     return kGrabPx / transform().m11();
+}
+
+void ReportDesignerCanvas::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void ReportDesignerCanvas::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void ReportDesignerCanvas::dropEvent(QDropEvent *event)
+{
+    const QString expression = event->mimeData()->text().trimmed();
+    const QPointF scenePos = mapToScene(event->position().toPoint());
+    const int band = bandAt(scenePos);
+    if (expression.isEmpty() || band < 0)
+        return;
+    const ReportLayout &l = m_d.m_layout;
+    m_d.insertField(expression, band,
+                    QPointF(snap(std::max(0.0, scenePos.x() - l.page.margins.left()), 0.5), snap(scenePos.y() - bandTop(l, band), 0.5)));
+    event->acceptProposedAction();
 }

@@ -2,10 +2,12 @@
 
 #include "reports/pagesetupdialog.h"
 #include "reports/report.h"
+#include "reports/zoombox.h"
 #include "ui/uiservices.h"
 
 #include <QAction>
-#include <QComboBox>
+#include <QDate>
+#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -29,15 +32,12 @@ constexpr double kMmPerInch = 25.4;
 constexpr double kMinZoom = 0.25;
 constexpr double kMaxZoom = 4.0;
 
-struct ZoomChoice
+QList<ZoomBox::Choice> zoomChoices()
 {
-    const char *text;
-    double factor; // 0: page width, -1: whole page
-};
-
-const ZoomChoice kZoomChoices[] = {
-    {"页宽", 0}, {"整页", -1}, {"50%", 0.5}, {"75%", 0.75}, {"100%", 1.0}, {"150%", 1.5}, {"200%", 2.0},
-};
+    return {{QStringLiteral("页宽"), 0, ZoomBox::Fit::PageWidth}, {QStringLiteral("整页"), 0, ZoomBox::Fit::WholePage},
+            {QStringLiteral("50%"), 0.5}, {QStringLiteral("75%"), 0.75}, {QStringLiteral("100%"), 1.0},
+            {QStringLiteral("150%"), 1.5}, {QStringLiteral("200%"), 2.0}};
+}
 
 } // namespace
 
@@ -79,13 +79,15 @@ ReportPreview::ReportPreview(Report &report, UiServices &ui, QWidget *parent)
 
     addAction(QStringLiteral("缩小"), "zoomOutAction", "zoom-out", QStyle::SP_ArrowDown,
               QKeySequence::ZoomOut, false, [this] { setZoom(m_zoom / 1.25); });
-    m_zoomBox = new QComboBox(bar);
-    m_zoomBox->setObjectName(QStringLiteral("zoomBox"));
-    m_zoomBox->setAccessibleName(QStringLiteral("显示比例"));
-    for (const ZoomChoice &choice : kZoomChoices)
-        m_zoomBox->addItem(QString::fromUtf8(choice.text), choice.factor);
+    m_zoomBox = new ZoomBox(zoomChoices(), bar);
     bar->addWidget(m_zoomBox);
-    connect(m_zoomBox, &QComboBox::activated, this, &ReportPreview::zoomChosen);
+    connect(m_zoomBox, &ZoomBox::zoomChosen, this, &ReportPreview::setZoom);
+    connect(m_zoomBox, &ZoomBox::fitChosen, this, [this](ZoomBox::Fit fit) {
+        if (fit == ZoomBox::Fit::WholePage)
+            fitPage();
+        else
+            fitWidth();
+    });
     addAction(QStringLiteral("放大"), "zoomInAction", "zoom-in", QStyle::SP_ArrowUp, QKeySequence::ZoomIn,
               false, [this] { setZoom(m_zoom * 1.25); });
     bar->addSeparator();
@@ -180,37 +182,22 @@ void ReportPreview::setZoom(double factor)
 {
     m_zoomMode = ZoomMode::Factor;
     m_zoom = std::clamp(factor, kMinZoom, kMaxZoom);
-    m_zoomBox->setCurrentIndex(-1);
-    m_zoomBox->setEditText(QString());
-    for (int i = 0; i < m_zoomBox->count(); ++i)
-        if (std::abs(m_zoomBox->itemData(i).toDouble() - m_zoom) < 1e-6)
-            m_zoomBox->setCurrentIndex(i);
+    m_zoomBox->showZoom(m_zoom);
     updatePage();
 }
 
 void ReportPreview::fitWidth()
 {
     m_zoomMode = ZoomMode::PageWidth;
-    m_zoomBox->setCurrentIndex(0);
+    m_zoomBox->showFit(ZoomBox::Fit::PageWidth);
     applyZoomMode();
 }
 
 void ReportPreview::fitPage()
 {
     m_zoomMode = ZoomMode::WholePage;
-    m_zoomBox->setCurrentIndex(1);
+    m_zoomBox->showFit(ZoomBox::Fit::WholePage);
     applyZoomMode();
-}
-
-void ReportPreview::zoomChosen(int index)
-{
-    const double factor = m_zoomBox->itemData(index).toDouble();
-    if (factor == 0)
-        fitWidth();
-    else if (factor < 0)
-        fitPage();
-    else
-        setZoom(factor);
 }
 
 void ReportPreview::applyZoomMode()
@@ -290,7 +277,13 @@ void ReportPreview::pageSetup()
 
 bool ReportPreview::savePdf()
 {
-    const QString name = m_prepared.name.isEmpty() ? QStringLiteral("报表") : m_prepared.name;
+    QString name = m_report.fileTitle();
+    if (name.isEmpty())
+        name = (m_prepared.name.isEmpty() ? QStringLiteral("报表") : m_prepared.name) + QLatin1Char(' ') +
+               QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    // What a file name cannot hold on any desktop.
+    static const QRegularExpression unfit(QStringLiteral("[\\/:*?\"<>|\r\n\t]"));
+    name.replace(unfit, QStringLiteral("_"));
     QString path = m_ui.saveFileName(this, QStringLiteral("保存为 PDF"), name + QStringLiteral(".pdf"),
                                      QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
@@ -302,6 +295,8 @@ bool ReportPreview::savePdf()
         m_ui.message(this, error, QStringLiteral("信息"), MessageIcon::Warning);
         return false;
     }
+    m_ui.message(this, QStringLiteral("已保存为 PDF 文件：\n%1").arg(QDir::toNativeSeparators(path)),
+                 QStringLiteral("信息"), MessageIcon::Information);
     return true;
 }
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class QComboBox;
+class ZoomBox;
 class QLabel;
 class QLineEdit;
 class QPrinter;
@@ -55,7 +55,6 @@ private:
     void rebuild();
     void updatePage();
     void applyZoomMode();
-    void zoomChosen(int index);
     QPrinter &printer();
     bool pageContains(int page, const QString &text) const;
 
@@ -72,6 +71,6 @@ private:
     QLabel *m_pageView = nullptr;
     QSpinBox *m_pageBox = nullptr;
     QLabel *m_pageCount = nullptr;
-    QComboBox *m_zoomBox = nullptr;
+    ZoomBox *m_zoomBox = nullptr;
     QLineEdit *m_findEdit = nullptr;
 };

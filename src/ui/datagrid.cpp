@@ -10,6 +10,7 @@
 #include "ui/uiservices.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QHeaderView>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -84,8 +85,59 @@ DataGrid::DataGrid(UiServices &ui, QWidget *parent)
             Qt::QueuedConnection);
     });
     connect(m_model, &GridModel::fieldChanged, this, &DataGrid::valueChanged);
+
+    m_emptyHint = new QLabel(m_view->viewport());
+    m_emptyHint->setObjectName(QStringLiteral("emptyHint"));
+    m_emptyHint->setStyleSheet(QStringLiteral("color: #6b6b6b; padding: 8px;"));
+    m_emptyHint->hide();
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::updateEmptyHint);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &DataGrid::updateEmptyHint);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::updateEmptyHint);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::updateEmptyHint);
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { rememberWidth(column, width); });
     updateEditMode();
     applyColumnLayout(false);
+}
+
+void DataGrid::setEmptyHint(const QString &text)
+{
+    m_emptyHint->setText(text);
+    m_emptyHint->adjustSize();
+    updateEmptyHint();
+}
+
+QString DataGrid::emptyHint() const
+{
+    return m_emptyHint->isVisibleTo(m_view) ? m_emptyHint->text() : QString();
+}
+
+void DataGrid::updateEmptyHint()
+{
+    const bool empty = !m_emptyHint->text().isEmpty() && m_model->rowCount() == 0 &&
+                       (m_model->querySource() || m_model->tableSource());
+    m_emptyHint->move(4, 4);
+    m_emptyHint->setVisible(empty);
+}
+
+void DataGrid::setWidthsKey(const QString &key)
+{
+    m_widthsKey = key;
+}
+
+void DataGrid::rememberWidth(int column, int width)
+{
+    // Only what the user drags: the grid's own fitting sets widths with m_sizing up.
+    if (m_sizing || m_widthsKey.isEmpty() || column < 0 || column >= m_model->columns().size() || width <= 0)
+        return;
+    QVariantMap widths = m_ui.setting(widthsSettingKey()).toMap();
+    widths.insert(m_model->columns().at(column).field, width);
+    m_ui.setSetting(widthsSettingKey(), widths);
+}
+
+QString DataGrid::widthsSettingKey() const
+{
+    return QStringLiteral("columnWidths/") + m_widthsKey;
 }
 
 DataGrid::~DataGrid() = default;
@@ -167,20 +219,30 @@ QString DataGrid::title(const QString &field) const
 
 void DataGrid::applyColumnLayout(bool sizes)
 {
+    QScopedValueRollback sizing(m_sizing, true);
     const QList<GridColumn> &columns = m_model->columns();
+    // Widths the user dragged in this list before, on this workstation.
+    const QVariantMap kept = sizes && !m_widthsKey.isEmpty() ? m_ui.setting(widthsSettingKey()).toMap() : QVariantMap();
     bool footer = false;
     for (int c = 0; c < columns.size(); ++c) {
         // Hidden columns too: a window may show them later.
-        if (sizes)
-            m_view->setColumnWidth(c, columns.at(c).width > 0 ? columns.at(c).width : contentWidth(c));
+        if (sizes) {
+            const int keptWidth = kept.value(columns.at(c).field).toInt();
+            m_view->setColumnWidth(c, keptWidth > 0                ? keptWidth
+                                      : columns.at(c).width > 0 ? columns.at(c).width
+                                                                : contentWidth(c));
+        }
         m_view->setColumnHidden(c, !columns.at(c).visible);
         footer = footer || columns.at(c).footer != GridColumn::Footer::None;
     }
     m_footer->setVisible(footer);
+    if (sizes)
+        widenForFooters();
 }
 
 void DataGrid::widenForFooters()
 {
+    QScopedValueRollback sizing(m_sizing, true);
     // A sum grows with the rows a filter lets through; it is never cut off. Columns only grow.
     for (int c = 0; c < m_model->columnCount(); ++c) {
         if (m_view->isColumnHidden(c) || m_model->columns().value(c).footer == GridColumn::Footer::None)
@@ -381,7 +443,10 @@ void DataGrid::sortByColumn(int column)
                                     : Qt::AscendingOrder;
     const int row = currentRow();
     const int current = m_view->currentIndex().column();
-    const QVariant key = m_model->key(row);
+    // A query list starts again at its first rows: finding the row that was current in the new
+    // order means counting the rows before it, which on a long list takes longer than the sort.
+    // The rows of an editable list are all at hand, and its current row stays.
+    const QVariant key = m_model->querySource() ? QVariant() : m_model->key(row);
     int target = 0;
     {
         QScopedValueRollback quiet(m_quiet, true);
@@ -397,6 +462,8 @@ void DataGrid::sortByColumn(int column)
     }
     showOrder();
     placeCursor(target, current);
+    if (target == 0)
+        m_view->scrollToTop();
 }
 
 // ---- look and keys
@@ -652,6 +719,10 @@ bool DataGrid::revertCurrentRow()
     if (!editable() || row < 0 || !(m_model->isNew(row) || m_model->isPending(row)))
         return false;
     const bool removed = m_model->isNew(row);
+    // A new row the user has typed into is work that exists nowhere else: Esc asks first.
+    if (removed && m_model->isPending(row) &&
+        !m_ui.ask(this, QStringLiteral("这一行新输入的内容还没有保存，要放弃吗？")))
+        return true;
     {
         QScopedValueRollback quiet(m_quiet, true);
         m_model->revertRow(row);
@@ -663,7 +734,15 @@ bool DataGrid::revertCurrentRow()
 
 bool DataGrid::setValue(int row, const QString &field, const QVariant &value)
 {
-    return editable() && m_model->setFieldValue(row, field, value);
+    if (!editable())
+        return false;
+    // A value set from outside wins over an editor left open on that cell, which would write
+    // its own text back when it closes.
+    const QModelIndex editing = m_view->currentIndex();
+    if (m_view->isEditing() && editing.row() == row &&
+        editing.column() == m_model->columnOf(field))
+        m_view->dropEditor();
+    return m_model->setFieldValue(row, field, value);
 }
 
 int DataGrid::appendRow(const QVariantMap &values)

@@ -15,6 +15,7 @@ class Database;
 class GridFooter;
 class GridModel;
 class GridView;
+class QLabel;
 class QScrollBar;
 class QTableView;
 class TotalsWorker;
@@ -34,8 +35,9 @@ class UiServices;
 //
 // Every failure is shown through UiServices (caption "信息"); the calls return false then.
 // Enter moves to the next editable column, from the last one back to the first of the same
-// row (or of the next row, see setEnterMovesToNextRow()). Escape outside an editor drops the
-// current row's edits.
+// row (or of the next row, see setEnterMovesToNextRow()). Escape in a cell editor cancels that
+// cell's edit; Escape outside an editor drops the current row's edits, and for a new row the
+// user has typed into it asks first.
 class DataGrid : public QWidget
 {
     Q_OBJECT
@@ -81,6 +83,14 @@ public:
     bool refresh(const QVariant &onKey = {});
     // The height that shows the column titles, `rows` rows and the footer.
     int heightForRows(int rows) const;
+    // A line shown in the list while it has no rows ("" for none): what to do in an empty
+    // working list, or that a search found nothing. emptyHint() is the line shown now.
+    void setEmptyHint(const QString &text);
+    QString emptyHint() const;
+    // Names the list for keeping the column widths the user drags (per workstation, through
+    // UiServices' settings): the next time the list is fitted it takes them. Footer sums still
+    // widen a column they would not fit.
+    void setWidthsKey(const QString &key);
 
     // A query list whose tick column (a checkBox column over `field`) writes each click at
     // once through `write`, with the row's key; the list must have a key field.
@@ -186,6 +196,9 @@ private:
     void requestTotals();
     void takeTotals(quint64 number, const QVariantList &row, const QString &error);
     bool editable() const;
+    void updateEmptyHint();
+    void rememberWidth(int column, int width);
+    QString widthsSettingKey() const;
 
     UiServices &m_ui;
     GridModel *m_model;
@@ -200,6 +213,9 @@ private:
     bool m_loadErrorQueued = false;
     QStringList m_sizedFields;
     bool m_sizedWithoutRows = false;
+    bool m_sizing = false;
+    QString m_widthsKey;
+    QLabel *m_emptyHint = nullptr;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -34,6 +34,7 @@ public:
     void commitEditor(bool close);
     // Closes an open editor and forgets what was typed into it.
     void dropEditor();
+    bool isEditing() const { return state() == EditingState; }
 
     // Escape with no editor open; when the handler returns false the key goes on to the
     // window (which may close on it).

@@ -73,6 +73,12 @@ ListPage::ListPage(AppContext &ctx, Declaration declaration, QWidget *parent)
         });
     }
     connect(m_list, &DataGrid::currentRowChanged, this, [this] { reloadDetail(); });
+    // An empty list says why rather than looking broken.
+    bool searched = false;
+    for (const Search &search : std::as_const(m_decl.searches))
+        searched = searched || !search.query.filters.isEmpty();
+    m_list->setEmptyHint(searched ? QStringLiteral("没有符合条件的记录。") : QStringLiteral("还没有记录。"));
+    keepWidths(m_list);
 
     auto *listBox = new QWidget;
     auto *listLayout = new QVBoxLayout(listBox);
@@ -97,6 +103,7 @@ ListPage::ListPage(AppContext &ctx, Declaration declaration, QWidget *parent)
         m_detail->setObjectName(m_decl.detail->objectName);
         m_detail->setAccessibleName(m_decl.detail->accessibleName);
         m_detail->setColumns(m_decl.detail->columns);
+        keepWidths(m_detail);
         m_detail->setReadOnly(!m_decl.detail->rows);
         if (m_decl.detail->alternateRowColor.isValid())
             m_detail->setAlternateRowColor(m_decl.detail->alternateRowColor);
@@ -116,6 +123,7 @@ ListPage::ListPage(AppContext &ctx, Declaration declaration, QWidget *parent)
                 m_sideDetail->setObjectName(m_decl.sideDetail->objectName);
                 m_sideDetail->setAccessibleName(m_decl.sideDetail->accessibleName);
                 m_sideDetail->setColumns(m_decl.sideDetail->columns);
+                keepWidths(m_sideDetail);
                 m_sideDetail->setReadOnly(true);
                 auto *side = new QSplitter(Qt::Horizontal);
                 side->addWidget(m_detail);
@@ -391,4 +399,12 @@ void ListPage::showEvent(QShowEvent *event)
     // it is first shown), as rows may have been saved or changed meanwhile.
     if (!event->spontaneous())
         refresh();
+}
+
+void ListPage::keepWidths(DataGrid *grid)
+{
+    // The page's and the grid's names make the list's name: the same list in every window that
+    // shows it, and apart from the other lists of the program.
+    if (!m_decl.objectName.isEmpty() && !grid->objectName().isEmpty())
+        grid->setWidthsKey(m_decl.objectName + QLatin1Char('/') + grid->objectName());
 }

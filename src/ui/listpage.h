@@ -141,6 +141,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void keepWidths(DataGrid *grid);
     void buildCommands(QWidget *buttons);
     void showDateProblems();
     void runAction(const ListAction &action);

@@ -1,5 +1,7 @@
 #include "ui/uiservices.h"
 
+#include <QSettings>
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -67,4 +69,14 @@ bool DialogUiServices::openDocument(const QUrl &url)
 bool DialogUiServices::startProgram(const QString &program, const QStringList &args)
 {
     return QProcess::startDetached(program, args);
+}
+
+QVariant DialogUiServices::setting(const QString &key) const
+{
+    return QSettings(QStringLiteral("signshop"), QStringLiteral("signshop")).value(key);
+}
+
+void DialogUiServices::setSetting(const QString &key, const QVariant &value)
+{
+    QSettings(QStringLiteral("signshop"), QStringLiteral("signshop")).setValue(key, value);
 }

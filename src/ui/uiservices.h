@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -39,6 +40,13 @@ public:
     virtual bool openDocument(const QUrl &url) = 0;
     // Starts a program detached; false when it could not start.
     virtual bool startProgram(const QString &program, const QStringList &args = {}) = 0;
+    // What this workstation's user keeps between runs (column widths and the like); kept in
+    // memory for the run unless the services store them.
+    virtual QVariant setting(const QString &key) const { return m_settings.value(key); }
+    virtual void setSetting(const QString &key, const QVariant &value) { m_settings.insert(key, value); }
+
+private:
+    QVariantMap m_settings;
 };
 
 // The real dialogs and desktop services.
@@ -55,4 +63,7 @@ public:
     QString existingDirectory(QWidget *parent, const QString &caption, const QString &start) override;
     bool openDocument(const QUrl &url) override;
     bool startProgram(const QString &program, const QStringList &args) override;
+    // In the user's own settings file of the program.
+    QVariant setting(const QString &key) const override;
+    void setSetting(const QString &key, const QVariant &value) override;
 };

@@ -1,3 +1,5 @@
+#include "app/companystore.h"
+#include "app/helpwindow.h"
 #include "app/mainwindow.h"
 #include "materials/materialswindow.h"
 #include "production/finishedgoodswindow.h"
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
@@ -513,11 +516,17 @@ TEST_F(MainWindowTest, ExitAsksFirst)
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(MainWindowTest, HelpOpensTheDocumentOrSaysItIsMissing)
+TEST_F(MainWindowTest, HelpOpensTheShopsDocumentOrTheManual)
 {
+    auto manual = [&] { return window->findChild<HelpWindow *>(); };
     menuEntry(QStringLiteral("&E.系统"), QStringLiteral("帮助"))->trigger();
-    EXPECT_TRUE(ui.lastMessage().startsWith(QStringLiteral("找不到帮助文档")));
-    EXPECT_TRUE(ui.openedDocuments.isEmpty());
+    ASSERT_TRUE(manual());
+    EXPECT_TRUE(manual()->isVisible());
+    EXPECT_TRUE(ui.messages.isEmpty()) << "no message naming a folder of the build";
+    const QString text = manual()->browser()->toPlainText();
+    for (const char *step : {"公司资料", "用户管理", "业务接单", "客户业务记录", "导出"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(step))) << step;
+    manual()->close();
 
     const QString doc = QDir(m_dir.path()).filePath(QStringLiteral("岚峤广告制作管理软件帮助.doc"));
     QFile f(doc);
@@ -528,12 +537,35 @@ TEST_F(MainWindowTest, HelpOpensTheDocumentOrSaysItIsMissing)
     menuEntry(QStringLiteral("&E.系统"), QStringLiteral("帮助"))->trigger();
     ASSERT_EQ(ui.openedDocuments.size(), 1);
     EXPECT_EQ(ui.openedDocuments.first().toLocalFile(), doc);
-    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_FALSE(manual()->isVisible());
 
     ui.clear();
     ui.documentsOpen = false;
     menuEntry(QStringLiteral("&E.系统"), QStringLiteral("帮助"))->trigger();
-    EXPECT_TRUE(ui.lastMessage().startsWith(QStringLiteral("没有可以打开帮助文档的程序")));
+    EXPECT_TRUE(manual()->isVisible()) << "a document nothing can open: the manual instead";
+}
+
+TEST_F(MainWindowTest, FirstStepsHintUntilTheCompanyHasAName)
+{
+    auto *hint = window->findChild<QLabel *>(QStringLiteral("firstStepsHint"));
+    ASSERT_TRUE(hint);
+    CompanyStore store(db());
+    CompanyRecord company = store.load();
+    const bool named = !company.text(QStringLiteral("中文名称")).trimmed().isEmpty();
+    window->afterLogin();
+    EXPECT_EQ(hint->isVisibleTo(window.get()), !named);
+    if (named) {
+        company.fields[QStringLiteral("中文名称")] = QString();
+        store.save(company);
+    }
+    window->afterLogin();
+    EXPECT_TRUE(hint->isVisibleTo(window.get()));
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("公司资料")));
+    company = store.load();
+    company.fields[QStringLiteral("中文名称")] = QStringLiteral("金鼎广告");
+    store.save(company);
+    window->afterLogin();
+    EXPECT_FALSE(hint->isVisibleTo(window.get()));
 }
 
 } // namespace

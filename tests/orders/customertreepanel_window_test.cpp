@@ -195,7 +195,7 @@ TEST_F(CustTreeWindowTest, HostsGetTheirCaptionsAndCommands)
         std::array<const char *, 4> captions; // nullptr: not offered
     };
     const Case cases[] = {
-        {CustomerTreeHost::OrderIntake, "trv", {"&F新建客户", "&N下级客户", "&C客户改名", nullptr}},
+        {CustomerTreeHost::OrderIntake, "trv", {"&F新建客户", "&N下级客户", "&R客户改名", nullptr}},
         {CustomerTreeHost::CustomerRegister, "trv", {"新建客户&T", "下级客户&N", "客户改名&C", "删除客户&D"}},
         {CustomerTreeHost::Production, "trvz", {nullptr, nullptr, nullptr, nullptr}},
         {CustomerTreeHost::Receipts, "trvz", {nullptr, nullptr, nullptr, nullptr}},

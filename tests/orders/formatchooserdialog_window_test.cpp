@@ -168,6 +168,18 @@ TEST_F(SprnWindowTest, ListsTheFormatsAndChoosesTheDefaultOrTheClickedOne)
     }
 }
 
+TEST_F(SprnWindowTest, AFormatStoredUnderACodeShowsItsCaptionAndPrintsFromItsFile)
+{
+    db().exec(QStringLiteral("INSERT INTO bbmc (报表名称) VALUES ('jhdzd')"));
+    writeLayout(QStringLiteral("jhdzd"));
+    open(QStringLiteral("jhdzd"));
+    EXPECT_TRUE(listed().contains(k("物料采购对账单")));
+    EXPECT_FALSE(listed().contains(QStringLiteral("jhdzd")));
+    EXPECT_EQ(form->findChild<QLineEdit *>(QStringLiteral("chosenName"))->text(), k("物料采购对账单"));
+    EXPECT_EQ(form->chosenName(), QStringLiteral("jhdzd"));
+    EXPECT_EQ(print().count, 1);
+}
+
 TEST_F(SprnWindowTest, WithoutADefaultNothingIsChosenUntilTheUserPicks)
 {
     open();
@@ -262,7 +274,7 @@ TEST_F(SprnWindowTest, ReportSetupOpensTheDesignerOnTheFilledLayoutAndWritesTheF
         return true;
     });
     button("designButton")->click();
-    EXPECT_EQ(shownPhone, QStringLiteral("TEL: 020-1 FAX: 020-2"));
+    EXPECT_EQ(shownPhone, QStringLiteral("电话: 020-1 传真: 020-2")) << "no English label in the designer";
     EXPECT_EQ(shownNumber, QStringLiteral("N-1"));
 
     Report written;

@@ -18,6 +18,8 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDateEdit>
+#include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -608,6 +610,32 @@ TEST_F(OrderIntakeWindow, TheFindBoxListsTheRowsOfEveryMatchingCustomer)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 总金额 FROM shd")).toDouble(), 100.0);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM shdsp")), 1);
     EXPECT_EQ(grid->rowCount(), 1);
+}
+
+TEST_F(OrderIntakeWindow, AnEmptyListSaysHowToAddAndAddOpensTheFirstCell)
+{
+    addCustomer(QStringLiteral("华联超市"));
+    auto form = open();
+    DataGrid *grid = form->hgrid();
+    ASSERT_EQ(grid->rowCount(), 0);
+    EXPECT_TRUE(grid->emptyHint().contains(QStringLiteral("右键"))) << grid->emptyHint().toStdString();
+
+    form->addAction()->trigger();
+    EXPECT_EQ(grid->rowCount(), 1);
+    EXPECT_TRUE(grid->emptyHint().isEmpty());
+    // The cursor is in the new line's first cell, ready to type.
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *e : grid->view()->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_TRUE(editor) << "no cell editor is open";
+    const QModelIndex cell = grid->view()->currentIndex();
+    EXPECT_EQ(grid->view()->horizontalHeader()->visualIndex(cell.column()), 0);
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("门头"));
+    QCoreApplication::sendEvent(editor, &typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(grid->value(0, QStringLiteral("名称")), QVariant(QStringLiteral("门头")));
 }
 
 TEST_F(OrderIntakeWindow, DeletesARowOrTheWholeListAfterAsking)

@@ -16,7 +16,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <functional>
@@ -805,6 +808,102 @@ TEST_F(DesignerTest, ZoomScalesTheCanvas)
     EXPECT_LE(canvas()->mapFromScene(sheet.topRight()).x() - canvas()->mapFromScene(sheet.topLeft()).x(),
               viewport()->width());
     EXPECT_GT(designer->zoom(), 0.25);
+}
+
+} // namespace
+
+namespace {
+
+// A contract-like layout: a logo in the title's corner, a data band over the order's lines.
+const char *kContract = R"(<report name="合同">
+  <page width="210" height="297" left="10" top="10" right="10" bottom="10"/>
+  <band kind="reportTitle" height="30">
+    <picture name="gsbz" x="0" y="0" width="30" height="20"/>
+    <text name="gsmc" x="40" y="2" width="100" height="8">[gs."中文名称"]</text>
+  </band>
+  <band kind="data" height="8" dataset="sdbst">
+    <text name="xh" x="0" y="0" width="10" height="8">[Line#]</text>
+  </band>
+</report>)";
+
+class DesignerFieldsTest : public DesignerTest
+{
+protected:
+    void SetUp() override
+    {
+        report = loadReport(k(kContract));
+        report.bindDataset(QStringLiteral("sdbst"),
+                           ReportDataset({QStringLiteral("名称"), QStringLiteral("规格型号")}, {}));
+        open();
+    }
+    QTreeWidgetItem *fieldItem(const QString &text)
+    {
+        const QList<QTreeWidgetItem *> found = designer->fieldList()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+};
+
+TEST_F(DesignerFieldsTest, AFieldDoubleClickedGoesIntoItsDataBandAsItsExpression)
+{
+    QTreeWidgetItem *item = fieldItem(QStringLiteral("规格型号"));
+    ASSERT_TRUE(item) << "the field list names the dataset's fields";
+    EXPECT_TRUE(fieldItem(QStringLiteral("序号")));
+    emit designer->fieldList()->itemDoubleClicked(item, 0);
+    const ReportObject *added = designer->currentObject();
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->text, QStringLiteral("[sdbst.\"规格型号\"]"));
+    EXPECT_EQ(designer->selection().last().band, 1);
+    EXPECT_FALSE(added->rect.intersects(rectOf("xh"))) << "not over the row number";
+}
+
+TEST_F(DesignerFieldsTest, NewObjectsGoWhereTheUserClickedElseWhereNothingIs)
+{
+    designer->setCurrentBand(0);
+    action("addTextAction")->trigger();
+    EXPECT_FALSE(rectOf("text1").intersects(rectOf("gsbz"))) << "not over the logo";
+    EXPECT_FALSE(rectOf("text1").intersects(rectOf("gsmc")));
+
+    click(0, QPointF(150, 22));
+    action("addTextAction")->trigger();
+    EXPECT_EQ(rectOf("text2").topLeft(), QPointF(150, 22));
+    action("addTextAction")->trigger();
+    EXPECT_NE(rectOf("text3").topLeft(), QPointF(150, 22)) << "a click places one object";
+}
+
+TEST_F(DesignerFieldsTest, AFieldDroppedOnThePageLandsThere)
+{
+    reveal(0, QPointF(120, 20), QPointF(120, 20));
+    const QPoint at = designer->viewportPoint(0, QPointF(120, 20));
+    QMimeData data;
+    data.setText(QStringLiteral("[sdbst.\"名称\"]"));
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport(), &drop);
+    const ReportObject *added = designer->currentObject();
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->text, QStringLiteral("[sdbst.\"名称\"]"));
+    EXPECT_EQ(designer->selection().last().band, 0);
+    EXPECT_NEAR(added->rect.x(), 120, 0.5);
+    EXPECT_NEAR(added->rect.y(), 20, 0.5);
+}
+
+TEST(DesignerDisplayText, ShowsFieldsByTheirNames)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"[sdbst.\"规格型号\"]", "【规格型号】"},
+        {"[sdbst.名称]", "【名称】"},
+        {"[Line#]", "【序号】"},
+        {"第[Page#]页共[TotalPages#]页", "第【页码】页共【总页数】页"},
+        {"合计：[SUM(<sdbst.\"金额\">)]", "合计：【金额合计】"},
+        {"[SUM(<sdbst.\"金额\">, Page)]", "【金额本页合计】"},
+        {"[kh]", "[kh]"},
+        {"电话: 1", "电话: 1"},
+        {"[a - b]", "[a - b]"},
+    };
+    for (const auto &[text, shown] : cases)
+        EXPECT_EQ(ReportDesigner::displayText(k(text)), k(shown)) << text;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/scriptedui.h"
 
 #include <QAction>
+#include <QDate>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -111,7 +112,9 @@ TEST_F(PreviewTest, SavesAllPagesAsPdf)
     const QString text = squeezed(pdfText(dir.filePath(QStringLiteral("清单.pdf"))));
     for (const char *expected : {"项目1", "项目30", "第1页共3页", "第3页共3页"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
-    EXPECT_TRUE(ui.messages.isEmpty());
+    ASSERT_EQ(ui.messages.size(), 1) << "saving says where";
+    EXPECT_TRUE(ui.messages[0].text.contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("清单.pdf")))));
+    ui.clear();
 
     ui.fileAnswers << QString(); // cancelled
     EXPECT_FALSE(preview->savePdf());
@@ -119,6 +122,33 @@ TEST_F(PreviewTest, SavesAllPagesAsPdf)
     EXPECT_FALSE(preview->savePdf());
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("/nonexistent-folder/x.pdf")));
+}
+
+TEST_F(PreviewTest, ThePdfIsOfferedUnderTheDocumentsTitle)
+{
+    preview->savePdf(); // cancelled
+    report.setFileTitle(QStringLiteral("制作合同 S2026/001"));
+    preview->savePdf();
+    ASSERT_EQ(ui.proposedFileNames.size(), 2);
+    EXPECT_EQ(ui.proposedFileNames[0], QStringLiteral("清单 ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                                           QStringLiteral(".pdf"));
+    EXPECT_EQ(ui.proposedFileNames[1], QStringLiteral("制作合同 S2026_001.pdf")) << "no folder hidden in a title";
+}
+
+TEST_F(PreviewTest, TheZoomBoxShowsTheZoomInUse)
+{
+    auto *zoomBox = preview->findChild<QComboBox *>(QStringLiteral("zoomBox"));
+    preview->setZoom(1.0);
+    EXPECT_EQ(zoomBox->currentText(), QStringLiteral("100%"));
+    action("zoomInAction")->trigger();
+    EXPECT_EQ(zoomBox->currentText(), QStringLiteral("125%"));
+    zoomBox->setCurrentIndex(zoomBox->findText(QStringLiteral("整页")));
+    emit zoomBox->activated(zoomBox->currentIndex());
+    EXPECT_EQ(zoomBox->currentText(), QStringLiteral("整页"));
+    zoomBox->lineEdit()->setText(QStringLiteral("80"));
+    QTest::keyClick(zoomBox->lineEdit(), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(preview->zoom(), 0.8);
+    EXPECT_EQ(zoomBox->currentText(), QStringLiteral("80%"));
 }
 
 TEST_F(PreviewTest, FindShowsThePagesHoldingTheText)

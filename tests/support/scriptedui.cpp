@@ -60,8 +60,9 @@ QString ScriptedUi::openFileName(QWidget *, const QString &, const QString &)
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
-QString ScriptedUi::saveFileName(QWidget *, const QString &, const QString &, const QString &)
+QString ScriptedUi::saveFileName(QWidget *, const QString &, const QString &fileName, const QString &)
 {
+    proposedFileNames << fileName;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 

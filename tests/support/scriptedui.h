@@ -37,6 +37,7 @@ public:
     QQueue<bool> answers;
     QQueue<std::optional<QString>> promptAnswers;
     QQueue<QString> fileAnswers;
+    QStringList proposedFileNames; // what each save dialog offered
     QList<QUrl> openedDocuments;
     QList<QString> startedPrograms;
     bool documentsOpen = true;

@@ -290,8 +290,7 @@ TEST_P(DataGridEngineTest, QueryListsGiveDatesAndSortAlike)
             days << QString::number(grid->value(r, QStringLiteral("日期")).toDateTime().date().day());
         EXPECT_EQ(days.join(QString()),
                   order == Qt::AscendingOrder ? QStringLiteral("123") : QStringLiteral("321"));
-        EXPECT_EQ(grid->currentRecord().value(QStringLiteral("金额")).toDouble(), 10)
-            << "the current row is kept";
+        EXPECT_EQ(grid->currentRow(), 0) << "a sorted list shows its first rows";
     }
 }
 

@@ -278,6 +278,37 @@ TEST_F(DataGridTest, ColumnsFittedToNoRowsFitTheFirstRowsThatComeButKeepTheUsers
     EXPECT_EQ(view()->columnWidth(0), 60) << "a width the user set stays";
 }
 
+TEST_F(DataGridTest, DraggedWidthsComeBackInTheNextListOfTheSameNameButNeverCutASum)
+{
+    addReceipt(QStringLiteral("金鼎装饰工程有限公司"), 987654321.5);
+    const QList<GridColumn> columns{textFooter("客户名称", "合计"), column("金额", GridColumn::Footer::Sum, "#,##0.00")};
+    const QString select = QStringLiteral("SELECT 编号, 客户名称, 金额 FROM ywsk");
+    grid->setWidthsKey(QStringLiteral("TestForm/list"));
+    grid->setColumns(columns);
+    ASSERT_TRUE(grid->setQuery(db(), select, {}, QStringLiteral("编号"), QStringLiteral("编号")));
+    show();
+    const int fitted = view()->columnWidth(0);
+    view()->horizontalHeader()->resizeSection(0, fitted + 77); // as the user's drag does
+    view()->horizontalHeader()->resizeSection(1, 20);          // narrower than the sum
+
+    auto again = [&](const QString &key) {
+        auto next = std::make_unique<DataGrid>(ui);
+        next->resize(900, 400);
+        next->setWidthsKey(key);
+        next->setColumns(columns);
+        EXPECT_TRUE(next->setQuery(db(), select, {}, QStringLiteral("编号"), QStringLiteral("编号")));
+        next->show();
+        return next;
+    };
+    auto next = again(QStringLiteral("TestForm/list"));
+    EXPECT_EQ(next->view()->columnWidth(0), fitted + 77);
+    const QString sum = next->footer()->cellText(1);
+    EXPECT_GE(next->view()->columnWidth(1), next->footer()->fontMetrics().horizontalAdvance(sum)) << "a sum is never cut";
+
+    auto other = again(QStringLiteral("OtherForm/list"));
+    EXPECT_EQ(other->view()->columnWidth(0), fitted) << "another list keeps its own widths";
+}
+
 TEST_F(DataGridTest, FooterCellsStayUnderTheirColumns)
 {
     addAccount(QStringLiteral("甲"), QStringLiteral("工行"), 1);
@@ -408,8 +439,7 @@ TEST_F(DataGridTest, TitleClickSortsUpThenDownAndKeepsTheCurrentRow)
     EXPECT_EQ(order(), QStringLiteral("abcd"));
     EXPECT_EQ(header->sortIndicatorSection(), 0);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
-    EXPECT_EQ(grid->currentRecord().value(QStringLiteral("客户名称")).toString(), QStringLiteral("d"));
-    EXPECT_EQ(grid->currentRow(), 3);
+    EXPECT_EQ(grid->currentRow(), 0) << "a sorted list shows its first rows";
 
     clickTitle(0);
     EXPECT_EQ(order(), QStringLiteral("dcba"));
@@ -420,9 +450,10 @@ TEST_F(DataGridTest, TitleClickSortsUpThenDownAndKeepsTheCurrentRow)
     EXPECT_EQ(order(), QStringLiteral("cadb")) << "another column starts ascending";
     EXPECT_EQ(header->sortIndicatorSection(), 1);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
-    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_EQ(grid->currentRow(), 0);
 
     // Refresh keeps the sort and the row, and sees new rows.
+    ASSERT_TRUE(grid->setCurrentRow(2)); // "d"
     addReceipt(QStringLiteral("e"), 5);
     ASSERT_TRUE(grid->refresh());
     EXPECT_EQ(order(), QStringLiteral("ecadb"));
@@ -560,6 +591,47 @@ TEST_F(DataGridTest, EscapeDropsTheRowsEditsAndDiscardEditsDropsAll)
     EXPECT_EQ(grid->rowCount(), 1);
     EXPECT_DOUBLE_EQ(grid->value(0, QStringLiteral("存款")).toDouble(), 1);
     EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM yxzl")).toInt(), 1);
+}
+
+TEST_F(DataGridTest, EscapeCancelsTheCellThenAsksBeforeDroppingATypedNewRow)
+{
+    grid->setColumns({column("户名"), column("存款", GridColumn::Footer::Sum)});
+    ASSERT_TRUE(grid->setTable(db(), QStringLiteral("yxzl")));
+    show();
+    auto escape = [&](QWidget *target) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &key);
+        return key.isAccepted();
+    };
+    // A blank new row goes without a question.
+    ASSERT_EQ(grid->appendRow(), 0);
+    EXPECT_TRUE(escape(view()));
+    EXPECT_EQ(grid->rowCount(), 0);
+    EXPECT_TRUE(ui.questions.isEmpty());
+
+    ASSERT_EQ(grid->appendRow(), 0);
+    typeIntoCell(0, "户名", QStringLiteral("工行"));
+    // In a cell editor Esc only cancels what is typed in that cell.
+    view()->setCurrentIndex(cell(0, "存款"));
+    view()->edit(cell(0, "存款"));
+    auto *edit = openEditor<QLineEdit>();
+    ASSERT_TRUE(edit);
+    edit->setText(QStringLiteral("12"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->rowCount(), 1);
+    EXPECT_FALSE(grid->value(0, QStringLiteral("存款")).toDouble() == 12);
+    EXPECT_TRUE(ui.questions.isEmpty());
+
+    // The next Esc asks; No keeps the row, Yes drops it.
+    ui.answers.enqueue(false);
+    EXPECT_TRUE(escape(view()));
+    EXPECT_EQ(ui.questions.size(), 1);
+    EXPECT_EQ(grid->value(0, QStringLiteral("户名")), QVariant(QStringLiteral("工行")));
+    ui.answers.enqueue(true);
+    EXPECT_TRUE(escape(view()));
+    EXPECT_EQ(grid->rowCount(), 0);
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM yxzl")).toInt(), 0);
 }
 
 TEST_F(DataGridTest, InvalidNumberOrDateIsRefusedWithAMessage)
