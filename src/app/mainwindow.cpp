@@ -23,6 +23,7 @@
 #include "money/writeoffwindow.h"
 #include "materials/materialswindow.h"
 #include "materials/materialusagewindow.h"
+#include "purchasing/purchasewindow.h"
 #include "orders/orderentrywindow.h"
 #include "production/finishedgoodswindow.h"
 #include "production/productionwindow.h"
@@ -131,6 +132,7 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     connect(m_writeOff, &WriteOffWindow::ordersPaid, this, &MainWindow::RefreshWorkCounters);
     m_materials = new MaterialsWindow(ctx, this);
     m_materialUsage = new MaterialUsageWindow(ctx, this);
+    m_purchase = new PurchaseWindow(ctx, m_materials, this);
     m_orders = new OrderEntryWindow(ctx, this);
     m_backup = new BackupWindow(ctx, this);
     m_restore = new RestoreWindow(ctx, this);
@@ -555,6 +557,8 @@ bool MainWindow::isAvailable(Target target) const
     case Target::MaterialMaster:
     case Target::MaterialMasterWithDiscount:
     case Target::MaterialUsage:
+    case Target::Purchase:
+    case Target::PurchaseRecords:
     case Target::CustomerRegister:
     case Target::Expenses:
     case Target::Backup:
@@ -642,6 +646,11 @@ void MainWindow::open(Target target)
         break;
     case Target::MaterialUsage:
         showListWindow(m_materialUsage);
+        break;
+    case Target::Purchase:
+    case Target::PurchaseRecords:
+        m_purchase->showTab(target == Target::Purchase ? PurchaseWindow::EntryTab : PurchaseWindow::BrowseTab);
+        showListWindow(m_purchase);
         break;
     case Target::Backup:
         m_backup->exec();

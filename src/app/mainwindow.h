@@ -31,6 +31,7 @@ class MoneyListWindow;
 class WriteOffWindow;
 class MaterialsWindow;
 class MaterialUsageWindow;
+class PurchaseWindow;
 class ProductionWindow;
 class OrderEntryWindow;
 class BackupWindow;
@@ -144,6 +145,7 @@ private:
     ExpenseEntryWindow *m_expenses;
     MaterialsWindow *m_materials;
     MaterialUsageWindow *m_materialUsage;
+    PurchaseWindow *m_purchase;
     OrderEntryWindow *m_orders;
     BackupWindow *m_backup;
     RestoreWindow *m_restore;

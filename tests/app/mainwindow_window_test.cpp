@@ -93,8 +93,8 @@ TEST_F(MainWindowTest, ShowsMenusGroupsAndFlowPanel)
     EXPECT_EQ(flow.size(), 10);
 
     // Entries whose windows do not exist yet are visible but disabled; built ones work.
-    ASSERT_FALSE(actions(QStringLiteral(" 物料采购")).isEmpty());
-    EXPECT_FALSE(actions(QStringLiteral(" 物料采购")).first()->isEnabled());
+    ASSERT_FALSE(actions(QStringLiteral(" 制作物料统计表")).isEmpty());
+    EXPECT_FALSE(actions(QStringLiteral(" 制作物料统计表")).first()->isEnabled());
     EXPECT_TRUE(actions(QStringLiteral(" 支出登记")).first()->isEnabled());
     EXPECT_TRUE(actions(QStringLiteral(" 收款登记")).first()->isEnabled());
     EXPECT_TRUE(actions(QStringLiteral(" 收款核销")).first()->isEnabled());
