@@ -32,6 +32,8 @@ class WriteOffWindow;
 class MaterialsWindow;
 class MaterialUsageWindow;
 class PurchaseWindow;
+class PurchaseStatementWindow;
+class StockAlarmWindow;
 class ProductionWindow;
 class OrderEntryWindow;
 class BackupWindow;
@@ -66,6 +68,7 @@ public:
         MaterialStatistics,
         Profit,
         PurchaseStatement,
+        StockAlarm,
         CustomerStatement,
         ReceiptList,
         ExpenseList,
@@ -146,6 +149,8 @@ private:
     MaterialsWindow *m_materials;
     MaterialUsageWindow *m_materialUsage;
     PurchaseWindow *m_purchase;
+    StockAlarmWindow *m_stockAlarm;
+    PurchaseStatementWindow *m_purchaseStatement;
     OrderEntryWindow *m_orders;
     BackupWindow *m_backup;
     RestoreWindow *m_restore;

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
+#include <QTabWidget>
 #include <QToolButton>
 
 namespace {
@@ -384,6 +385,45 @@ TEST_F(MainWindowTest, MaterialEntriesOpenTheirWindowsAndTheManagersEntryShowsTh
         entries.first()->trigger();
         EXPECT_EQ(opened, QStringLiteral("TzzclForm")) << text.toStdString();
     }
+}
+
+TEST_F(MainWindowTest, PurchasingEntriesOpenTheirWindowsForEveryone)
+{
+    loginAs(QStringLiteral("A"), QStringLiteral("操作"));
+    struct Entry
+    {
+        QAction *action;
+        const char *formName;
+        int tab; // the purchase window's tab shown; -1 for the others
+    };
+    const auto group = [&](const char *text) {
+        const QList<QAction *> found = actions(QString::fromUtf8(text));
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    const Entry entries[] = {
+        {menuEntry(QStringLiteral("&A.业务管理"), QStringLiteral("物料采购")), "TJhForm", 0},
+        {menuEntry(QStringLiteral("&A.业务管理"), QStringLiteral("库存报警查询")), "TkcbjForm", -1},
+        {menuEntry(QStringLiteral("&C.统计报表"), QStringLiteral("物料采购对账单")), "TjhdzForm", -1},
+        {group(" 物料采购记录查询"), "TJhForm", 1},
+        {group(" 库存报警查询"), "TkcbjForm", -1},
+        {group(" 物料采购对账单"), "TjhdzForm", -1},
+    };
+    for (const Entry &e : entries) {
+        ASSERT_TRUE(e.action) << e.formName;
+        EXPECT_TRUE(e.action->isEnabled()) << e.formName;
+        QString opened;
+        int tab = -1;
+        onNextModal([&](QWidget *w) {
+            opened = w->objectName();
+            if (auto *tabs = w->findChild<QTabWidget *>(QStringLiteral("pgc")))
+                tab = tabs->currentIndex();
+            w->close();
+        });
+        e.action->trigger();
+        EXPECT_EQ(opened, QString::fromUtf8(e.formName)) << e.action->text().toStdString();
+        EXPECT_EQ(tab, e.tab) << e.action->text().toStdString();
+    }
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
 }
 
 TEST_F(MainWindowTest, MoneyListsOpenFromMenuAndGroupBarForManagerOrFinanceOnly)
