@@ -20,7 +20,8 @@ QString str(const char *text)
     return QString::fromUtf8(text);
 }
 
-ListAction command(const char *caption, const char *name, std::function<QString()> run, const QString &bar = {})
+ListAction command(const char *caption, const char *name, std::function<QString()> run,
+                   const QString &bar = {})
 {
     ListAction a;
     a.caption = str(caption);
@@ -43,19 +44,34 @@ StockAlarmWindow::StockAlarmWindow(AppContext &ctx, QWidget *parent)
 {
     ListPage::Declaration d;
     d.objectName = str("kcbjPage");
-    d.searches = {{PurchaseReports::stockAlarmQuery(true), false}, {PurchaseReports::stockAlarmQuery(false), false}};
+    d.searches = {{PurchaseReports::stockAlarmQuery(true), false},
+                  {PurchaseReports::stockAlarmQuery(false), false}};
     d.searchOnOpen = false;
     d.listObjectName = str("bjgrid");
     d.listAccessibleName = str("库存报警");
     d.columns = Columns()
-                    .text("商品编号").text("名称").width(140).text("单位").text("库存").text("库存下限").text("库存上限")
-                    .text("售价").text("进价").text("折扣", "折扣(%)").text("规格型号").text("类别").text("产地");
+                    .text("商品编号")
+                    .text("名称")
+                    .width(140)
+                    .text("单位")
+                    .text("库存")
+                    .text("库存下限")
+                    .text("库存上限")
+                    .text("售价")
+                    .text("进价")
+                    .text("折扣", "折扣(%)")
+                    .text("规格型号")
+                    .text("类别")
+                    .text("产地");
     d.editTable = str("sp");
     const QString bar = str("alarm");
     d.bars = {{bar, QString()}};
-    d.actions = {command("低于下限&D", "belowButton", [this] { return showAlarm(true); }, bar),
-                 command("高于上限&C", "aboveButton", [this] { return showAlarm(false); }, bar),
-                 command("导出&Excel ", "exportButton", [this] { return exportList(); }, bar)};
+    d.actions = {command(
+                     "低于下限&D", "belowButton", [this] { return showAlarm(true); }, bar),
+                 command(
+                     "高于上限&C", "aboveButton", [this] { return showAlarm(false); }, bar),
+                 command(
+                     "导出&Excel ", "exportButton", [this] { return exportList(); }, bar)};
     setPage(new ListPage(ctx, d));
     m_title = new QLabel;
     m_title->setObjectName(str("ptype"));
@@ -98,10 +114,29 @@ PurchaseStatementWindow::PurchaseStatementWindow(AppContext &ctx, QWidget *paren
     d.listObjectName = str("tjgrid");
     d.listAccessibleName = str("物料采购对账");
     d.columns = Columns()
-                    .text("日期").text("单据编号").text("供应商").width(140).text("仓库名称").text("工号", "操作员")
-                    .text("商品编号").text("名称").width(140).text("规格型号").text("单位").footer("合计：")
-                    .text("数量").sum().text("进价").text("折扣").text("金额").sum().format("0.00").text("类别")
-                    .text("产地").text("备注").allReadOnly();
+                    .text("日期")
+                    .text("单据编号")
+                    .text("供应商")
+                    .width(140)
+                    .text("仓库名称")
+                    .text("工号", "操作员")
+                    .text("商品编号")
+                    .text("名称")
+                    .width(140)
+                    .text("规格型号")
+                    .text("单位")
+                    .footer("合计：")
+                    .text("数量")
+                    .sum()
+                    .text("进价")
+                    .text("折扣")
+                    .text("金额")
+                    .sum()
+                    .format("0.00")
+                    .text("类别")
+                    .text("产地")
+                    .text("备注")
+                    .allReadOnly();
     d.totalsInBackground = true;
     d.searchOnOpen = false;
     d.actions = {command("确定 &T", "BitBtn1",
@@ -118,7 +153,10 @@ void PurchaseStatementWindow::showEvent(QShowEvent *event)
 {
     ListWindow::showEvent(event);
     m_ctx.attempt(this, [this] {
-        page()->filters()->control<PickBox>(str("hpedit"))->setValues(PurchaseReports(m_ctx.db()).statementItems());
+        page()
+            ->filters()
+            ->control<PickBox>(str("hpedit"))
+            ->setValues(PurchaseReports(m_ctx.db()).statementItems());
     });
 }
 

@@ -31,9 +31,10 @@ const QString kQuestion = QStringLiteral("提示信息");
 } // namespace
 
 PurchaseWindow::PurchaseWindow(AppContext &ctx, MaterialsWindow *picker, QWidget *parent)
-    : ListWindow(Frame{str("物料采购--过账后自动更新库存,不能再修改，有错误请开新单进行冲帐调整库存，数量为负数。"), str("TJhForm"),
-                       nullptr, str("进货浏览")},
-                 parent),
+    : ListWindow(
+          Frame{str("物料采购--过账后自动更新库存,不能再修改，有错误请开新单进行冲帐调整库存，数量为负数。"),
+                str("TJhForm"), nullptr, str("进货浏览")},
+          parent),
       m_ctx(ctx), m_picker(picker)
 {
     setPage(buildBrowse());
@@ -127,10 +128,33 @@ QWidget *PurchaseWindow::buildEntry()
     m_grid->view()->setAccessibleName(str("进货货品"));
     m_grid->setWriteOnSave(true);
     m_grid->setColumns(Columns()
-                           .text("商品编号").width(100).text("名称").width(140).text("规格型号").width(90)
-                           .text("类别").width(70).text("单位").width(50).footer("合计：").text("数量").width(70).sum()
-                           .text("进价").width(70).text("折扣", "折扣(%)").width(60).text("金额").width(90).sum()
-                           .format("0.00").readOnly().text("产地").width(80).text("备注").width(140));
+                           .text("商品编号")
+                           .width(130)
+                           .text("名称")
+                           .width(140)
+                           .text("规格型号")
+                           .width(90)
+                           .text("类别")
+                           .width(70)
+                           .text("单位")
+                           .width(50)
+                           .footer("合计：")
+                           .text("数量")
+                           .width(70)
+                           .sum()
+                           .text("进价")
+                           .width(70)
+                           .text("折扣", "折扣(%)")
+                           .width(60)
+                           .text("金额")
+                           .width(90)
+                           .sum()
+                           .format("0.00")
+                           .readOnly()
+                           .text("产地")
+                           .width(80)
+                           .text("备注")
+                           .width(140));
     m_grid->setRange(str("数量"), kQuantityRange.lowest, kQuantityRange.highest);
     m_grid->setRange(str("进价"), kPriceRange.lowest, kPriceRange.highest);
     m_grid->setRange(str("折扣"), kPercentRange.lowest, kPercentRange.highest);
@@ -170,20 +194,41 @@ ListPage *PurchaseWindow::buildBrowse()
     ListPage::Declaration d;
     d.objectName = QStringLiteral("browsePage");
     d.searches = {{PurchaseStore::documentsQuery(), false}};
+    d.buttonsAfter = QStringLiteral("jhloc");
     d.listObjectName = QStringLiteral("jhMgrid");
     d.listAccessibleName = str("进货单");
     d.columns = Columns()
-                    .text("日期").text("单据编号").text("供应商").width(160).text("仓库名称").text("工号").text("状态")
+                    .text("日期")
+                    .text("单据编号")
+                    .text("供应商")
+                    .width(160)
+                    .text("仓库名称")
+                    .text("工号")
+                    .text("状态")
                     .allReadOnly();
     d.rowColors = RowColors{str("状态"), {{PurchaseStore::kPosted, 0xF5E8A7}}};
     d.detail = ListPage::Detail{QStringLiteral("jhDgrid"),
                                 str("进货单货品"),
                                 Columns()
-                                    .text("商品编号").text("名称").text("单位").footer("合计：").text("数量").sum()
-                                    .text("进价").text("折扣", "折扣(%)").text("金额").sum().format("0.00")
-                                    .text("规格型号").text("类别").text("产地").text("备注").allReadOnly(),
+                                    .text("商品编号")
+                                    .text("名称")
+                                    .text("单位")
+                                    .footer("合计：")
+                                    .text("数量")
+                                    .sum()
+                                    .text("进价")
+                                    .text("折扣", "折扣(%)")
+                                    .text("金额")
+                                    .sum()
+                                    .format("0.00")
+                                    .text("规格型号")
+                                    .text("类别")
+                                    .text("产地")
+                                    .text("备注")
+                                    .allReadOnly(),
                                 [](const QSqlRecord &doc) {
-                                    return PurchaseStore::linesStatement(doc.value(QStringLiteral("单据编号")).toString());
+                                    return PurchaseStore::linesStatement(
+                                        doc.value(QStringLiteral("单据编号")).toString());
                                 },
                                 DataGrid::moneyGreen(),
                                 {}};
@@ -410,7 +455,8 @@ bool PurchaseWindow::saveDocument()
     if (m_number.isEmpty() || m_posted)
         return false;
     if (!m_day->text().trimmed().isEmpty() && !m_day->date()) {
-        m_ctx.ui().message(this, str("日期不对，请按 2026-12-13 的样子填写或用日历选择。"), kInfo, MessageIcon::Warning);
+        m_ctx.ui().message(this, str("日期不对，请按 2026-12-13 的样子填写或用日历选择。"), kInfo,
+                           MessageIcon::Warning);
         m_day->setFocus();
         return false;
     }
@@ -432,7 +478,8 @@ void PurchaseWindow::postDocument()
         return;
     if (number == m_number && hasUnsavedChanges()) {
         // Posting takes the stored lines: a line still being typed would be left out.
-        if (!m_ctx.ui().ask(this, str("这张进货单还有没保存的货品或改动，过账前要先保存。现在保存并过账吗?"), kQuestion))
+        if (!m_ctx.ui().ask(this, str("这张进货单还有没保存的货品或改动，过账前要先保存。现在保存并过账吗?"),
+                            kQuestion))
             return;
         if (!saveDocument())
             return;
@@ -457,7 +504,8 @@ void PurchaseWindow::recalculate(int row, const QString &field)
     if (field != str("数量") && field != str("进价") && field != str("折扣"))
         return;
     m_grid->setValue(row, str("金额"),
-                     PurchaseStore::lineAmount(m_grid->value(row, str("数量")), m_grid->value(row, str("进价")),
+                     PurchaseStore::lineAmount(m_grid->value(row, str("数量")),
+                                               m_grid->value(row, str("进价")),
                                                m_grid->value(row, str("折扣"))));
 }
 
@@ -490,7 +538,7 @@ void PurchaseWindow::takeItem()
     }
     if (outcome == PurchaseStore::Scan::Several && m_picker) {
         if (const auto picked = m_picker->pickForPurchaseLine({m_number, QString()})) {
-            const PurchaseMaterial m{picked->code, picked->name, picked->model, picked->category,
+            const PurchaseMaterial m{picked->code, picked->name,   picked->model, picked->category,
                                      picked->unit, picked->origin, picked->price};
             m_ctx.attempt(this, [&] { outcome = store().addMaterial(m_number, m); });
         }
@@ -518,9 +566,9 @@ void PurchaseWindow::pickForLine()
     if (row < 0)
         return;
     const QList<QPair<QString, QVariant>> values = {
-        {str("商品编号"), picked->code}, {str("名称"), picked->name},     {str("类别"), picked->category},
-        {str("规格型号"), picked->model}, {str("单位"), picked->unit},     {str("进价"), picked->price},
-        {str("折扣"), picked->discount}, {str("产地"), picked->origin},
+        {str("商品编号"), picked->code},  {str("名称"), picked->name},   {str("类别"), picked->category},
+        {str("规格型号"), picked->model}, {str("单位"), picked->unit},   {str("进价"), picked->price},
+        {str("折扣"), picked->discount},  {str("产地"), picked->origin},
     };
     for (const auto &[field, value] : values)
         m_grid->setValue(row, field, value);

@@ -46,7 +46,8 @@ protected:
 
 TEST_F(PurchaseListWindowsTest, TheAlarmButtonsSwapListLimitColumnAndTitle)
 {
-    db().exec(u("INSERT INTO sp (商品编号, 库存, 库存下限, 库存上限) VALUES ('LOW', 4, 5, 100), ('HIGH', 120, 5, 100), "
+    db().exec(u("INSERT INTO sp (商品编号, 库存, 库存下限, 库存上限) VALUES ('LOW', 4, 5, 100), ('HIGH', "
+                "120, 5, 100), "
                 "('FINE', 50, 5, 100)"));
     auto w = open<StockAlarmWindow>();
     ListPage *page = w->page();
@@ -63,7 +64,8 @@ TEST_F(PurchaseListWindowsTest, TheAlarmButtonsSwapListLimitColumnAndTitle)
         const char *title;
         bool lowerShown;
     };
-    for (const Case &c : {Case{"belowButton", "LOW", "低于库存下限产品", true}, Case{"aboveButton", "HIGH", "高于库存上限产品", false},
+    for (const Case &c : {Case{"belowButton", "LOW", "低于库存下限产品", true},
+                          Case{"aboveButton", "HIGH", "高于库存上限产品", false},
                           Case{"belowButton", "LOW", "低于库存下限产品", true}}) {
         press(*w, c.button);
         EXPECT_EQ(codes(page), QStringList{u(c.listed)}) << c.button;
@@ -87,17 +89,20 @@ TEST_F(PurchaseListWindowsTest, TheAlarmButtonsSwapListLimitColumnAndTitle)
 
 TEST_F(PurchaseListWindowsTest, TheStatementPrintsThroughItsFormatAndExports)
 {
-    db().exec(u("INSERT INTO purM (单据编号, 日期, 供应商) VALUES ('JH2026120001', '2026-12-01', '华南建材'), "
-                "('JH2026120002', '2026-12-02', '东方灯饰')"));
+    db().exec(
+        u("INSERT INTO purM (单据编号, 日期, 供应商) VALUES ('JH2026120001', '2026-12-01', '华南建材'), "
+          "('JH2026120002', '2026-12-02', '东方灯饰')"));
     db().exec(u("INSERT INTO purD (单据编号, 名称, 数量, 金额) VALUES ('JH2026120001', '铝板', 2, 71), "
                 "('JH2026120001', '灯箱布', 1, 12.8), ('JH2026120002', '灯箱布', 3, 38.4)"));
     auto w = open<PurchaseStatementWindow>();
     ListPage *page = w->page();
-    EXPECT_EQ(page->filters()->control<PickBox>(u("hpedit"))->values(), (QStringList{u("灯箱布"), u("铝板")}));
+    EXPECT_EQ(page->filters()->control<PickBox>(u("hpedit"))->values(),
+              (QStringList{u("灯箱布"), u("铝板")}));
 
     page->filters()->control<PickBox>(u("hpedit"))->setText(u("灯箱布"));
     press(*w, "BitBtn1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->list()->totalsPending() && page->list()->rowCount() == 2; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !page->list()->totalsPending() && page->list()->rowCount() == 2; }));
     EXPECT_DOUBLE_EQ(page->list()->footerValue(u("金额")).toDouble(), 51.2);
     EXPECT_DOUBLE_EQ(page->list()->footerValue(u("数量")).toDouble(), 4);
 

@@ -26,7 +26,10 @@ protected:
     void document(const char *number, const QDate &day, const char *supplier, const char *state = nullptr)
     {
         db().exec(u("INSERT INTO purM (单据编号, 日期, 供应商, 状态) VALUES (:n, :d, :s, :z)"),
-                  {{u("n"), u(number)}, {u("d"), day}, {u("s"), u(supplier)}, {u("z"), state ? u(state) : QString()}});
+                  {{u("n"), u(number)},
+                   {u("d"), day},
+                   {u("s"), u(supplier)},
+                   {u("z"), state ? u(state) : QString()}});
     }
     void line(const char *number, const char *name, double quantity, double amount)
     {
@@ -45,7 +48,7 @@ TEST_P(PurchaseReportsTest, TheStockAlarmListsWhatIsOutsideItsLimits)
     const QVariant none;
     const Material materials[] = {
         {"AT-LOWER", 5, 5, none}, // at the limit: not below it
-        {"BELOW", 4, 5, 100},     {"NO-STOCK", none, 5, 10}, {"NO-LIMITS", 3, none, none},
+        {"BELOW", 4, 5, 100},     {"NO-STOCK", none, 5, 10},    {"NO-LIMITS", 3, none, none},
         {"ABOVE", 101, 5, 100},   {"AT-UPPER", 100, none, 100},
     };
     for (const Material &m : materials)
@@ -72,8 +75,12 @@ TEST_P(PurchaseReportsTest, TheStatementFiltersByDatesSupplierAndMaterialWithTot
     };
     const Case cases[] = {
         {{}, "JH2026120001 JH2026110002 JH2026110001 JH2026110001", 21820},
-        {{{u("fedit"), QDate(2026, 11, 2)}, {u("tedit"), QDate(2026, 11, 20)}}, "JH2026110002 JH2026110001 JH2026110001", 21820},
-        {{{u("fedit"), QDate(2026, 11, 3)}}, "JH2026120001 JH2026110002 JH2026110001 JH2026110001", 21820}, // one date: none
+        {{{u("fedit"), QDate(2026, 11, 2)}, {u("tedit"), QDate(2026, 11, 20)}},
+         "JH2026110002 JH2026110001 JH2026110001",
+         21820},
+        {{{u("fedit"), QDate(2026, 11, 3)}},
+         "JH2026120001 JH2026110002 JH2026110001 JH2026110001",
+         21820}, // one date: none
         {{{u("gyedit"), u("华南建材")}}, "JH2026120001 JH2026110001 JH2026110001", 20540},
         {{{u("gyedit"), u("华南")}}, "", 0}, // part of a name finds nothing
         {{{u("hpedit"), u("灯箱布")}}, "JH2026110002 JH2026110001", 14720},

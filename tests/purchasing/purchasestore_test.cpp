@@ -24,11 +24,17 @@ protected:
         EngineTest::SetUp();
         if (!m_test)
             return;
-        db().exec(u("INSERT INTO sp (商品编号, 名称, 单位, 进价, 库存, 拼音码) VALUES ('A001', '铝板', '张', 35.5, 10, 'LB')"));
-        db().exec(u("INSERT INTO sp (商品编号, 名称, 单位, 进价, 拼音码) VALUES ('B002', '灯箱布', '米', 12.8, 'DXB')"));
-        db().exec(u("INSERT INTO sp (商品编号, 名称, 单位, 进价, 库存) VALUES ('A0010', '铝板厚', '张', 50, 0)"));
+        db().exec(u("INSERT INTO sp (商品编号, 名称, 单位, 进价, 库存, 拼音码) VALUES ('A001', '铝板', '张', "
+                    "35.5, 10, 'LB')"));
+        db().exec(u("INSERT INTO sp (商品编号, 名称, 单位, 进价, 拼音码) VALUES ('B002', '灯箱布', '米', "
+                    "12.8, 'DXB')"));
+        db().exec(
+            u("INSERT INTO sp (商品编号, 名称, 单位, 进价, 库存) VALUES ('A0010', '铝板厚', '张', 50, 0)"));
     }
-    PurchaseStore store() { return PurchaseStore(db(), [] { return kToday; }); }
+    PurchaseStore store()
+    {
+        return PurchaseStore(db(), [] { return kToday; });
+    }
     QString document(const char *supplier = "华南建材")
     {
         PurchaseHeader h;
@@ -40,8 +46,9 @@ protected:
     void line(const QString &number, const char *code, const QVariant &quantity, const QVariant &price = 2.0,
               const char *name = "铝板")
     {
-        db().exec(u("INSERT INTO purD (单据编号, 商品编号, 名称, 数量, 进价, 金额) VALUES (:d, :c, :n, :q, :p, 0)"),
-                  {{u("d"), number}, {u("c"), u(code)}, {u("n"), u(name)}, {u("q"), quantity}, {u("p"), price}});
+        db().exec(
+            u("INSERT INTO purD (单据编号, 商品编号, 名称, 数量, 进价, 金额) VALUES (:d, :c, :n, :q, :p, 0)"),
+            {{u("d"), number}, {u("c"), u(code)}, {u("n"), u(name)}, {u("q"), quantity}, {u("p"), price}});
     }
     QVariant stock(const char *code)
     {
@@ -58,7 +65,10 @@ protected:
         q.bind(u("d"), number).exec();
         QStringList out;
         while (q.next())
-            out << u("%1×%2=%3").arg(q.value(0).toString()).arg(q.value(1).toDouble()).arg(q.value(2).toDouble());
+            out << u("%1×%2=%3")
+                       .arg(q.value(0).toString())
+                       .arg(q.value(1).toDouble())
+                       .arg(q.value(2).toDouble());
         return out;
     }
 
@@ -90,8 +100,8 @@ TEST_P(PurchaseStoreTest, PostingAddsEveryLineToStockOnceAndMakesUnknownMaterial
 {
     const QString number = document();
     line(number, "A001", 2.5);
-    line(number, "A001", 0.1); // the same material on two lines
-    line(number, "B002", 3);   // no stock recorded counts as 0
+    line(number, "A001", 0.1);                 // the same material on two lines
+    line(number, "B002", 3);                   // no stock recorded counts as 0
     line(number, "N900", 4, 7.25, "不锈钢字"); // no such material yet
     EXPECT_EQ(store().post(number), QString());
     EXPECT_EQ(state(number), u("已过账"));
@@ -155,7 +165,8 @@ TEST_P(PurchaseStoreTest, PostedDocumentsRefuseChangesAndDeletion)
 
     EXPECT_EQ(store().remove(number), u("进货单已过账，不能删除！"));
     EXPECT_EQ(store().scan(number, u("B002")), PurchaseStore::Scan::Posted);
-    EXPECT_EQ(store().addMaterial(number, {u("B002"), u("灯箱布"), {}, {}, {}, {}, 12.8}), PurchaseStore::Scan::Posted);
+    EXPECT_EQ(store().addMaterial(number, {u("B002"), u("灯箱布"), {}, {}, {}, {}, 12.8}),
+              PurchaseStore::Scan::Posted);
     PurchaseHeader h = *store().header(number);
     h.supplier = u("别家");
     try {
@@ -204,17 +215,18 @@ TEST_P(PurchaseStoreTest, TheItemBoxFindsAMaterialOrKeepsTheCode)
         const char *lines; // the document's lines after it
     };
     const Case cases[] = {
-        {"A001", PurchaseStore::Scan::Added, "A001×1=35.5"},                   // exact code beats A0010
-        {" A001 ", PurchaseStore::Scan::Added, "A001×2=71"},                   // scanned again: one line, 2
-        {"dxb", PurchaseStore::Scan::Added, "A001×2=71|B002×1=12.8"},          // pinyin, any case
-        {"铝板", PurchaseStore::Scan::Several, "A001×2=71|B002×1=12.8"},       // two materials: the picker
+        {"A001", PurchaseStore::Scan::Added, "A001×1=35.5"},                  // exact code beats A0010
+        {" A001 ", PurchaseStore::Scan::Added, "A001×2=71"},                  // scanned again: one line, 2
+        {"dxb", PurchaseStore::Scan::Added, "A001×2=71|B002×1=12.8"},         // pinyin, any case
+        {"铝板", PurchaseStore::Scan::Several, "A001×2=71|B002×1=12.8"},      // two materials: the picker
         {"X77", PurchaseStore::Scan::Added, "A001×2=71|B002×1=12.8|X77×1=0"}, // no material: the code stays
     };
     for (const Case &c : cases) {
         EXPECT_EQ(store().scan(number, u(c.typed)), c.outcome) << c.typed;
         EXPECT_EQ(lines(number).join(u("|")), u(c.lines)) << c.typed;
     }
-    EXPECT_EQ(store().addMaterial(number, {u("A0010"), u("铝板厚"), {}, {}, u("张"), {}, 50}), PurchaseStore::Scan::Added);
+    EXPECT_EQ(store().addMaterial(number, {u("A0010"), u("铝板厚"), {}, {}, u("张"), {}, 50}),
+              PurchaseStore::Scan::Added);
     EXPECT_EQ(lines(number).last(), u("A0010×1=50"));
 }
 
@@ -240,7 +252,8 @@ TEST_P(PurchaseStoreTest, TheBrowseFindSearchesEveryHeaderColumn)
     const QString b = document("东方灯饰");
     store().post(b);
     auto found = [&](const char *text) {
-        const ListStatement s = PurchaseStore::documentsQuery().statement(db().dialect(), {{u("jhloc"), u(text)}});
+        const ListStatement s =
+            PurchaseStore::documentsQuery().statement(db().dialect(), {{u("jhloc"), u(text)}});
         SqlQuery q(db(), s.select + u(" ORDER BY ") + s.orderBy);
         q.bind(s.params).exec();
         QStringList out;
@@ -267,9 +280,17 @@ TEST(PurchaseLineAmount, FollowsQuantityPriceAndDiscount)
     };
     const QVariant none;
     const Case cases[] = {
-        {2, 3.5, none, 7},          {2, 3.5, 90, 6.3},    {none, 3.5, none, 0},      {2, none, 90, 0},
-        {1, 1.005, none, 1.0},      {1, 1.015, none, 1.02}, {-2, 3.333, none, -6.67}, {3, 0.1, none, 0.3},
-        {0.1, 0.2, none, 0.02},     {u("4"), u("2.5000"), u("50"), 5}, {10000000, 10000000, 100, 1e14},
+        {2, 3.5, none, 7},
+        {2, 3.5, 90, 6.3},
+        {none, 3.5, none, 0},
+        {2, none, 90, 0},
+        {1, 1.005, none, 1.0},
+        {1, 1.015, none, 1.02},
+        {-2, 3.333, none, -6.67},
+        {3, 0.1, none, 0.3},
+        {0.1, 0.2, none, 0.02},
+        {u("4"), u("2.5000"), u("50"), 5},
+        {10000000, 10000000, 100, 1e14},
     };
     for (const Case &c : cases)
         EXPECT_EQ(PurchaseStore::lineAmount(c.quantity, c.price, c.discount), c.amount)

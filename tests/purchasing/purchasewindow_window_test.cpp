@@ -42,8 +42,9 @@ protected:
     }
     void material(const char *code, const char *name, const char *pinyin, double price, const QVariant &stock)
     {
-        db().exec(u("INSERT INTO sp (商品编号, 名称, 拼音码, 进价, 库存, 单位) VALUES (:c, :n, :p, :j, :k, '张')"),
-                  {{u("c"), u(code)}, {u("n"), u(name)}, {u("p"), u(pinyin)}, {u("j"), price}, {u("k"), stock}});
+        db().exec(
+            u("INSERT INTO sp (商品编号, 名称, 拼音码, 进价, 库存, 单位) VALUES (:c, :n, :p, :j, :k, '张')"),
+            {{u("c"), u(code)}, {u("n"), u(name)}, {u("p"), u(pinyin)}, {u("j"), price}, {u("k"), stock}});
     }
     void press(const char *name)
     {
