@@ -240,3 +240,30 @@ TEST_F(PurchaseWindowTest, TheBrowseTabFindsDocumentsAndOpensThemAndDeletesOpenO
 }
 
 } // namespace
+
+namespace {
+
+// Another workstation posts the document shown here: what this one still saves or scans is
+// refused, and the document shows posted.
+TEST_F(PurchaseWindowTest, ADocumentPostedElsewhereRefusesWhatThisWorkstationStillSaves)
+{
+    press("addButton");
+    scan("LB-02");
+    const QString number = window->documentNumber();
+    std::unique_ptr<Database> other = m_test->reopen();
+    ASSERT_EQ(PurchaseStore(*other, [] { return QDate(2026, 12, 13); }).post(number), QString());
+
+    ASSERT_TRUE(window->lines()->setValue(0, u("数量"), 9));
+    press("saveButton");
+    EXPECT_EQ(ui.lastMessage(), PurchaseStore::kPostedNoChange);
+    EXPECT_EQ(db().scalar(u("SELECT 数量 FROM purD")).toDouble(), 1);
+
+    window->lines()->discardEdits();
+    scan("BX-01");
+    EXPECT_EQ(ui.lastMessage(), u("进货单已经过账，不能再增加商品!"));
+    EXPECT_EQ(db().scalar(u("SELECT count(*) FROM purD")).toInt(), 1);
+    EXPECT_TRUE(window->lines()->isReadOnly());
+    EXPECT_EQ(stock("LB-02").toDouble(), 1);
+}
+
+} // namespace
