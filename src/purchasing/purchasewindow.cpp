@@ -171,7 +171,9 @@ QWidget *PurchaseWindow::buildEntry()
     };
     for (const LineCommand &c : {LineCommand{"增加 &A", "lineAdd", &PurchaseWindow::addLine},
                                  LineCommand{"修改 &E", "lineEdit", &PurchaseWindow::editLine},
-                                 LineCommand{"删除 &D", "lineDelete", &PurchaseWindow::deleteLine}}) {
+                                 LineCommand{"删除 &D", "lineDelete", &PurchaseWindow::deleteLine},
+                                 // What the code column's button did: the picker for the line.
+                                 LineCommand{"选择物料 &P", "linePick", &PurchaseWindow::pickForLine}}) {
         auto *a = new QAction(str(c.caption), this);
         a->setObjectName(str(c.name));
         connect(a, &QAction::triggered, this, c.run);

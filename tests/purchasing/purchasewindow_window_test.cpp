@@ -191,7 +191,7 @@ TEST_F(PurchaseWindowTest, ANameOfSeveralMaterialsOpensThePickerAndLinesAreDelet
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     });
-    window->pickForLine();
+    window->lineAction(u("linePick"))->trigger();
     EXPECT_EQ(shownLines(), (QStringList{u("LB-03×1=45"), u("LB-02×0=0")}));
     ASSERT_TRUE(window->lines()->setValue(1, u("数量"), 3));
     ASSERT_TRUE(window->lines()->setValue(1, u("折扣"), 90));
