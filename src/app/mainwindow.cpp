@@ -24,6 +24,8 @@
 #include "money/writeoffwindow.h"
 #include "materials/materialswindow.h"
 #include "materials/materialusagewindow.h"
+#include "purchasing/purchaselistwindows.h"
+#include "purchasing/purchasewindow.h"
 #include "orders/orderentrywindow.h"
 #include "production/finishedgoodswindow.h"
 #include "production/productionwindow.h"
@@ -132,6 +134,9 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     connect(m_writeOff, &WriteOffWindow::ordersPaid, this, &MainWindow::RefreshWorkCounters);
     m_materials = new MaterialsWindow(ctx, this);
     m_materialUsage = new MaterialUsageWindow(ctx, this);
+    m_purchase = new PurchaseWindow(ctx, m_materials, this);
+    m_stockAlarm = new StockAlarmWindow(ctx, this);
+    m_purchaseStatement = new PurchaseStatementWindow(ctx, this);
     m_orders = new OrderEntryWindow(ctx, this);
     m_backup = new BackupWindow(ctx, this);
     m_restore = new RestoreWindow(ctx, this);
@@ -186,6 +191,7 @@ void MainWindow::buildMenu()
     business->addAction(entry(QStringLiteral("业务接单"), Target::OrderIntake));
     business->addAction(entry(QStringLiteral("业务制作"), Target::Production));
     business->addAction(entry(QStringLiteral("物料采购"), Target::Purchase));
+    business->addAction(entry(QStringLiteral("库存报警查询"), Target::StockAlarm));
 
     QMenu *money = bar->addMenu(QStringLiteral("&B.应收应付"));
     money->addAction(entry(QStringLiteral("收款登记"), Target::Receipts));
@@ -323,6 +329,7 @@ QWidget *MainWindow::buildGroupBar()
                                    entry(QStringLiteral(" 支票打印"), Target::Cheques)});
     group(QStringLiteral("物料采购"), {entry(QStringLiteral(" 物料采购"), Target::Purchase),
                                    entry(QStringLiteral(" 物料采购记录查询"), Target::PurchaseRecords),
+                                   entry(QStringLiteral(" 库存报警查询"), Target::StockAlarm),
                                    entry(QStringLiteral(" 物料采购对账单"), Target::PurchaseStatement)});
     group(QStringLiteral("统计报表"), {entry(QStringLiteral(" 客户对账单"), Target::CustomerStatement, stat),
                                    entry(QStringLiteral(" 实收一览表"), Target::ReceiptList, stat),
@@ -574,6 +581,10 @@ bool MainWindow::isAvailable(Target target) const
     case Target::MaterialMaster:
     case Target::MaterialMasterWithDiscount:
     case Target::MaterialUsage:
+    case Target::Purchase:
+    case Target::PurchaseRecords:
+    case Target::StockAlarm:
+    case Target::PurchaseStatement:
     case Target::CustomerRegister:
     case Target::Expenses:
     case Target::Backup:
@@ -662,6 +673,17 @@ void MainWindow::open(Target target)
         break;
     case Target::MaterialUsage:
         showListWindow(m_materialUsage);
+        break;
+    case Target::Purchase:
+    case Target::PurchaseRecords:
+        m_purchase->showTab(target == Target::Purchase ? PurchaseWindow::EntryTab : PurchaseWindow::BrowseTab);
+        showListWindow(m_purchase);
+        break;
+    case Target::StockAlarm:
+        showListWindow(m_stockAlarm);
+        break;
+    case Target::PurchaseStatement:
+        showListWindow(m_purchaseStatement);
         break;
     case Target::Backup:
         m_backup->exec();

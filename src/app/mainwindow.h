@@ -32,6 +32,9 @@ class MoneyListWindow;
 class WriteOffWindow;
 class MaterialsWindow;
 class MaterialUsageWindow;
+class PurchaseWindow;
+class PurchaseStatementWindow;
+class StockAlarmWindow;
 class ProductionWindow;
 class OrderEntryWindow;
 class BackupWindow;
@@ -66,6 +69,7 @@ public:
         MaterialStatistics,
         Profit,
         PurchaseStatement,
+        StockAlarm,
         CustomerStatement,
         ReceiptList,
         ExpenseList,
@@ -149,6 +153,9 @@ private:
     ExpenseEntryWindow *m_expenses;
     MaterialsWindow *m_materials;
     MaterialUsageWindow *m_materialUsage;
+    PurchaseWindow *m_purchase;
+    StockAlarmWindow *m_stockAlarm;
+    PurchaseStatementWindow *m_purchaseStatement;
     OrderEntryWindow *m_orders;
     BackupWindow *m_backup;
     RestoreWindow *m_restore;

@@ -67,6 +67,7 @@ void ListWindow::build(const Frame &frame)
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(close);
+    m_bottom = bottom;
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(body, 1);
@@ -89,6 +90,12 @@ void ListWindow::insertTab(int index, QWidget *tab, const QString &tabCaption)
 {
     if (m_tabs)
         m_tabs->insertTab(index, tab, tabCaption);
+}
+
+void ListWindow::addButton(QPushButton *button)
+{
+    button->setAutoDefault(false);
+    m_bottom->insertWidget(m_buttons++, button);
 }
 
 bool ListWindow::closeEditRow()

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class QHBoxLayout;
+class QPushButton;
 class QTabWidget;
 
 // A list window: one list page under the window's caption, with the old form name as its
@@ -45,6 +47,9 @@ protected:
     void addPage(ListPage *page, const QString &tabCaption);
     // A tab of the window's own (a record form) at `index` among the tabs.
     void insertTab(int index, QWidget *tab, const QString &tabCaption);
+    // A button of the window's own in the row under every tab, left of 关闭 in the order added:
+    // commands that act on whichever tab is shown.
+    void addButton(QPushButton *button);
 
 private:
     void build(const Frame &frame);
@@ -52,4 +57,6 @@ private:
     ListPage *m_page = nullptr;
     QWidget *m_pageHost = nullptr;
     QTabWidget *m_tabs = nullptr;
+    QHBoxLayout *m_bottom = nullptr;
+    int m_buttons = 0;
 };

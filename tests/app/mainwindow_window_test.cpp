@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
+#include <QTabWidget>
 #include <QToolButton>
 
 namespace {
@@ -96,8 +97,8 @@ TEST_F(MainWindowTest, ShowsMenusGroupsAndFlowPanel)
     EXPECT_EQ(flow.size(), 10);
 
     // Entries whose windows do not exist yet are visible but disabled; built ones work.
-    ASSERT_FALSE(actions(QStringLiteral(" 物料采购")).isEmpty());
-    EXPECT_FALSE(actions(QStringLiteral(" 物料采购")).first()->isEnabled());
+    ASSERT_FALSE(actions(QStringLiteral(" 制作物料统计表")).isEmpty());
+    EXPECT_FALSE(actions(QStringLiteral(" 制作物料统计表")).first()->isEnabled());
     EXPECT_TRUE(actions(QStringLiteral(" 支出登记")).first()->isEnabled());
     EXPECT_TRUE(actions(QStringLiteral(" 收款登记")).first()->isEnabled());
     EXPECT_TRUE(actions(QStringLiteral(" 收款核销")).first()->isEnabled());
@@ -387,6 +388,45 @@ TEST_F(MainWindowTest, MaterialEntriesOpenTheirWindowsAndTheManagersEntryShowsTh
         entries.first()->trigger();
         EXPECT_EQ(opened, QStringLiteral("TzzclForm")) << text.toStdString();
     }
+}
+
+TEST_F(MainWindowTest, PurchasingEntriesOpenTheirWindowsForEveryone)
+{
+    loginAs(QStringLiteral("A"), QStringLiteral("操作"));
+    struct Entry
+    {
+        QAction *action;
+        const char *formName;
+        int tab; // the purchase window's tab shown; -1 for the others
+    };
+    const auto group = [&](const char *text) {
+        const QList<QAction *> found = actions(QString::fromUtf8(text));
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    const Entry entries[] = {
+        {menuEntry(QStringLiteral("&A.业务管理"), QStringLiteral("物料采购")), "TJhForm", 0},
+        {menuEntry(QStringLiteral("&A.业务管理"), QStringLiteral("库存报警查询")), "TkcbjForm", -1},
+        {menuEntry(QStringLiteral("&C.统计报表"), QStringLiteral("物料采购对账单")), "TjhdzForm", -1},
+        {group(" 物料采购记录查询"), "TJhForm", 1},
+        {group(" 库存报警查询"), "TkcbjForm", -1},
+        {group(" 物料采购对账单"), "TjhdzForm", -1},
+    };
+    for (const Entry &e : entries) {
+        ASSERT_TRUE(e.action) << e.formName;
+        EXPECT_TRUE(e.action->isEnabled()) << e.formName;
+        QString opened;
+        int tab = -1;
+        onNextModal([&](QWidget *w) {
+            opened = w->objectName();
+            if (auto *tabs = w->findChild<QTabWidget *>(QStringLiteral("pgc")))
+                tab = tabs->currentIndex();
+            w->close();
+        });
+        e.action->trigger();
+        EXPECT_EQ(opened, QString::fromUtf8(e.formName)) << e.action->text().toStdString();
+        EXPECT_EQ(tab, e.tab) << e.action->text().toStdString();
+    }
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
 }
 
 TEST_F(MainWindowTest, MoneyListsOpenFromMenuAndGroupBarForManagerOrFinanceOnly)

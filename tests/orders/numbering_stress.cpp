@@ -1,7 +1,8 @@
-// Saves orders in a loop the way the order window does, for the test that runs several of these
-// processes against one database at the same time.
+// Saves orders (or, with "purchase", starts purchase documents) in a loop the way the windows
+// do, for the test that runs several of these processes against one database at the same time.
 #include "orders/numbering.h"
 #include "db/database.h"
+#include "purchasing/purchasestore.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -12,8 +13,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4) {
-        std::fprintf(stderr, "usage: numbering_stress --data-dir DIR|--database URL COUNT\n");
+    if (args.size() != 4 && !(args.size() == 5 && args[4] == QLatin1String("purchase"))) {
+        std::fprintf(stderr, "usage: numbering_stress --data-dir DIR|--database URL COUNT [purchase]\n");
         return 2;
     }
     ConnectionSpec target;
@@ -27,6 +28,14 @@ int main(int argc, char **argv)
     const int count = args[3].toInt();
     try {
         auto db = Database::open(target);
+        if (args.size() == 5) {
+            PurchaseStore store(*db, [] { return QDate(2026, 12, 12); });
+            PurchaseHeader header;
+            header.supplier = QString::number(QCoreApplication::applicationPid());
+            for (int i = 0; i < count; ++i)
+                store.create(header);
+            return 0;
+        }
         OrderNumbering numbering(*db, {QStringLiteral("每月从1开始"), {}}, [] { return QDate(2026, 12, 12); });
         QString shown = numbering.ProposeOrderNumber();
         for (int i = 0; i < count; ++i) {

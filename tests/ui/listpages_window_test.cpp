@@ -14,6 +14,8 @@
 #include "app/chequewindow.h"
 #include "production/finishedgoodswindow.h"
 #include "production/productionwindow.h"
+#include "purchasing/purchaselistwindows.h"
+#include "purchasing/purchasewindow.h"
 #include "support/guitest.h"
 #include "ui/datagrid.h"
 #include "ui/filterpanel.h"
@@ -45,6 +47,14 @@ struct PageCase
     std::vector<const char *> titles;   // some of the list's column titles
     std::vector<const char *> commands; // object names of buttons and menu entries
 };
+
+void seedPurchases(Database &db)
+{
+    for (const auto &[no, supplier] : {std::pair{"JH2026120001", "华南建材"}, std::pair{"JH2026120002", "东方灯饰"}}) {
+        db.exec(u("INSERT INTO purM (单据编号, 供应商, 日期) VALUES (:n, :s, '2026-12-01')"), {{u("n"), u(no)}, {u("s"), u(supplier)}});
+        db.exec(u("INSERT INTO purD (单据编号, 名称, 数量, 金额) VALUES (:n, '铝板', 1, 35.5)"), {{u("n"), u(no)}});
+    }
+}
 
 void seedOrders(Database &db)
 {
@@ -170,6 +180,27 @@ const PageCase kPages[] = {
      "skh", "光明五金", {"登记日期", "支出项目", "金额", "已付金额", "供应商", "经手人"}, {"BitBtn1", "BitBtn2", "BitBtn3"}},
     {"TyjbFormPage", [](AppContext &ctx) { return moneyList(ctx, MoneyLists::Member::PerformanceDetail); }, seedOrders,
      "skh", "金鼎装饰", {"登记日期", "客户名称", "业务单号", "金额", "已收款", "应收款"}, {"BitBtn1", "BitBtn2", "BitBtn3"}},
+    {"browsePage",
+     [](AppContext &ctx) {
+         auto *window = new PurchaseWindow(ctx, nullptr);
+         window->showTab(PurchaseWindow::BrowseTab);
+         return std::pair<QWidget *, ListPage *>{window, window->page()};
+     },
+     seedPurchases, "jhloc", "华南", {"日期", "单据编号", "供应商", "仓库名称", "工号", "状态"}, {"exportButton"}},
+    {"kcbjPage",
+     [](AppContext &ctx) {
+         auto *window = new StockAlarmWindow(ctx);
+         return std::pair<QWidget *, ListPage *>{window, window->page()};
+     },
+     [](Database &) {}, nullptr, nullptr, {"商品编号", "名称", "库存", "库存下限", "折扣(%)"},
+     {"belowButton", "aboveButton", "exportButton"}},
+    {"jhdzPage",
+     [](AppContext &ctx) {
+         auto *window = new PurchaseStatementWindow(ctx);
+         return std::pair<QWidget *, ListPage *>{window, window->page()};
+     },
+     seedPurchases, "gyedit", "华南建材", {"日期", "单据编号", "供应商", "操作员", "名称", "数量", "金额"},
+     {"BitBtn1", "BitBtn2", "BitBtn3"}},
 };
 
 class ListPagesTest : public GuiTest, public ::testing::WithParamInterface<PageCase>
