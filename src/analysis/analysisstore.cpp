@@ -1,6 +1,7 @@
 #include "analysis/analysisstore.h"
 
 #include "db/database.h"
+#include "db/rowset.h"
 
 namespace {
 
@@ -59,12 +60,25 @@ ListQuery AnalysisStore::profitQuery()
     return q;
 }
 
+ListStatement AnalysisStore::profitPerMonthStatement(const Dialect &dialect, const ListStatement &listed)
+{
+    return ListTotals::perPeriodStatement(dialect, listed, str("日期2"), str("利润"), ListTotals::Grouping::Month);
+}
+
 QList<ListTotals::PeriodTotal> AnalysisStore::profitPerMonth(const ListStatement &listed)
 {
-    return ListTotals::perPeriod(m_db, listed, str("日期2"), str("利润"), ListTotals::Grouping::Month);
+    const ListStatement s = profitPerMonthStatement(m_db.dialect(), listed);
+    return ListTotals::periodTotals(RowSet::read(m_db, s.select, s.params));
+}
+
+ListStatement AnalysisStore::mostProfitableCustomersStatement(const Dialect &dialect, const ListStatement &listed,
+                                                              int count)
+{
+    return ListTotals::largestGroupsStatement(dialect, listed, str("客户名称"), str("利润"), count);
 }
 
 QList<ListTotals::GroupTotal> AnalysisStore::mostProfitableCustomers(const ListStatement &listed, int count)
 {
-    return ListTotals::largestGroups(m_db, listed, str("客户名称"), str("利润"), count);
+    const ListStatement s = mostProfitableCustomersStatement(m_db.dialect(), listed, count);
+    return ListTotals::groupTotals(RowSet::read(m_db, s.select, s.params));
 }

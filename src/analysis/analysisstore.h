@@ -6,6 +6,7 @@
 #include <QList>
 
 class Database;
+class Dialect;
 
 // The two analysis lists, read-only: the material used for orders (the usage registrations,
 // zzcl) and the profit of every order line (shd, shdsp and the material's purchase price in sp).
@@ -29,9 +30,13 @@ public:
     // key 行号 is the line's rid, or minus the order's psid for an order without lines.
     static ListQuery profitQuery();
 
-    // The profit of the listed lines per month of the order date, oldest first.
+    // The profit of the listed lines per month of the order date, oldest first: the statement
+    // (for a background reader, whose rows ListTotals::periodTotals() reads) and its result.
+    static ListStatement profitPerMonthStatement(const Dialect &dialect, const ListStatement &listed);
     QList<ListTotals::PeriodTotal> profitPerMonth(const ListStatement &listed);
-    // The `count` customers of the listed lines with the largest profit, largest first.
+    // The `count` customers of the listed lines with the largest profit, largest first
+    // (ListTotals::groupTotals() reads the statement's rows).
+    static ListStatement mostProfitableCustomersStatement(const Dialect &dialect, const ListStatement &listed, int count);
     QList<ListTotals::GroupTotal> mostProfitableCustomers(const ListStatement &listed, int count);
 
 private:

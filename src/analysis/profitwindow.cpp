@@ -2,11 +2,13 @@
 
 #include "analysis/analysisstore.h"
 #include "app/appcontext.h"
+#include "db/database.h"
+#include "db/rowset.h"
+#include "list/totalsworker.h"
 #include "money/cents.h"
 #include "ui/datagrid.h"
 #include "ui/totalschart.h"
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -74,41 +76,57 @@ ProfitWindow::ProfitWindow(AppContext &ctx, QWidget *parent)
     d.besideList = m_charts;
     setPage(new ListPage(ctx, d));
 
-    // The charts are drawn once the list is on screen, so the rows never wait for them; a burst
-    // of reads draws them once.
-    connect(page(), &ListPage::listShown, this, [this] {
-        if (m_chartsPending)
-            return;
-        m_chartsPending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_chartsPending = false;
-            updateCharts();
-        });
-    });
+    // The charts follow every reading of the list; only the answer to the latest one is drawn.
+    m_monthReader = new TotalsWorker;
+    m_customerReader = new TotalsWorker;
+    connect(m_monthReader, &TotalsWorker::rowsFinished, this, &ProfitWindow::showMonths);
+    connect(m_customerReader, &TotalsWorker::rowsFinished, this, &ProfitWindow::showCustomers);
+    connect(page(), &ListPage::listShown, this, &ProfitWindow::updateCharts);
+}
+
+ProfitWindow::~ProfitWindow()
+{
+    delete m_monthReader;
+    delete m_customerReader;
 }
 
 void ProfitWindow::updateCharts()
 {
-    m_ctx.attempt(this, [this] {
-        AnalysisStore store(m_ctx.db());
-        const ListStatement &listed = page()->statement();
-        QStringList months;
-        QList<qreal> perMonth;
-        for (const ListTotals::PeriodTotal &t : store.profitPerMonth(listed)) {
-            months << t.period.toString(str("yy/MM"));
-            perMonth << Cents::amount(t.cents);
-        }
-        m_months->showBars(str("每月利润"), str("利润"), months, perMonth);
+    Database &db = m_ctx.db();
+    const ListStatement &listed = page()->statement();
+    ++m_chartNumber;
+    const ListStatement months = AnalysisStore::profitPerMonthStatement(db.dialect(), listed);
+    m_monthReader->requestRows(m_chartNumber, db.target(), months.select, months.params);
+    const ListStatement customers = AnalysisStore::mostProfitableCustomersStatement(db.dialect(), listed, kTopCustomers);
+    m_customerReader->requestRows(m_chartNumber, db.target(), customers.select, customers.params);
+}
 
-        // Lying bars are drawn from the bottom up: the largest goes last, to stand on top.
-        QList<ListTotals::GroupTotal> best = store.mostProfitableCustomers(listed, kTopCustomers);
-        std::reverse(best.begin(), best.end());
-        QStringList customers;
-        QList<qreal> perCustomer;
-        for (const ListTotals::GroupTotal &t : best) {
-            customers << t.group;
-            perCustomer << Cents::amount(t.cents);
-        }
-        m_customers->showBars(str("利润最多的客户"), str("利润"), customers, perCustomer, Qt::Horizontal);
-    });
+void ProfitWindow::showMonths(quint64 number, const QList<QVariantList> &rows, const QString &error)
+{
+    if (number != m_chartNumber)
+        return;
+    QStringList months;
+    QList<qreal> perMonth;
+    for (const ListTotals::PeriodTotal &t : ListTotals::periodTotals(RowSet{{}, rows})) {
+        months << t.period.toString(str("yy/MM"));
+        perMonth << Cents::amount(t.cents);
+    }
+    m_months->showBars(error.isEmpty() ? str("每月利润") : str("每月利润未能读出：") + error, str("利润"), months, perMonth);
+}
+
+void ProfitWindow::showCustomers(quint64 number, const QList<QVariantList> &rows, const QString &error)
+{
+    if (number != m_chartNumber)
+        return;
+    // Lying bars are drawn from the bottom up: the largest goes last, to stand on top.
+    QList<ListTotals::GroupTotal> best = ListTotals::groupTotals(RowSet{{}, rows});
+    std::reverse(best.begin(), best.end());
+    QStringList customers;
+    QList<qreal> perCustomer;
+    for (const ListTotals::GroupTotal &t : best) {
+        customers << t.group;
+        perCustomer << Cents::amount(t.cents);
+    }
+    m_customers->showBars(error.isEmpty() ? str("利润最多的客户") : str("利润最多的客户未能读出：") + error, str("利润"),
+                          customers, perCustomer, Qt::Horizontal);
 }

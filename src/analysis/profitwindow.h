@@ -4,6 +4,7 @@
 
 class AppContext;
 class TotalsChart;
+class TotalsWorker;
 
 // 利润统计: every order line with its profit, filtered by order date, customer, plate, state
 // and salesman, with the totals of quantity and profit and the export. Beside the list, the
@@ -16,7 +17,10 @@ class ProfitWindow : public ListWindow
 public:
     explicit ProfitWindow(AppContext &ctx, QWidget *parent = nullptr);
 
-    // The two charts, drawn when the event loop is next free after the list was read.
+    ~ProfitWindow() override;
+
+    // The two charts, each read in the background (over its own connection) after the list was
+    // read, so that a million lines never hold the window up.
     TotalsChart *monthChart() const { return m_months; }
     TotalsChart *customerChart() const { return m_customers; }
 
@@ -24,10 +28,14 @@ public:
 
 private:
     void updateCharts();
+    void showMonths(quint64 number, const QList<QVariantList> &rows, const QString &error);
+    void showCustomers(quint64 number, const QList<QVariantList> &rows, const QString &error);
 
     AppContext &m_ctx;
     QWidget *m_charts;
     TotalsChart *m_months;
     TotalsChart *m_customers;
-    bool m_chartsPending = false;
+    TotalsWorker *m_monthReader;
+    TotalsWorker *m_customerReader;
+    quint64 m_chartNumber = 0;
 };

@@ -41,23 +41,34 @@ TEST(AnalysisTiming, ProfitOverAYearAndOverAllYears)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     DataGrid *grid = window.page()->list();
     auto box = [&](const char *name) { return window.page()->filters()->control<QLineEdit>(QString::fromUtf8(name)); };
-    auto report = [&](const char *what, qint64 firstRows, qint64 counted, qint64 charted) {
-        std::printf("[   TIME   ] 利润统计 %s: %lld ms to the first rows, %lld ms to %d lines counted and summed, "
-                    "%lld ms to the charts drawn\n",
-                    what, static_cast<long long>(firstRows), static_cast<long long>(counted), grid->rowCount(),
-                    static_cast<long long>(charted));
-    };
+    // The first rows, the charts and the count come in any order; the longest wait between two
+    // turns of the event loop is what the user feels as a pause.
     auto measure = [&](const char *what, const std::function<void()> &action) {
-        QElapsedTimer timer;
         const QStringList before = window.monthChart()->categories();
+        QElapsedTimer timer;
         timer.start();
         action();
         const qint64 firstRows = timer.elapsed();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->totalsPending(); }, 120000));
-        const qint64 counted = timer.elapsed();
-        // The charts are drawn from the event loop after the list.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.monthChart()->categories() != before; }, 120000));
-        report(what, firstRows, counted, timer.elapsed());
+        qint64 charted = -1;
+        qint64 counted = -1;
+        qint64 longestPause = 0;
+        qint64 lastTurn = timer.elapsed();
+        while ((charted < 0 || counted < 0) && timer.elapsed() < 120000) {
+            QTest::qWait(5);
+            const qint64 now = timer.elapsed();
+            longestPause = qMax(longestPause, now - lastTurn);
+            lastTurn = now;
+            if (charted < 0 && window.monthChart()->categories() != before)
+                charted = now;
+            if (counted < 0 && !grid->totalsPending())
+                counted = now;
+        }
+        std::printf("[   TIME   ] 利润统计 %s: %lld ms to the first rows, %lld ms to %d lines counted and summed, "
+                    "%lld ms to the charts drawn, longest pause of the window %lld ms\n",
+                    what, static_cast<long long>(firstRows), static_cast<long long>(counted), grid->rowCount(),
+                    static_cast<long long>(charted), static_cast<long long>(longestPause));
+        EXPECT_GE(charted, 0);
+        EXPECT_GE(counted, 0);
         EXPECT_GT(grid->rowCount(), 0);
     };
 

@@ -104,7 +104,7 @@ TEST_F(AnalysisWindowsTest, ProfitOfAnOrderOfTwoLinesAsWorkedOutByHand)
     ASSERT_TRUE(QTest::qWaitFor([&] { return months->categories() == QStringList{u("26/11")}; }, 3000))
         << months->categories().join(u(",")).toStdString();
     EXPECT_EQ(Cents::of(months->values().value(0)), 2350);
-    EXPECT_EQ(w->customerChart()->categories(), QStringList{u("金鼎装饰")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->customerChart()->categories() == QStringList{u("金鼎装饰")}; }, 3000));
 
     // All orders: two months, the customers largest first (drawn from the bottom up).
     type(*w, "khedit", QString());
@@ -113,7 +113,9 @@ TEST_F(AnalysisWindowsTest, ProfitOfAnOrderOfTwoLinesAsWorkedOutByHand)
     EXPECT_EQ(Cents::of(list->footerValue(u("利润"))), 5350);
     ASSERT_TRUE(QTest::qWaitFor([&] { return months->categories().size() == 2; }, 3000));
     EXPECT_EQ(months->categories(), (QStringList{u("26/10"), u("26/11")}));
-    EXPECT_EQ(w->customerChart()->categories(), (QStringList{u("金鼎装饰"), u("华联超市")}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return w->customerChart()->categories() == QStringList{u("金鼎装饰"), u("华联超市")}; }, 3000))
+        << w->customerChart()->categories().join(u(",")).toStdString();
 
     const QString path = m_dir.filePath(u("profit.png"));
     ui.fileAnswers.enqueue(path);
