@@ -36,6 +36,9 @@ MaterialStatisticsWindow::MaterialStatisticsWindow(AppContext &ctx, QWidget *par
     d.objectName = str("MaterialStatisticsPage");
     d.searches = {{AnalysisStore::materialStatisticsQuery(), false}};
     d.filterColumns = 4;
+    // The two boxes match a whole value, as they always did; without this line a part of a name
+    // finding nothing looks like a broken filter.
+    d.listHint = str("业务单号、物料名称按整个值查找；查找其中一部分请加 %，如 %灯箱%。");
     d.listObjectName = str("tjgrid");
     d.listAccessibleName = str("物料统计");
     d.columns = Columns()

@@ -155,6 +155,10 @@ TEST_F(AnalysisWindowsTest, StatisticsBoxesMatchTheWholeValueAndSaySo)
         ASSERT_TRUE(control);
         EXPECT_TRUE(control->toolTip().contains(u("%"))) << box << ": the box tells how to find a part";
     }
+    bool hint = false;
+    for (QLabel *l : w->findChildren<QLabel *>())
+        hint = hint || (l->isVisible() && l->text().contains(u("%灯箱%")));
+    EXPECT_TRUE(hint) << "the line over the list tells it too";
     button(*w, "BitBtn1")->click();
     ASSERT_TRUE(listsRows(*w, 3));
     EXPECT_EQ(list->value(0, u("名称")).toString(), u("铝板")) << "newest first";
