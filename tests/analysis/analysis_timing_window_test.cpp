@@ -1,5 +1,5 @@
-// Times of the profit list on a large database (a data folder made by signshop-gendata, given in
-// SIGNSHOP_RECORDS_DATA): one year of order lines and all of them, to the first rows, to the
+// Times of the profit list on a large database (a data folder made by signshop-gendata, or a
+// PostgreSQL URL it filled, given in SIGNSHOP_RECORDS_DATA): one year of order lines and all of them, to the first rows, to the
 // count and sums, and to the charts drawn.
 #include "analysis/profitwindow.h"
 #include "app/appcontext.h"
@@ -27,7 +27,12 @@ TEST(AnalysisTiming, ProfitOverAYearAndOverAllYears)
     const QString dir = qEnvironmentVariable("SIGNSHOP_RECORDS_DATA");
     if (dir.isEmpty())
         GTEST_SKIP() << "no large data folder (SIGNSHOP_RECORDS_DATA)";
-    std::unique_ptr<Database> big = Database::open(ConnectionSpec::sqlite(dir));
+    ConnectionSpec target = ConnectionSpec::sqlite(dir);
+    QString problem;
+    if (dir.startsWith(QStringLiteral("postgresql://"))) {
+        ASSERT_TRUE(ConnectionSpec::fromUrl(dir, &target, &problem)) << problem.toStdString();
+    }
+    std::unique_ptr<Database> big = Database::open(target);
     ASSERT_TRUE(big);
     ScriptedUi ui;
     AppContext context(*big, ui, dir, dir);
