@@ -2,6 +2,8 @@
 
 #include "list/tickedrows.h"
 
+#include "analysis/materialstatisticswindow.h"
+#include "analysis/profitwindow.h"
 #include "app/appcontext.h"
 #include "app/backupwindow.h"
 #include "app/chequewindow.h"
@@ -141,6 +143,8 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     m_backup = new BackupWindow(ctx, this);
     m_restore = new RestoreWindow(ctx, this);
     m_cheques = new ChequeWindow(ctx, this);
+    m_materialStatistics = new MaterialStatisticsWindow(ctx, this);
+    m_profit = new ProfitWindow(ctx, this);
     connect(m_restore, &RestoreWindow::dataRestored, this, &MainWindow::RefreshWorkCounters);
     for (const auto &[target, member] : {std::pair{Target::ReceiptList, MoneyLists::Member::Receipts},
                                          std::pair{Target::ExpenseList, MoneyLists::Member::Expenses},
@@ -270,8 +274,13 @@ void MainWindow::buildToolbar()
         {"送货统计报表(月份)", "制作统计报表(月份)"},
     };
     for (const auto &[caption, mode] : modes) {
-        QAction *a = entry(str(caption), Target::MaterialStatistics);
+        // Each entry writes its report kind into the window before opening it.
+        auto *a = new QAction(str(caption), this);
         a->setData(str(mode));
+        connect(a, &QAction::triggered, this, [this, kind = str(mode)] {
+            m_materialStatistics->setReportKind(kind);
+            openEntry(Target::MaterialStatistics);
+        });
         m_statisticsPopup->addAction(a);
     }
     m_statisticsPopup->addAction(entry(QStringLiteral("利润统计"), Target::Profit));
@@ -594,6 +603,8 @@ bool MainWindow::isAvailable(Target target) const
     case Target::Help:
     case Target::HelpFromSystemMenu:
     case Target::Calculator:
+    case Target::MaterialStatistics:
+    case Target::Profit:
         return true;
     default:
         return false;
@@ -693,6 +704,12 @@ void MainWindow::open(Target target)
         break;
     case Target::Cheques:
         showListWindow(m_cheques);
+        break;
+    case Target::MaterialStatistics:
+        showListWindow(m_materialStatistics);
+        break;
+    case Target::Profit:
+        showListWindow(m_profit);
         break;
     case Target::About: {
         AboutDialog about(m_ctx.db().target().describe(), this);

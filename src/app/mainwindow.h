@@ -40,6 +40,8 @@ class OrderEntryWindow;
 class BackupWindow;
 class RestoreWindow;
 class ChequeWindow;
+class MaterialStatisticsWindow;
+class ProfitWindow;
 
 // The main window: menu, toolbar, group bar, the flow panel with the shop's work flow and the
 // three counters of open work. Every other window is opened modally from here.
@@ -110,6 +112,7 @@ public:
 
     QTimer *timer3() const { return m_timer3; }
     QMenu *statisticsPopup() const { return m_statisticsPopup; }
+    MaterialStatisticsWindow *materialStatisticsWindow() const { return m_materialStatistics; }
     QMenu *systemPopup() const { return m_systemPopup; }
 
 protected:
@@ -160,6 +163,8 @@ private:
     BackupWindow *m_backup;
     RestoreWindow *m_restore;
     ChequeWindow *m_cheques;
+    MaterialStatisticsWindow *m_materialStatistics;
+    ProfitWindow *m_profit;
     // The money lists and summaries, by their entry.
     std::map<Target, MoneyListWindow *> m_moneyLists;
     QLabel *m_wzz;

@@ -49,6 +49,13 @@ ListFilter ListFilter::equals(const QString &name, const QString &label, const Q
     return f;
 }
 
+ListFilter ListFilter::like(const QString &name, const QString &label, const QString &column, bool pastValues)
+{
+    ListFilter f = contains(name, label, column, pastValues);
+    f.kind = Kind::Like;
+    return f;
+}
+
 ListFilter ListFilter::check(const QString &name, const QString &label, const QString &condition)
 {
     ListFilter f;
@@ -126,6 +133,11 @@ ListStatement ListQuery::statement(const Dialect &d, const QVariantMap &values) 
             // A whole value: blanks typed around it are no part of it.
             if (!text.trimmed().isEmpty())
                 conditions << QStringLiteral("(%1 = :%2)").arg(f.columns.value(0), param(text.trimmed()));
+            break;
+        case ListFilter::Kind::Like:
+            // The pattern as typed, without added wildcards; blanks around it are no part of it.
+            if (!text.trimmed().isEmpty())
+                conditions << QLatin1Char('(') + d.like(f.columns.value(0), param(text.trimmed())) + QLatin1Char(')');
             break;
         case ListFilter::Kind::Choice: {
             const int chosen = values.contains(f.name) ? values.value(f.name).toInt() : 0;

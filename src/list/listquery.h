@@ -24,6 +24,7 @@ struct ListFilter
         Contains,  // a column containing the value
         Check,     // a fixed condition, applied while the box is ticked
         Choice,    // one of several conditions, by the option chosen (the first at first)
+        Like,      // a column matching the text as a pattern: the whole value unless "%" or "_" is typed
     };
 
     Kind kind = Kind::Contains;
@@ -34,13 +35,13 @@ struct ListFilter
     QString label;       // the control's label, with its "&" key
     QString toName;      // DateRange: the second box
     QString toLabel;
-    // Contains/Equals: the drop-down offers the values already stored in this column of the
+    // Contains/Equals/Like: the drop-down offers the values already stored in this column of the
     // list's table.
     bool pastValues = false;
     // The column of the list's table whose stored values the drop-down offers, where it is not
     // the filtered one (which may be an expression).
     QString pastValuesColumn;
-    // Contains/Equals: a drop-down whose values the window gives (setPastValues is not needed).
+    // Contains/Equals/Like: a drop-down whose values the window gives (setPastValues is not needed).
     bool dropDown = false;
     // Choice: the options, each a caption and the condition it adds (empty: none).
     QList<QPair<QString, QString>> choices;
@@ -49,6 +50,8 @@ struct ListFilter
     int span = 1;
     bool newRow = false;
     QString note;
+    // The control's tool tip: how the box matches, where that is not obvious.
+    QString hint;
 
     static ListFilter smart(const QString &name, const QString &label, const QStringList &columns);
     static ListFilter dateRange(const QString &fromName, const QString &fromLabel, const QString &toName,
@@ -57,6 +60,8 @@ struct ListFilter
                                bool pastValues = false);
     static ListFilter equals(const QString &name, const QString &label, const QString &column,
                              bool pastValues = false);
+    static ListFilter like(const QString &name, const QString &label, const QString &column,
+                           bool pastValues = false);
     static ListFilter check(const QString &name, const QString &label, const QString &condition);
     static ListFilter choice(const QString &name, const QString &label, const QList<QPair<QString, QString>> &choices);
 };

@@ -20,11 +20,12 @@ class TotalsWorker::Reader : public QObject
 {
 public:
     void run(TotalsWorker *owner, quint64 number, const ConnectionSpec &target, const QString &sql,
-             const QVariantMap &params)
+             const QVariantMap &params, bool allRows)
     {
         if (number != owner->latest())
             return;
         QVariantList row;
+        QList<QVariantList> rows;
         QString error;
         try {
             if (suspended.load())
@@ -37,16 +38,27 @@ public:
             }
             SqlQuery q(*m_db, sql);
             q.bind(params).exec();
-            if (q.next())
+            if (allRows) {
+                while (q.next()) {
+                    QVariantList r;
+                    for (int i = 0; i < q.raw().record().count(); ++i)
+                        r << q.value(i);
+                    rows << r;
+                }
+            } else if (q.next()) {
                 for (int i = 0; i < q.raw().record().count(); ++i)
                     row << q.value(i);
-            else
+            } else {
                 error = QStringLiteral("no row");
+            }
         } catch (const DbError &e) {
             error = e.message();
             closeConnection();
         }
-        emit owner->finished(number, row, error);
+        if (allRows)
+            emit owner->rowsFinished(number, rows, error);
+        else
+            emit owner->finished(number, row, error);
     }
 
     void closeConnection()
@@ -91,7 +103,16 @@ void TotalsWorker::request(quint64 number, const ConnectionSpec &target, const Q
 {
     m_latest.store(number);
     QMetaObject::invokeMethod(
-        m_reader, [this, number, target, sql, params] { m_reader->run(this, number, target, sql, params); },
+        m_reader, [this, number, target, sql, params] { m_reader->run(this, number, target, sql, params, false); },
+        Qt::QueuedConnection);
+}
+
+void TotalsWorker::requestRows(quint64 number, const ConnectionSpec &target, const QString &sql,
+                               const QVariantMap &params)
+{
+    m_latest.store(number);
+    QMetaObject::invokeMethod(
+        m_reader, [this, number, target, sql, params] { m_reader->run(this, number, target, sql, params, true); },
         Qt::QueuedConnection);
 }
 

@@ -3,6 +3,7 @@
 #include "db/connectionspec.h"
 
 #include <QObject>
+#include <QList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -26,6 +27,8 @@ public:
 
     // Queues a request; finished() answers it (in the thread that made the worker).
     void request(quint64 number, const ConnectionSpec &target, const QString &sql, const QVariantMap &params);
+    // Queues a request for every row of a statement (a chart's totals); rowsFinished() answers it.
+    void requestRows(quint64 number, const ConnectionSpec &target, const QString &sql, const QVariantMap &params);
     // Newer requests make this one stale.
     quint64 latest() const { return m_latest.load(); }
 
@@ -40,6 +43,8 @@ public:
 signals:
     // The statement's row, or the reason it could not be read (then `row` is empty).
     void finished(quint64 number, const QVariantList &row, const QString &error);
+    // Every row of the statement, or the reason it could not be read (then `rows` is empty).
+    void rowsFinished(quint64 number, const QList<QVariantList> &rows, const QString &error);
 
 private:
     class Reader;

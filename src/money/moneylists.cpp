@@ -1,7 +1,6 @@
 #include "money/moneylists.h"
 
 #include "db/database.h"
-#include "db/periods.h"
 #include "money/cents.h"
 
 namespace {
@@ -142,26 +141,10 @@ RowSet MoneyLists::rows(const ListStatement &listed)
                         listed.params);
 }
 
-MoneyLists::Grouping MoneyLists::groupingFor(const QDate &from, const QDate &to)
-{
-    return from.isValid() && to.isValid() && from.daysTo(to) <= 92 ? Grouping::Day : Grouping::Month;
-}
-
 QList<MoneyLists::Point> MoneyLists::totalsPerPeriod(const ListStatement &listed, const QString &dayColumn,
                                                      const QString &amountColumn, Grouping grouping)
 {
-    const Dialect &d = m_db.dialect();
-    const QString period = grouping == Grouping::Day ? d.dayOf(QStringLiteral("t.") + dayColumn)
-                                                     : monthOf(d, QStringLiteral("t.") + dayColumn);
-    const RowSet r = RowSet::read(m_db,
-                                  str("SELECT %1 AS p, SUM(COALESCE(t.%2, 0)) AS s FROM (%3) AS t "
-                                      "WHERE t.%4 IS NOT NULL GROUP BY %1 ORDER BY 1")
-                                      .arg(period, amountColumn, listed.select, dayColumn),
-                                  listed.params);
-    QList<Point> points;
-    for (const QVariantList &row : r.rows)
-        points << Point{row.value(0).toDate(), Cents::of(row.value(1))};
-    return points;
+    return ListTotals::perPeriod(m_db, listed, dayColumn, amountColumn, grouping);
 }
 
 QList<MoneyLists::SummaryDay> MoneyLists::summaryDays(const ListStatement &listed)

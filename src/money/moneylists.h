@@ -2,6 +2,7 @@
 
 #include "db/rowset.h"
 #include "list/listquery.h"
+#include "list/listtotals.h"
 
 #include <QDate>
 #include <QList>
@@ -50,22 +51,13 @@ public:
     // The listed rows in their order, as a stored format prints them.
     RowSet rows(const ListStatement &listed);
 
-    // A day (or month) of a chart.
-    struct Point
-    {
-        QDate period; // the day, or the month's first day
-        qint64 cents = 0;
-    };
-    enum class Grouping
-    {
-        Day,
-        Month,
-    };
+    // A day (or month) of a chart; the sums are the list kit's (list/listtotals.h).
+    using Point = ListTotals::PeriodTotal;
+    using Grouping = ListTotals::Grouping;
     // The sum of `amountColumn` of the listed rows per day or month, in the database.
     QList<Point> totalsPerPeriod(const ListStatement &listed, const QString &dayColumn, const QString &amountColumn,
                                  Grouping grouping);
-    // Days for short ranges, months beyond about a quarter (the chart stays legible).
-    static Grouping groupingFor(const QDate &from, const QDate &to);
+    static Grouping groupingFor(const QDate &from, const QDate &to) { return ListTotals::groupingFor(from, to); }
 
     // A day of the summary, in cents: what the summary list shows for it.
     struct SummaryDay

@@ -11,16 +11,13 @@
 #include "ui/datagridexport.h"
 #include "ui/filterpanel.h"
 #include "ui/pickbox.h"
+#include "ui/totalschart.h"
 #include "ui/uiservices.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QLineSeries>
-#include <QPixmap>
 #include <QTimer>
 #include <QValueAxis>
 
@@ -119,11 +116,8 @@ MoneyListWindow::MoneyListWindow(AppContext &ctx, MoneyLists::Member member, QWi
     if (member == M::PerformanceSummary)
         d.actions << command(str("保存图表"), "saveChart", [this] { return saveChart(); });
     if (member == M::Receipts || member == M::Expenses || member == M::PerformanceSummary) {
-        m_chartView = new QChartView(new QChart);
+        m_chartView = new TotalsChart(member == M::PerformanceSummary ? str("每日销售、收款和利润图") : str("金额合计图"));
         m_chartView->setObjectName(str("chart"));
-        m_chartView->setAccessibleName(member == M::PerformanceSummary ? str("每日销售、收款和利润图")
-                                                                       : str("金额合计图"));
-        m_chartView->setRenderHint(QPainter::Antialiasing);
         m_chartView->setMinimumWidth(member == M::PerformanceSummary ? 420 : 380);
         d.besideList = m_chartView;
     }
@@ -155,6 +149,11 @@ MoneyListWindow::MoneyListWindow(AppContext &ctx, MoneyLists::Member member, QWi
         });
 }
 
+QChartView *MoneyListWindow::chartView() const
+{
+    return m_chartView;
+}
+
 QString MoneyListWindow::print()
 {
     page()->runSearch(0);
@@ -178,12 +177,7 @@ QString MoneyListWindow::exportList()
 
 QString MoneyListWindow::saveChart()
 {
-    const QString path = m_ctx.ui().saveFileName(this, str("保存图表"), m_def.caption + str(".png"), str("PNG 图片 (*.png)"));
-    if (path.isEmpty())
-        return {};
-    if (!m_chartView->grab().save(path, "PNG"))
-        return str("图表未能保存，请换一个文件夹再试。");
-    return {};
+    return TotalsChart::saveAsPng(m_chartView, m_ctx.ui(), this, m_def.caption);
 }
 
 void MoneyListWindow::updateChart()
@@ -200,11 +194,7 @@ void MoneyListWindow::showSummaryChart()
 {
     const QList<MoneyLists::SummaryDay> days = MoneyLists(m_ctx.db()).summaryDays(page()->statement());
     QChart *chart = m_chartView->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis *axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
+    TotalsChart::clear(chart);
     chart->setTitle(m_def.caption);
 
     auto *sales = new QLineSeries;
@@ -264,38 +254,12 @@ void MoneyListWindow::showTotalsChart()
     const QList<MoneyLists::Point> points =
         MoneyLists(m_ctx.db()).totalsPerPeriod(page()->statement(), str("日期"), str("金额"), grouping);
 
-    QChart *chart = m_chartView->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis *axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-    chart->setTitle(grouping == MoneyLists::Grouping::Day ? str("每日金额合计") : str("每月金额合计"));
-    chart->legend()->hide();
-    auto *set = new QBarSet(str("金额"));
     QStringList categories;
-    qreal high = 0;
+    QList<qreal> amounts;
     for (const MoneyLists::Point &p : points) {
         categories << p.period.toString(grouping == MoneyLists::Grouping::Day ? str("MM-dd") : str("yy/MM"));
-        *set << yuan(p.cents);
-        high = qMax(high, yuan(p.cents));
+        amounts << yuan(p.cents);
     }
-    auto *series = new QBarSeries;
-    series->append(set);
-    chart->addSeries(series);
-    auto *x = new QBarCategoryAxis;
-    x->append(categories);
-    // Upright labels fit under narrow bars.
-    x->setLabelsAngle(-90);
-    QFont small = x->labelsFont();
-    small.setPointSizeF(small.pointSizeF() * 0.8);
-    x->setLabelsFont(small);
-    auto *y = new QValueAxis;
-    y->setRange(0, high > 0 ? high : 1);
-    y->applyNiceNumbers();
-    y->setLabelFormat(str("%.0f"));
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    series->attachAxis(x);
-    series->attachAxis(y);
+    m_chartView->showBars(grouping == MoneyLists::Grouping::Day ? str("每日金额合计") : str("每月金额合计"), str("金额"),
+                          categories, amounts);
 }

@@ -5,6 +5,7 @@
 
 class AppContext;
 class QChartView;
+class TotalsChart;
 
 // One window of the money lists and summaries: the date range and boxes of its member, the
 // list with its footers, "确定 &T", the print through the member's stored format and the
@@ -21,7 +22,7 @@ public:
     MoneyLists::Member member() const { return m_def.member; }
     // The chart beside the list, drawn when the event loop is next free after the list was
     // read; null for a member without one.
-    QChartView *chartView() const { return m_chartView; }
+    QChartView *chartView() const;
 
 private:
     QString print();
@@ -33,6 +34,6 @@ private:
 
     AppContext &m_ctx;
     MoneyLists::Definition m_def;
-    QChartView *m_chartView = nullptr;
+    TotalsChart *m_chartView = nullptr;
     bool m_chartPending = false;
 };

@@ -45,7 +45,8 @@ QWidget *FilterPanel::makeControl(const QString &name, const QString &label, con
         break;
     }
     case ListFilter::Kind::Contains:
-    case ListFilter::Kind::Equals: {
+    case ListFilter::Kind::Equals:
+    case ListFilter::Kind::Like: {
         QLineEdit *box = filter.pastValues || filter.dropDown ? new PickBox : new QLineEdit;
         connect(box, &QLineEdit::textChanged, this, [this, name] { noteChange(name); });
         control = box;
@@ -81,6 +82,10 @@ QWidget *FilterPanel::makeControl(const QString &name, const QString &label, con
     }
     control->setObjectName(name);
     control->setAccessibleName(QString(label).remove(QLatin1Char('&')));
+    if (!filter.hint.isEmpty()) {
+        control->setToolTip(filter.hint);
+        control->setAccessibleDescription(filter.hint);
+    }
     m_controls.insert(name, control);
     return control;
 }
@@ -168,7 +173,8 @@ QList<ListFilter> FilterPanel::pastValueFilters() const
 {
     QList<ListFilter> filters;
     for (const ListFilter &f : m_filters)
-        if (f.pastValues && (f.kind == ListFilter::Kind::Contains || f.kind == ListFilter::Kind::Equals))
+        if (f.pastValues && (f.kind == ListFilter::Kind::Contains || f.kind == ListFilter::Kind::Equals ||
+                             f.kind == ListFilter::Kind::Like))
             filters << f;
     return filters;
 }

@@ -1,5 +1,6 @@
 #include "app/companystore.h"
 #include "app/helpwindow.h"
+#include "analysis/materialstatisticswindow.h"
 #include "app/mainwindow.h"
 #include "materials/materialswindow.h"
 #include "production/finishedgoodswindow.h"
@@ -297,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"&D.基础资料", "物料单位", "操作", nullptr},
                       EntryCase{"&E.系统", "数据备份", "", nullptr},
                       EntryCase{"&E.系统", "数据恢复", "操作", nullptr},
-                      EntryCase{"&B.应收应付", "支票打印", "操作", nullptr}));
+                      EntryCase{"&B.应收应付", "支票打印", "操作", nullptr},
+                      EntryCase{"&C.统计报表", "制作物料统计表", "操作", nullptr}));
 
 TEST_F(MainWindowTest, RightIsReadAtTheMomentOfTheCheck)
 {
@@ -487,6 +489,56 @@ TEST_F(MainWindowTest, StatisticsPopupNeedsManagerOrFinance)
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_TRUE(window->statisticsPopup()->isVisible());
     window->statisticsPopup()->close();
+}
+
+TEST_F(MainWindowTest, StatisticsPopupEntriesOpenTheStatisticsWithTheirKindAndTheProfit)
+{
+    loginAs(QStringLiteral("A"), QStringLiteral("财务"));
+    const std::pair<const char *, const char *> kinds[] = {{"送货对账单", "制作对账单"},
+                                                           {"送货统计报表(车牌、月份)", "制作统计报表(车牌、月份)"},
+                                                           {"送货统计报表(月份)", "制作统计报表(月份)"}};
+    auto entry = [&](const char *text) -> QAction * {
+        for (QAction *a : window->statisticsPopup()->actions())
+            if (a->text() == QString::fromUtf8(text))
+                return a;
+        return nullptr;
+    };
+    for (const auto &[caption, kind] : kinds) {
+        QAction *a = entry(caption);
+        ASSERT_TRUE(a) << caption;
+        QString opened;
+        onNextModal([&](QWidget *w) {
+            opened = w->objectName();
+            w->close();
+        });
+        a->trigger();
+        EXPECT_EQ(opened, QStringLiteral("Ttj_Form")) << caption;
+        EXPECT_EQ(window->materialStatisticsWindow()->reportKind(), QString::fromUtf8(kind));
+    }
+    QAction *profit = entry("利润统计");
+    ASSERT_TRUE(profit);
+    EXPECT_TRUE(profit->isEnabled());
+    QString opened;
+    onNextModal([&](QWidget *w) {
+        opened = w->objectName();
+        w->close();
+    });
+    profit->trigger();
+    EXPECT_EQ(opened, QStringLiteral("Tlrform"));
+    // The group bar's entries need no right, as the menu's.
+    loginAs(QStringLiteral("A"), QStringLiteral("操作"));
+    const QList<QAction *> group = actions(QStringLiteral(" 制作物料统计表"));
+    ASSERT_EQ(group.size(), 2) << "in 业务制作 and 统计报表";
+    for (QAction *a : group) {
+        opened.clear();
+        onNextModal([&](QWidget *w) {
+            opened = w->objectName();
+            w->close();
+        });
+        a->trigger();
+        EXPECT_EQ(opened, QStringLiteral("Ttj_Form"));
+    }
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
 }
 
 TEST_F(MainWindowTest, ToolbarRestoreNeedsManager)

@@ -42,6 +42,7 @@ protected:
                      ListFilter::dateRange(u("from"), u("从："), u("to"), u("到："), u("日期2")),
                      ListFilter::equals(u("state"), u("状态："), u("状态")),
                      ListFilter::contains(u("customer"), u("客户："), u("客户名称")),
+                     ListFilter::like(u("pattern"), u("客户："), u("客户名称")),
                      ListFilter::check(u("open"), u("未收款"), u("状态 <> '已收款'"))};
         return q;
     }
@@ -87,6 +88,10 @@ TEST_P(ListKitTest, FiltersNarrowOnlyWhenTheyHoldAValue)
         {"equals needs the whole value", {{u("state"), u("打印")}}, {}},
         {"equals", {{u("state"), u("已打印")}}, {u("N2"), u("N3")}},
         {"contains", {{u("customer"), u("分店")}}, {u("N2")}},
+        {"a pattern without a wildcard needs the whole value", {{u("pattern"), u("金鼎")}}, {}},
+        {"a pattern matches the whole value, blanks around it dropped", {{u("pattern"), u(" 金鼎装饰 ")}}, {u("N1")}},
+        {"a typed % in a pattern is a wildcard", {{u("pattern"), u("金鼎%")}}, {u("N1"), u("N2")}},
+        {"a typed _ in a pattern stands for one character", {{u("pattern"), u("城南_酒店")}}, {u("N3")}},
         {"a tick adds its condition", {{u("open"), true}}, {u("N1"), u("N2"), u("N3")}},
         {"a one-day range takes the whole day", {{u("from"), day1}, {u("to"), day1}}, {u("N1"), u("N2")}},
         {"a range over a month end", {{u("from"), u("2026年11月30日")}, {u("to"), u("2026/12/1")}},

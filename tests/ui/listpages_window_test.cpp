@@ -2,6 +2,8 @@
 // owes its users: named controls with labels, the list's columns, a filter that narrows the
 // rows, its commands. A new list window adds its row to kPages; its own tests cover only what
 // is its own.
+#include "analysis/materialstatisticswindow.h"
+#include "analysis/profitwindow.h"
 #include "db/database.h"
 #include "customers/customerregisterwindow.h"
 #include "money/expensewindows.h"
@@ -201,6 +203,23 @@ const PageCase kPages[] = {
      },
      seedPurchases, "gyedit", "华南建材", {"日期", "单据编号", "供应商", "操作员", "名称", "数量", "金额"},
      {"BitBtn1", "BitBtn2", "BitBtn3"}},
+    {"MaterialStatisticsPage",
+     [](AppContext &ctx) {
+         auto *window = new MaterialStatisticsWindow(ctx);
+         return std::pair<QWidget *, ListPage *>{window, window->page()};
+     },
+     [](Database &db) {
+         for (const char *name : {"灯箱布", "铝板", "灯箱布"})
+             db.exec(u("INSERT INTO zzcl (业务单号, 商品编号, 名称, 数量) VALUES ('S1', 'A001', :n, 1)"), {{u("n"), u(name)}});
+     },
+     "hpedit", "铝板", {"日期", "业务单号", "物料编号", "物料名称", "数量", "金额", "制作人5"}, {"BitBtn1", "BitBtn2"}},
+    {"ProfitPage",
+     [](AppContext &ctx) {
+         auto *window = new ProfitWindow(ctx);
+         return std::pair<QWidget *, ListPage *>{window, window->page()};
+     },
+     seedOrders, "khedit", "金鼎", {"日期", "送货单号", "客户名称", "送货车牌", "折扣%", "进价", "利润"},
+     {"BitBtn1", "BitBtn2", "saveChart"}},
 };
 
 class ListPagesTest : public GuiTest, public ::testing::WithParamInterface<PageCase>
