@@ -9,8 +9,11 @@
 #include "support/workbooks.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 namespace {
 
@@ -313,6 +316,26 @@ TEST_P(MaterialImportTest, TheListsExportAndTheShippedSampleImport)
     EXPECT_TRUE(r.refused.isEmpty());
     EXPECT_TRUE(r.ignoredTitles.isEmpty());
     EXPECT_EQ(MaterialImportLayout::findHeader(sheet).columnAt.size(), MaterialImportLayout::columns().size());
+}
+
+// Measured when large data is at hand (SIGNSHOP_RECORDS_DATA, as for the other timings); the
+// database is the test's own, so both engines are measured alike.
+TEST_P(MaterialImportTest, TimeOfTenThousandMaterials)
+{
+    if (qEnvironmentVariableIsEmpty("SIGNSHOP_RECORDS_DATA"))
+        GTEST_SKIP() << "timings only with SIGNSHOP_RECORDS_DATA";
+    const QString path = dir.filePath(u("many.xlsx"));
+    ASSERT_TRUE(Workbooks::writeManyMaterials(path, 10000, u("M-")));
+    QElapsedTimer timer;
+    timer.start();
+    const Sheet sheet = WorkbookReader::firstSheet(path);
+    const qint64 read = timer.restart();
+    const MaterialImportResult r = MaterialStore(db()).importSheet(sheet, [](int, int) { return true; });
+    const qint64 imported = timer.elapsed();
+    EXPECT_EQ(r.added, 10000);
+    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM sp")).toInt(), 10001);
+    std::printf("[   TIME   ] 10000 materials: workbook read in %lld ms, imported in %lld ms\n",
+                static_cast<long long>(read), static_cast<long long>(imported));
 }
 
 INSTANTIATE_ENGINES(MaterialImportTest);
