@@ -22,7 +22,8 @@ QString str(const char *text)
 
 QString unreadable()
 {
-    return str("无法读取这个文件：它不是 Excel 工作簿（.xlsx 或 .xls），或已损坏。请在 Excel 中打开并另存为 .xlsx 后再导入。");
+    return str("无法读取这个文件：它不是 Excel 工作簿（.xlsx 或 .xls），或已损坏。请在 Excel 中打开并另存为 "
+               ".xlsx 后再导入。");
 }
 
 // No sheet of a material list comes near this; a larger part is a damaged or hostile file.
@@ -56,8 +57,8 @@ public:
             return false;
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(m_zip.get(), zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
-            || st.size > kLargestPart)
+        if (zip_stat_index(m_zip.get(), zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            st.size > kLargestPart)
             return false;
         zip_file_t *file = zip_fopen_index(m_zip.get(), zip_uint64_t(index), 0);
         if (!file)
@@ -79,7 +80,8 @@ struct Relationship
     QString target;
 };
 
-QHash<QString, Relationship> relationships(const Package &package, const QString &relsName, const QString &baseFolder)
+QHash<QString, Relationship> relationships(const Package &package, const QString &relsName,
+                                           const QString &baseFolder)
 {
     QHash<QString, Relationship> found;
     QByteArray bytes;
@@ -167,7 +169,8 @@ bool isDateFormat(int id, const QString &code)
             bare += c.toLower();
         }
     }
-    return bare.contains(QLatin1Char('y')) || bare.contains(QLatin1Char('d')) || bare.contains(QLatin1Char('h'));
+    return bare.contains(QLatin1Char('y')) || bare.contains(QLatin1Char('d')) ||
+           bare.contains(QLatin1Char('h'));
 }
 
 // For each cell style (the s attribute of a cell), whether it shows a date.
@@ -377,8 +380,8 @@ Sheet readXls(const QString &path)
     }
     unsigned int rows = 0;
     unsigned short columns = 0;
-    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK
-        || freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
+    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
+        freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
         sheet.error = unreadable();
         return sheet;
     }
@@ -410,7 +413,8 @@ Sheet readXls(const QString &path)
                 value = QDate::fromString(QString::fromUtf8(cell.value.text_value), Qt::ISODate);
                 break;
             case FREEXL_CELL_DATETIME:
-                value = QDateTime::fromString(QString::fromUtf8(cell.value.text_value), str("yyyy-MM-dd HH:mm:ss"));
+                value = QDateTime::fromString(QString::fromUtf8(cell.value.text_value),
+                                              str("yyyy-MM-dd HH:mm:ss"));
                 break;
             case FREEXL_CELL_TIME:
                 value = QString::fromUtf8(cell.value.text_value);

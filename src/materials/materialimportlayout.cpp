@@ -43,7 +43,10 @@ const QList<MaterialImportLayout::Column> &MaterialImportLayout::columns()
 {
     // The material list's columns in its order, without the costs, which purchases work out.
     static const QList<Column> all = {
-        {str("商品编号"), str("物料编号/条码"), {str("商品编号"), str("物料编号"), str("编号/条码"), str("条码")}, false},
+        {str("商品编号"),
+         str("物料编号/条码"),
+         {str("商品编号"), str("物料编号"), str("编号/条码"), str("条码")},
+         false},
         {str("名称"), str("名称"), {str("商品名称"), str("物料名称")}, false},
         {str("类别"), str("类别"), {}, false},
         {str("规格型号"), str("规格型号"), {str("规格"), str("型号")}, false},

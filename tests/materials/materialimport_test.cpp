@@ -32,7 +32,9 @@ TEST(WorkbookReaderTest, ReadsTheFirstSheetAlikeInEveryForm)
 {
     QTemporaryDir dir;
     const QList<QPair<int, QVariantList>> expected = {
-        {1, {u("物料编号/条码"), u("名称"), u("单位"), u("进价"), u("售价"), u("拼音码"), u("盘点日期备注"), u("颜色")}},
+        {1,
+         {u("物料编号/条码"), u("名称"), u("单位"), u("进价"), u("售价"), u("拼音码"), u("盘点日期备注"),
+          u("颜色")}},
         {2, {6901234567892.0, u("灯箱布"), u("平方米"), 8.5, 15.0, QVariant(), QDate(2026, 11, 30), u("白")}},
         {3, {u("LB-02"), u("铝板"), u("张"), u("45"), 70.0, u("LB")}},
         {4, {u("LB-02"), u("铝板二"), u("张"), 1.0, 2.0}},
@@ -53,7 +55,8 @@ TEST(WorkbookReaderTest, ReadsTheFirstSheetAlikeInEveryForm)
             const QVariantList &want = expected.at(i).second;
             ASSERT_EQ(cells.size(), want.size()) << "row " << expected.at(i).first;
             for (int c = 0; c < want.size(); ++c) {
-                EXPECT_EQ(cells.at(c).typeId(), want.at(c).typeId()) << "row " << expected.at(i).first << " col " << c;
+                EXPECT_EQ(cells.at(c).typeId(), want.at(c).typeId())
+                    << "row " << expected.at(i).first << " col " << c;
                 EXPECT_EQ(cells.at(c), want.at(c)) << "row " << expected.at(i).first << " col " << c;
             }
         }
@@ -115,12 +118,19 @@ TEST(MaterialImportLayoutTest, FindsTheTitleRowByItsTitlesInAnyOrderAndForm)
         QStringList ignored;
     } cases[] = {
         // the standard titles, in another order, with a column the layout has not
-        {{{u("进价"), u("名称"), u("物料编号/条码"), u("颜色")}, {8.5, u("灯箱布"), u("A1")}}, 0, u("8.5"), {u("颜色")}},
+        {{{u("进价"), u("名称"), u("物料编号/条码"), u("颜色")}, {8.5, u("灯箱布"), u("A1")}},
+         0,
+         u("8.5"),
+         {u("颜色")}},
         // full-width brackets and blanks, older titles
         {{{u(" 商品编号 "), u("商品名称"), u("折扣（％）")}, {u("A1"), u("灯箱布")}}, 0, {}, {}},
         // as the list's export writes it: its title above the title row
-        {{{QVariant(), QVariant(), u("货品资料")}, {u("物料编号/条码"), u("名称"), u("进价"), u("成本均价")}, {u("A1"), u("灯箱布"), 3.0}},
-         1, u("3"), {u("成本均价")}},
+        {{{QVariant(), QVariant(), u("货品资料")},
+          {u("物料编号/条码"), u("名称"), u("进价"), u("成本均价")},
+          {u("A1"), u("灯箱布"), 3.0}},
+         1,
+         u("3"),
+         {u("成本均价")}},
         // no name column, or no titles at all
         {{{u("物料编号/条码"), u("进价")}, {u("A1"), 8.5}}, -1, {}, {}},
         {{{u("A1"), u("灯箱布")}}, -1, {}, {}},
@@ -135,7 +145,8 @@ TEST(MaterialImportLayoutTest, FindsTheTitleRowByItsTitlesInAnyOrderAndForm)
         const MaterialImportLayout::Row r = MaterialImportLayout::read(h, sheet.rows.at(h.rowIndex + 1));
         EXPECT_EQ(r.values.value(u("商品编号")).toString(), u("A1"));
         EXPECT_EQ(r.values.value(u("名称")).toString(), u("灯箱布"));
-        EXPECT_EQ(r.values.value(u("进价")).isNull() ? QString() : MaterialImportLayout::text(r.values.value(u("进价"))),
+        EXPECT_EQ(r.values.value(u("进价")).isNull() ? QString()
+                                                     : MaterialImportLayout::text(r.values.value(u("进价"))),
                   c.price);
         EXPECT_TRUE(r.refusal.isEmpty());
     }
@@ -153,8 +164,12 @@ TEST(MaterialImportLayoutTest, ReadsNumbersAndTextsOfCells)
         QVariant storedPrice;
         QString refusal;
     } cases[] = {
-        {6901234567892.0, u(" 12.5 "), u("6901234567892"), 12.5, {}}, // a barcode typed as a number keeps its digits
-        {u("A1"), u("１２"), u("A1"), 12.0, {}},                         // full-width digits
+        {6901234567892.0,
+         u(" 12.5 "),
+         u("6901234567892"),
+         12.5,
+         {}},                                    // a barcode typed as a number keeps its digits
+        {u("A1"), u("１２"), u("A1"), 12.0, {}}, // full-width digits
         {u("A1"), u("-1,234,567.25"), u("A1"), -1234567.25, {}},
         {u("A1"), u("1,23"), u("A1"), {}, u("进价不是数字：“1,23”")},
         {u("A1"), u("12元"), u("A1"), {}, u("进价不是数字：“12元”")},
@@ -163,7 +178,8 @@ TEST(MaterialImportLayoutTest, ReadsNumbersAndTextsOfCells)
         {0.1 + 0.2, QVariant(), u("0.3"), {}, {}},
     };
     for (const auto &c : cases) {
-        const MaterialImportLayout::Row r = MaterialImportLayout::read(h, SheetRow{2, {c.code, u("灯箱布"), c.price}});
+        const MaterialImportLayout::Row r =
+            MaterialImportLayout::read(h, SheetRow{2, {c.code, u("灯箱布"), c.price}});
         EXPECT_EQ(r.values.value(u("商品编号")).toString(), c.storedCode);
         if (c.refusal.isEmpty()) {
             EXPECT_EQ(r.values.value(u("进价")), c.storedPrice) << c.price.toString().toStdString();
@@ -187,7 +203,8 @@ protected:
     QStringList stored()
     {
         QStringList rows;
-        SqlQuery q(db(), u("SELECT 商品编号, 名称, 单位, 进价, 售价, 拼音码, 盘点日期备注 FROM sp ORDER BY 编号"));
+        SqlQuery q(db(),
+                   u("SELECT 商品编号, 名称, 单位, 进价, 售价, 拼音码, 盘点日期备注 FROM sp ORDER BY 编号"));
         q.exec();
         while (q.next()) {
             QStringList cells;
@@ -221,7 +238,8 @@ TEST_P(MaterialImportTest, AddsTheGoodRowsAndRefusesTheBadOnesWithRowAndReason)
             refused << QString::number(x.row) + u(": ") + x.reason;
         EXPECT_EQ(refused, (QStringList{u("4: 物料编号“LB-02”与第 3 行重复"), u("5: 物料编号“OLD-1”已存在"),
                                         u("6: 名称为空"), u("7: 进价不是数字：“abc”")}));
-        const QStringList added = {u("6901234567892|灯箱布|平方米|8.5|15|DXB|2026-11-30"), u("LB-02|铝板|张|45|70|LB|-"),
+        const QStringList added = {u("6901234567892|灯箱布|平方米|8.5|15|DXB|2026-11-30"),
+                                   u("LB-02|铝板|张|45|70|LB|-"),
                                    u("ACR-1|亚克力板|张|1234.5|-|YKLB|年底盘点")};
         EXPECT_EQ(stored(), before + added);
         ASSERT_FALSE(reports.isEmpty());
@@ -236,9 +254,8 @@ TEST_P(MaterialImportTest, CancellingStoresNothing)
     const QStringList before = stored();
     // Cancelled at once, and after every row went in.
     for (const bool atEnd : {false, true}) {
-        const MaterialImportResult r = MaterialStore(db()).importSheet(sheet, [&](int done, int total) {
-            return atEnd ? done < total : false;
-        });
+        const MaterialImportResult r = MaterialStore(db()).importSheet(
+            sheet, [&](int done, int total) { return atEnd ? done < total : false; });
         EXPECT_TRUE(r.cancelled);
         EXPECT_EQ(r.added, 0);
         EXPECT_EQ(stored(), before) << atEnd;
@@ -252,16 +269,18 @@ TEST_P(MaterialImportTest, ASheetWithoutTitlesOrAValueTooLongForItsColumn)
     EXPECT_FALSE(none.error.isEmpty());
     EXPECT_EQ(none.added, 0);
 
-    const MaterialImportResult r = MaterialStore(db()).importSheet(
-        sheetOf({{u("物料编号/条码"), u("名称"), u("单位")},
-                 {u("A1"), QString(101, QChar(0x706F)), u("米")},
-                 {u("A2"), u("灯箱布"), QString(51, QLatin1Char('m'))},
-                 {u("A1"), u("铝板"), u("张")}}));
+    const MaterialImportResult r =
+        MaterialStore(db()).importSheet(sheetOf({{u("物料编号/条码"), u("名称"), u("单位")},
+                                                 {u("A1"), QString(101, QChar(0x706F)), u("米")},
+                                                 {u("A2"), u("灯箱布"), QString(51, QLatin1Char('m'))},
+                                                 {u("A1"), u("铝板"), u("张")}}));
     ASSERT_EQ(r.refused.size(), 2);
     EXPECT_EQ(r.refused.at(0).row, 2);
-    EXPECT_TRUE(r.refused.at(0).reason.contains(u("名称最多 100 个字"))) << r.refused.at(0).reason.toStdString();
+    EXPECT_TRUE(r.refused.at(0).reason.contains(u("名称最多 100 个字")))
+        << r.refused.at(0).reason.toStdString();
     EXPECT_EQ(r.refused.at(1).row, 3);
-    EXPECT_TRUE(r.refused.at(1).reason.contains(u("单位最多 50 个字"))) << r.refused.at(1).reason.toStdString();
+    EXPECT_TRUE(r.refused.at(1).reason.contains(u("单位最多 50 个字")))
+        << r.refused.at(1).reason.toStdString();
     // A refused row does not hold its code: a later row may bring it.
     EXPECT_EQ(r.added, 1);
     EXPECT_EQ(stored().last(), u("A1|铝板|张|-|-|LB|-"));
@@ -270,7 +289,8 @@ TEST_P(MaterialImportTest, ASheetWithoutTitlesOrAValueTooLongForItsColumn)
 TEST_P(MaterialImportTest, AFailureHalfwayLeavesTheMaterialsAsTheyWere)
 {
     const Sheet sheet = WorkbookReader::firstSheet(Workbooks::materials(Form::Xls, dir.path()));
-    EXPECT_GT(expectAtomic(db(), {u("sp")}, [&] { return MaterialStore(db()).importSheet(sheet).added == 3; }), 0);
+    EXPECT_GT(
+        expectAtomic(db(), {u("sp")}, [&] { return MaterialStore(db()).importSheet(sheet).added == 3; }), 0);
 }
 
 TEST_P(MaterialImportTest, TheListsExportAndTheShippedSampleImport)
@@ -281,7 +301,8 @@ TEST_P(MaterialImportTest, TheListsExportAndTheShippedSampleImport)
         QList<ExportColumn> columns() const override
         {
             QList<ExportColumn> c;
-            for (const char *title : {"物料编号/条码", "名称", "规格型号", "折扣(%)", "进价", "成本均价", "商品说明"})
+            for (const char *title :
+                 {"物料编号/条码", "名称", "规格型号", "折扣(%)", "进价", "成本均价", "商品说明"})
                 c << ExportColumn{u(title)};
             return c;
         }
@@ -293,12 +314,14 @@ TEST_P(MaterialImportTest, TheListsExportAndTheShippedSampleImport)
         }
     };
     const QString exported = dir.filePath(u("export.xlsx"));
-    ASSERT_EQ(writeGridWorkbook(Listed(), u("货品资料"), exported).status, GridWorkbookResult::Status::Written);
+    ASSERT_EQ(writeGridWorkbook(Listed(), u("货品资料"), exported).status,
+              GridWorkbookResult::Status::Written);
     MaterialImportResult r = MaterialStore(db()).importSheet(WorkbookReader::firstSheet(exported));
     EXPECT_EQ(r.added, 2);
     EXPECT_TRUE(r.refused.isEmpty());
     EXPECT_EQ(r.ignoredTitles, QStringList{u("成本均价")});
-    EXPECT_EQ(db().scalar(u("SELECT 备注 FROM sp WHERE 商品编号 = '6901234567892' AND 折扣 = 5 AND 规格型号 = '3.2m'")),
+    EXPECT_EQ(db().scalar(u(
+                  "SELECT 备注 FROM sp WHERE 商品编号 = '6901234567892' AND 折扣 = 5 AND 规格型号 = '3.2m'")),
               QVariant(u("外打灯箱用")));
     EXPECT_EQ(db().scalar(u("SELECT 进价 FROM sp WHERE 商品编号 = '00123'")).toDouble(), 1234.5);
 
@@ -308,14 +331,16 @@ TEST_P(MaterialImportTest, TheListsExportAndTheShippedSampleImport)
     QFile shipped(QStringLiteral(SIGNSHOP_SOURCE_DIR "/docs/物料导入格式.xlsx")), written(sample);
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(shipped.readAll(), written.readAll()) << "rewrite it: build/bin/signshop-importsample docs/物料导入格式.xlsx";
+    EXPECT_EQ(shipped.readAll(), written.readAll())
+        << "rewrite it: build/bin/signshop-importsample docs/物料导入格式.xlsx";
     const Sheet sheet = WorkbookReader::firstSheet(shipped.fileName());
     db().exec(u("DELETE FROM sp"));
     r = MaterialStore(db()).importSheet(sheet);
     EXPECT_EQ(r.added, int(sheet.rows.size()) - 1);
     EXPECT_TRUE(r.refused.isEmpty());
     EXPECT_TRUE(r.ignoredTitles.isEmpty());
-    EXPECT_EQ(MaterialImportLayout::findHeader(sheet).columnAt.size(), MaterialImportLayout::columns().size());
+    EXPECT_EQ(MaterialImportLayout::findHeader(sheet).columnAt.size(),
+              MaterialImportLayout::columns().size());
 }
 
 // Measured when large data is at hand (SIGNSHOP_RECORDS_DATA, as for the other timings); the

@@ -92,7 +92,8 @@ TEST_F(MaterialImportWindowTest, ALongListOfRefusedRowsScrollsUnderTheSummary)
     EXPECT_EQ(ui.lastMessage(), u("导入完成：新增物料 12 条。"));
     importFile(path);
     ASSERT_EQ(ui.messages.size(), 2);
-    EXPECT_EQ(ui.messages.last().text, u("导入完成：新增物料 0 条。有 12 行没有导入，原因见下，改正后可以再导入这些行。"));
+    EXPECT_EQ(ui.messages.last().text,
+              u("导入完成：新增物料 0 条。有 12 行没有导入，原因见下，改正后可以再导入这些行。"));
     const QStringList details = ui.messages.last().details.split(u("\n"));
     ASSERT_EQ(details.size(), 12);
     EXPECT_EQ(details.first(), u("第 2 行：物料编号“M-1”已存在"));

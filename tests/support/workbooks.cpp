@@ -24,15 +24,29 @@ struct Cell
     double number = 0;
 };
 
-Cell t(const char *text) { return {Cell::Text, text, 0}; }
-Cell n(double number) { return {Cell::Number, nullptr, number}; }
+Cell t(const char *text)
+{
+    return {Cell::Text, text, 0};
+}
+Cell n(double number)
+{
+    return {Cell::Number, nullptr, number};
+}
 const Cell none{};
 
 bool writeMaterials(const QString &path, bool inlineStrings)
 {
     const QList<QList<Cell>> rows = {
-        {t("物料编号/条码"), t("名称"), t("单位"), t("进价"), t("售价"), t("拼音码"), t("盘点日期备注"), t("颜色")},
-        {n(6901234567892.0), t("灯箱布"), t("平方米"), n(8.5), n(15), none, {Cell::Date, nullptr, 0}, t("白")},
+        {t("物料编号/条码"), t("名称"), t("单位"), t("进价"), t("售价"), t("拼音码"), t("盘点日期备注"),
+         t("颜色")},
+        {n(6901234567892.0),
+         t("灯箱布"),
+         t("平方米"),
+         n(8.5),
+         n(15),
+         none,
+         {Cell::Date, nullptr, 0},
+         t("白")},
         {t("LB-02"), t("铝板"), t("张"), t("45"), n(70), t("LB")},
         {t("LB-02"), t("铝板二"), t("张"), n(1), n(2)},
         {t("OLD-1"), t("旧料"), t("张"), n(1), n(2)},
@@ -78,8 +92,9 @@ QString materials(Form form, const QString &dir)
         return QStringLiteral(MATERIALS_XLS);
     case Form::SharedStrings:
     case Form::InlineStrings: {
-        const QString path = QDir(dir).filePath(form == Form::SharedStrings ? QStringLiteral("materials.xlsx")
-                                                                             : QStringLiteral("materials-inline.xlsx"));
+        const QString path =
+            QDir(dir).filePath(form == Form::SharedStrings ? QStringLiteral("materials.xlsx")
+                                                           : QStringLiteral("materials-inline.xlsx"));
         return writeMaterials(path, form == Form::InlineStrings) ? path : QString();
     }
     }
@@ -111,7 +126,8 @@ bool writeManyMaterials(const QString &path, int count, const QString &prefix)
     const QList<MaterialImportLayout::Column> &columns = MaterialImportLayout::columns();
     for (int c = 0; c < columns.size(); ++c)
         worksheet_write_string(sheet, 0, lxw_col_t(c), columns.at(c).title.toUtf8().constData(), nullptr);
-    const char *const names[] = {"灯箱布", "铝板", "亚克力板", "PVC发泡板", "不锈钢字", "LED模组", "喷绘布", "写真纸"};
+    const char *const names[] = {"灯箱布",   "铝板",    "亚克力板", "PVC发泡板",
+                                 "不锈钢字", "LED模组", "喷绘布",   "写真纸"};
     for (int r = 1; r <= count; ++r) {
         for (int c = 0; c < columns.size(); ++c) {
             const MaterialImportLayout::Column &col = columns.at(c);

@@ -36,8 +36,9 @@ TEST(UiServicesTest, AMessageWithALongListKeepsItsSizeAndScrollsTheList)
         box->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
         checked = true;
     });
-    DialogUiServices().messageWithDetails(nullptr, QString::fromUtf8("有 298 行没有导入。"), lines.join(QLatin1Char('\n')),
-                                          QString::fromUtf8("信息"), MessageIcon::Warning);
+    DialogUiServices().messageWithDetails(nullptr, QString::fromUtf8("有 298 行没有导入。"),
+                                          lines.join(QLatin1Char('\n')), QString::fromUtf8("信息"),
+                                          MessageIcon::Warning);
     EXPECT_TRUE(checked);
 }
 
