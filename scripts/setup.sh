@@ -2,7 +2,7 @@
 # Installs what building, running and testing need on a fresh Debian 12 machine.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkgconf ccache qt6-base-dev qt6-charts-dev qt6-svg-dev
-  qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libxlsxwriter-dev libzint-dev libicu-dev
+  qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libxlsxwriter-dev libzip-dev libfreexl-dev libzint-dev libicu-dev
   libsodium-dev libgtest-dev zbar-tools fonts-wqy-microhei xvfb xauth poppler-utils postgresql postgresql-client sqlite3
   unzip)
 missing=()

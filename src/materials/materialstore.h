@@ -4,9 +4,29 @@
 #include "list/tablerows.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class Database;
+struct Sheet;
+
+// What an import did: the materials added, and each row refused with its row number and why.
+struct MaterialImportResult
+{
+    struct Refusal
+    {
+        int row = 0; // as the spreadsheet program numbers it
+        QString reason;
+    };
+    int added = 0;
+    QList<Refusal> refused;
+    QStringList ignoredTitles; // titles of columns that are not imported
+    bool cancelled = false;    // nothing was stored
+    QString error;             // the sheet has no title row; nothing was stored
+};
 
 // Materials (sp): the list every material search reads (the material window, the purchase
 // picker, the barcode labels), the quick add of a scanned code, pictures and deletion.
@@ -37,6 +57,15 @@ public:
     // Whether a purchase document already holds a stored line of this material: the picker
     // then leaves the line alone.
     bool purchaseHoldsMaterial(const QString &document, const QString &code);
+
+    // Progress of an import: rows done of all data rows; false cancels it.
+    using ImportProgress = std::function<bool(int done, int total)>;
+    // Adds the materials of a sheet in the standard layout (MaterialImportLayout), every row
+    // that passes or, when cancelled, none, in one transaction. A row is refused, with its
+    // reason, when its code or name is empty, its code is a material's already or an earlier
+    // row's, a number column holds no number, or a value does not fit its column. An empty
+    // 拼音码 is filled with the name's initials, as when a material is added by hand.
+    MaterialImportResult importSheet(const Sheet &sheet, const ImportProgress &progress = {});
 
 private:
     Database &m_db;

@@ -2,6 +2,7 @@
 
 #include "app/appcontext.h"
 #include "db/database.h"
+#include "import/workbookreader.h"
 #include "materials/barcodelabelswindow.h"
 #include "materials/materialstore.h"
 #include "materials/pinyin.h"
@@ -11,6 +12,7 @@
 #include "ui/smartsearch.h"
 #include "ui/uiservices.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QTableView>
@@ -150,6 +153,9 @@ MaterialsWindow::MaterialsWindow(AppContext &ctx, QWidget *parent)
     ListAction removeAction = command("&D删除", "deleteButton", ListAction::Scope::CurrentRow, [this] { return remove(); });
     removeAction.question = str("您是否真的要删除这笔商品记录吗?");
     removeAction.questionCaption = kInfo;
+    ListAction importAction = command("&I导入物料", "importButton", ListAction::Scope::None, [this] {
+        return importMaterials();
+    });
     ListAction exportAction = ListAction::exportList(str("&I导出Excel"), str("exportButton"), str("货品资料"));
     ListAction pictureAction =
         command("商品图片", "pictureButton", ListAction::Scope::CurrentRow, [this] { return loadPicture(); });
@@ -162,8 +168,8 @@ MaterialsWindow::MaterialsWindow(AppContext &ctx, QWidget *parent)
         m_labels->exec();
         return QString();
     });
-    d.actions = {addAction,    editAction,    saveAction,     removeAction,
-                 exportAction, labelsAction,  pictureAction,  noPictureAction};
+    d.actions = {addAction,    editAction,   saveAction,    removeAction,   importAction,
+                 exportAction, labelsAction, pictureAction, noPictureAction};
 
     auto *page = new ListPage(ctx, d);
     setPage(page);
@@ -334,6 +340,75 @@ QString MaterialsWindow::removePicture()
 {
     MaterialStore(m_ctx.db()).setPicture(page()->currentKey(), {});
     showCurrent();
+    return {};
+}
+
+QString MaterialsWindow::importMaterials()
+{
+    const QString path =
+        m_ctx.ui().openFileName(this, str("导入物料"), str("Excel 工作簿 (*.xlsx *.xls);;所有文件 (*)"));
+    if (path.isEmpty())
+        return {};
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Sheet sheet = WorkbookReader::firstSheet(path);
+    QApplication::restoreOverrideCursor();
+    if (!sheet.error.isEmpty())
+        return sheet.error;
+
+    QProgressDialog progress(str("正在导入物料……"), str("取消"), 0, 1, this);
+    progress.setObjectName(str("importProgress"));
+    progress.setWindowTitle(str("导入物料"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    // Closed here, not by reaching the end: a cancel pressed at the last row still counts.
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    MaterialImportResult result;
+    const bool done = m_ctx.attempt(this, [&] {
+        result = MaterialStore(m_ctx.db()).importSheet(sheet, [&](int rows, int total) {
+            if (progress.wasCanceled())
+                return false;
+            progress.setMaximum(qMax(1, total));
+            progress.setLabelText(str("正在导入物料：第 %1 行，共 %2 行").arg(rows).arg(total));
+            progress.setValue(rows);
+            return !progress.wasCanceled();
+        });
+    });
+    progress.close();
+    if (!done)
+        return {};
+    if (result.cancelled) {
+        m_ctx.ui().message(this, str("已取消导入，没有导入任何物料。"), kInfo, MessageIcon::Information);
+        return {};
+    }
+    if (!result.error.isEmpty())
+        return result.error;
+    if (result.added > 0) {
+        page()->refresh();
+        emit materialsChanged();
+    }
+
+    QString text = str("导入完成：新增物料 %1 条。").arg(result.added);
+    QStringList refused;
+    for (const MaterialImportResult::Refusal &r : result.refused)
+        refused << str("第 %1 行：%2").arg(r.row).arg(r.reason);
+    QString ignored;
+    if (!result.ignoredTitles.isEmpty())
+        ignored = str("这些列的标题不在导入格式中，没有导入：%1").arg(result.ignoredTitles.join(str("、")));
+    // A few refusals fit in the message; a long list goes into a box that scrolls.
+    constexpr int kInMessage = 10;
+    if (refused.size() > kInMessage) {
+        text += str("有 %1 行没有导入，原因见下，改正后可以再导入这些行。").arg(refused.size());
+        if (!ignored.isEmpty())
+            text += QLatin1Char('\n') + ignored;
+        m_ctx.ui().messageWithDetails(this, text, refused.join(QLatin1Char('\n')), kInfo, MessageIcon::Warning);
+        return {};
+    }
+    if (!refused.isEmpty())
+        text += str("\n有 %1 行没有导入，改正后可以再导入这些行：\n").arg(refused.size()) + refused.join(QLatin1Char('\n'));
+    if (!ignored.isEmpty())
+        text += QLatin1Char('\n') + ignored;
+    m_ctx.ui().message(this, text, kInfo, refused.isEmpty() ? MessageIcon::Information : MessageIcon::Warning);
     return {};
 }
 

@@ -71,6 +71,7 @@ private:
     QString remove();
     QString loadPicture();
     QString removePicture();
+    QString importMaterials();
     void quickAdd();
     void pickCurrent();
     void showCurrent();

@@ -3,12 +3,21 @@
 #include <QSettings>
 
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QStyle>
+#include <QVBoxLayout>
 
-void DialogUiServices::message(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon)
+namespace {
+
+QMessageBox::Icon boxIconOf(MessageIcon icon)
 {
     QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
     switch (icon) {
@@ -24,7 +33,46 @@ void DialogUiServices::message(QWidget *parent, const QString &text, const QStri
         boxIcon = QMessageBox::Critical;
         break;
     }
-    QMessageBox box(boxIcon, caption, text, QMessageBox::Ok, parent);
+    return boxIcon;
+}
+
+} // namespace
+
+void DialogUiServices::message(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon)
+{
+    QMessageBox box(boxIconOf(icon), caption, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void DialogUiServices::messageWithDetails(QWidget *parent, const QString &text, const QString &details,
+                                          const QString &caption, MessageIcon icon)
+{
+    QDialog box(parent);
+    box.setWindowTitle(caption);
+    auto *layout = new QVBoxLayout(&box);
+    auto *top = new QHBoxLayout;
+    if (icon != MessageIcon::None) {
+        const QStyle::StandardPixmap which = icon == MessageIcon::Information ? QStyle::SP_MessageBoxInformation
+                                             : icon == MessageIcon::Warning   ? QStyle::SP_MessageBoxWarning
+                                                                              : QStyle::SP_MessageBoxCritical;
+        auto *iconLabel = new QLabel;
+        iconLabel->setPixmap(box.style()->standardIcon(which).pixmap(32, 32));
+        top->addWidget(iconLabel, 0, Qt::AlignTop);
+    }
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    top->addWidget(label, 1);
+    layout->addLayout(top);
+    auto *list = new QPlainTextEdit(details);
+    list->setObjectName(QStringLiteral("details"));
+    list->setReadOnly(true);
+    list->setAccessibleName(text);
+    layout->addWidget(list, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    layout->addWidget(buttons);
+    box.resize(560, 420);
     box.exec();
 }
 

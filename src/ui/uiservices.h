@@ -26,6 +26,11 @@ public:
 
     virtual void message(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("信息"),
                          MessageIcon icon = MessageIcon::None) = 0;
+    // A message with a long list under it (the rows an import refused, with why), shown in a
+    // box that scrolls, so the window never grows past the screen.
+    virtual void messageWithDetails(QWidget *parent, const QString &text, const QString &details,
+                                    const QString &caption = QStringLiteral("信息"),
+                                    MessageIcon icon = MessageIcon::None) = 0;
     // A Yes/No question; true for Yes.
     virtual bool ask(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("信息")) = 0;
     // An input prompt; nullopt when cancelled.
@@ -54,6 +59,8 @@ class DialogUiServices : public UiServices
 {
 public:
     void message(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon) override;
+    void messageWithDetails(QWidget *parent, const QString &text, const QString &details, const QString &caption,
+                            MessageIcon icon) override;
     bool ask(QWidget *parent, const QString &text, const QString &caption) override;
     std::optional<QString> prompt(QWidget *parent, const QString &caption, const QString &label,
                                   const QString &text) override;

@@ -1,12 +1,13 @@
 // Times of the material and material-usage windows on a large database (a data folder made by
-// signshop-gendata, given in SIGNSHOP_RECORDS_DATA; a registration is written into it, so give a
-// copy).
+// signshop-gendata, given in SIGNSHOP_RECORDS_DATA; a registration and 10,000 imported materials
+// are written into it, so give a copy).
 #include "app/appcontext.h"
 #include "db/connectionspec.h"
 #include "db/database.h"
 #include "materials/materialswindow.h"
 #include "materials/materialusagewindow.h"
 #include "support/scriptedui.h"
+#include "support/workbooks.h"
 #include "ui/datagrid.h"
 #include "ui/filterpanel.h"
 #include "ui/listpage.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -107,6 +109,32 @@ TEST(MaterialsTiming, MaterialUsageOpenSearchAndARegistration)
     report(QStringLiteral("a registration"), window.page(),
            [&] { window.findChild<QPushButton *>(QStringLiteral("addButton"))->click(); });
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
+}
+
+TEST(MaterialsTiming, ImportOfTenThousandMaterials)
+{
+    QString dir;
+    std::unique_ptr<Database> big = openLarge(&dir);
+    if (!big)
+        GTEST_SKIP() << "no large data folder (SIGNSHOP_RECORDS_DATA)";
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("materials.xlsx"));
+    const QString prefix = QStringLiteral("IMP%1-").arg(QDateTime::currentMSecsSinceEpoch());
+    ASSERT_TRUE(Workbooks::writeManyMaterials(path, 10000, prefix));
+    ScriptedUi ui;
+    AppContext context(*big, ui, dir, dir);
+    MaterialsWindow window(context);
+    window.resize(1366, 768);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ui.fileAnswers.enqueue(path);
+    report(QStringLiteral("10000 materials imported from a workbook"), window.page(),
+           [&] { window.findChild<QPushButton *>(QStringLiteral("importButton"))->click(); });
+    EXPECT_EQ(ui.lastMessage(), QString::fromUtf8("导入完成：新增物料 10000 条。"));
+    EXPECT_EQ(big->scalar(QString::fromUtf8("SELECT COUNT(*) FROM sp WHERE 商品编号 LIKE :p"),
+                          {{QStringLiteral("p"), prefix + QLatin1Char('%')}})
+                  .toInt(),
+              10000);
 }
 
 } // namespace

@@ -32,7 +32,13 @@ void ScriptedUi::clear()
 
 void ScriptedUi::message(QWidget *, const QString &text, const QString &caption, MessageIcon icon)
 {
-    messages.append({text, caption, icon});
+    messages.append({text, caption, icon, {}});
+}
+
+void ScriptedUi::messageWithDetails(QWidget *, const QString &text, const QString &details, const QString &caption,
+                                    MessageIcon icon)
+{
+    messages.append({text, caption, icon, details});
 }
 
 bool ScriptedUi::ask(QWidget *, const QString &text, const QString &caption)

@@ -16,6 +16,7 @@ public:
         QString text;
         QString caption;
         MessageIcon icon;
+        QString details; // the scrolling list under the text, if any
     };
 
     struct Asked
@@ -50,6 +51,8 @@ public:
     void clear();
 
     void message(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon) override;
+    void messageWithDetails(QWidget *parent, const QString &text, const QString &details, const QString &caption,
+                            MessageIcon icon) override;
     bool ask(QWidget *parent, const QString &text, const QString &caption) override;
     std::optional<QString> prompt(QWidget *parent, const QString &caption, const QString &label,
                                   const QString &text) override;
