@@ -156,7 +156,7 @@ MaterialsWindow::MaterialsWindow(AppContext &ctx, QWidget *parent)
     ListAction importAction = command("&I导入物料", "importButton", ListAction::Scope::None, [this] {
         return importMaterials();
     });
-    ListAction exportAction = ListAction::exportList(str("&I导出Excel"), str("exportButton"), str("货品资料"));
+    ListAction exportAction = ListAction::exportList(str("&O导出Excel"), str("exportButton"), str("货品资料"));
     ListAction pictureAction =
         command("商品图片", "pictureButton", ListAction::Scope::CurrentRow, [this] { return loadPicture(); });
     pictureAction.bar = str("scan");

@@ -97,9 +97,9 @@ TEST_F(MainWindowTest, ShowsMenusGroupsAndFlowPanel)
         EXPECT_TRUE(flow.contains(QString::fromUtf8(b))) << b;
     EXPECT_EQ(flow.size(), 10);
 
-    // Entries whose windows do not exist yet are visible but disabled; built ones work.
-    ASSERT_FALSE(actions(QStringLiteral(" 制作物料统计表")).isEmpty());
-    EXPECT_FALSE(actions(QStringLiteral(" 制作物料统计表")).first()->isEnabled());
+    // Every entry leads to a window now: none is left greyed.
+    for (QAction *a : window->findChildren<QAction *>(Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_TRUE(actions(QStringLiteral(" 支出登记")).first()->isEnabled());
     EXPECT_TRUE(actions(QStringLiteral(" 收款登记")).first()->isEnabled());
     EXPECT_TRUE(actions(QStringLiteral(" 收款核销")).first()->isEnabled());

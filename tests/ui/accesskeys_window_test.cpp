@@ -1,6 +1,8 @@
 // Alt+letter over every window: no two controls that show at the same time answer the same
 // letter (the second would never be reached). Controls on another page of a tab widget do not
 // show together; every page of every tab widget is walked. A new window adds its row to kWindows.
+#include "analysis/materialstatisticswindow.h"
+#include "analysis/profitwindow.h"
 #include "app/backupwindow.h"
 #include "app/chequewindow.h"
 #include "app/companywindow.h"
@@ -27,6 +29,8 @@
 #include "production/productionwindow.h"
 #include "production/staffwindow.h"
 #include "production/unitswindow.h"
+#include "purchasing/purchaselistwindows.h"
+#include "purchasing/purchasewindow.h"
 #include "reports/report.h"
 #include "reports/reportdesigner.h"
 #include "reports/reportpreview.h"
@@ -108,6 +112,11 @@ const std::vector<WindowCase> kWindows = {
     {"PerformanceSummary",
      [](AppContext &ctx, Database &) { return moneyList(ctx, MoneyLists::Member::PerformanceSummary); }},
     {"HandlerList", [](AppContext &ctx, Database &) { return moneyList(ctx, MoneyLists::Member::Handlers); }},
+    {"PurchaseWindow", [](AppContext &ctx, Database &) -> QWidget * { return new PurchaseWindow(ctx, nullptr); }},
+    {"StockAlarmWindow", plain<StockAlarmWindow>()},
+    {"PurchaseStatementWindow", plain<PurchaseStatementWindow>()},
+    {"MaterialStatisticsWindow", plain<MaterialStatisticsWindow>()},
+    {"ProfitWindow", plain<ProfitWindow>()},
     {"HelpWindow", [](AppContext &, Database &) -> QWidget * { return new HelpWindow; }},
     {"ReportPreview",
      [](AppContext &ctx, Database &) -> QWidget * { return new ReportPreview(sampleReport(), ctx.ui()); }},
