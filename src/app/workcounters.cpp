@@ -7,10 +7,17 @@
 WorkCounts countOpenWork(Database &db)
 {
     // Each count reads one index; the state test keeps SQL's Null semantics on purpose: an
-    // order without a state is neither open nor settled.
+    // order without a state is neither open nor settled. "Null or empty" is counted as two
+    // seeks of the index added up: PostgreSQL reads all of the index for the OR of the two.
+    const auto nullOrEmpty = [&](const char *table, const char *column) {
+        return db.scalar(QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 IS NULL) + "
+                                        "(SELECT count(*) FROM %1 WHERE %2 = '')")
+                             .arg(QString::fromUtf8(table), QString::fromUtf8(column)))
+            .toInt();
+    };
     WorkCounts c;
-    c.notProduced = db.scalar(QStringLiteral("SELECT count(*) FROM shd WHERE 订单制作 IS NULL OR 订单制作 = ''")).toInt();
-    c.notDelivered = db.scalar(QStringLiteral("SELECT count(*) FROM cp WHERE 送货 IS NULL OR 送货 = ''")).toInt();
+    c.notProduced = nullOrEmpty("shd", "订单制作");
+    c.notDelivered = nullOrEmpty("cp", "送货");
     c.notPaid = db.scalar(QStringLiteral("SELECT count(*) FROM shd WHERE 状态 <> '已收款' AND 状态 <> '已过账' "
                                          "AND 状态 <> '已作废'"))
                     .toInt();

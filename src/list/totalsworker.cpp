@@ -19,8 +19,7 @@ std::atomic<int> connections{0};
 class TotalsWorker::Reader : public QObject
 {
 public:
-    void run(TotalsWorker *owner, quint64 number, const ConnectionSpec &target, const QString &sql,
-             const QVariantMap &params)
+    void run(TotalsWorker *owner, quint64 number, const ConnectionSpec &target, const Job &job)
     {
         if (number != owner->latest())
             return;
@@ -35,12 +34,8 @@ public:
                 ++connections;
                 m_target = target;
             }
-            SqlQuery q(*m_db, sql);
-            q.bind(params).exec();
-            if (q.next())
-                for (int i = 0; i < q.raw().record().count(); ++i)
-                    row << q.value(i);
-            else
+            row = job(*m_db);
+            if (row.isEmpty())
                 error = QStringLiteral("no row");
         } catch (const DbError &e) {
             error = e.message();
@@ -89,10 +84,22 @@ TotalsWorker::~TotalsWorker()
 
 void TotalsWorker::request(quint64 number, const ConnectionSpec &target, const QString &sql, const QVariantMap &params)
 {
+    request(number, target, [sql, params](Database &db) {
+        SqlQuery q(db, sql);
+        q.bind(params).exec();
+        QVariantList row;
+        if (q.next())
+            for (int i = 0; i < q.raw().record().count(); ++i)
+                row << q.value(i);
+        return row;
+    });
+}
+
+void TotalsWorker::request(quint64 number, const ConnectionSpec &target, const Job &job)
+{
     m_latest.store(number);
     QMetaObject::invokeMethod(
-        m_reader, [this, number, target, sql, params] { m_reader->run(this, number, target, sql, params); },
-        Qt::QueuedConnection);
+        m_reader, [this, number, target, job] { m_reader->run(this, number, target, job); }, Qt::QueuedConnection);
 }
 
 void TotalsWorker::suspendAll()

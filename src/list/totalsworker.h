@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class Database;
@@ -26,6 +27,10 @@ public:
 
     // Queues a request; finished() answers it (in the thread that made the worker).
     void request(quint64 number, const ConnectionSpec &target, const QString &sql, const QVariantMap &params);
+    // Any reading, run on the worker's connection: its row (empty: none) is the answer. It
+    // runs in the worker's thread, so it touches nothing but the connection it is given.
+    using Job = std::function<QVariantList(Database &)>;
+    void request(quint64 number, const ConnectionSpec &target, const Job &job);
     // Newer requests make this one stale.
     quint64 latest() const { return m_latest.load(); }
 
