@@ -268,7 +268,7 @@ int main(int argc, char **argv)
             row(QStringLiteral("  the same, bare: through the index vs. the LIKE scan"), i, l, QStringLiteral("≤ 50 ms"));
         }
     };
-    keystroke(QStringLiteral("广告"), QStringLiteral("keystroke in the smart search, first rows (\"广告\")"),
+    keystroke(QStringLiteral("有限公司"), QStringLiteral("keystroke in the smart search, first rows (\"有限公司\")"),
               QStringLiteral("≤ bare + 5 ms"), false);
     keystroke(QStringLiteral("13912345"), QStringLiteral("a rare text in the smart search (\"13912345\")"),
               QStringLiteral("≤ 50 ms"), true);

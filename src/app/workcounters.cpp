@@ -18,8 +18,12 @@ WorkCounts countOpenWork(Database &db)
     WorkCounts c;
     c.notProduced = nullOrEmpty("shd", "订单制作");
     c.notDelivered = nullOrEmpty("cp", "送货");
-    c.notPaid = db.scalar(QStringLiteral("SELECT count(*) FROM shd WHERE 状态 <> '已收款' AND 状态 <> '已过账' "
-                                         "AND 状态 <> '已作废'"))
+    // Most orders are settled: hop through the index from state to state (a dozen seeks) and
+    // count only the open ones, instead of reading every settled order's entry.
+    c.notPaid = db.scalar(QStringLiteral("WITH RECURSIVE s(x) AS (SELECT MIN(状态) FROM shd UNION ALL "
+                                         "SELECT (SELECT MIN(状态) FROM shd WHERE 状态 > s.x) FROM s WHERE s.x IS NOT NULL) "
+                                         "SELECT COALESCE(SUM((SELECT count(*) FROM shd WHERE shd.状态 = s.x)), 0) FROM s "
+                                         "WHERE s.x <> '已收款' AND s.x <> '已过账' AND s.x <> '已作废'"))
                     .toInt();
     return c;
 }
