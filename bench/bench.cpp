@@ -243,7 +243,7 @@ int main(int argc, char **argv)
 
     const ListQuery records = orderRecordsQuery();
     auto keystroke = [&](const QString &text, const QString &measure, const QString &goal, bool scanToo) {
-        const ListStatement s = records.statement(db->dialect(), {{QStringLiteral("smartSearch"), text}});
+        const ListStatement s = records.statement(*db, {{QStringLiteral("smartSearch"), text}});
         // The box is cleared untimed before each keystroke; the first rows are timed.
         auto type = [&] {
             page->smartSearch()->clear();
