@@ -94,3 +94,21 @@ QList<QStringList> AppContext::pastValues(const QString &table, const QStringLis
         lists << m_pastValues.value(keyOf(column));
     return lists;
 }
+
+std::optional<QList<QStringList>> AppContext::knownPastValues(const QString &table, const QStringList &columns) const
+{
+    QList<QStringList> lists;
+    for (const QString &column : columns) {
+        const auto it = m_pastValues.constFind(table + QLatin1Char('.') + column);
+        if (it == m_pastValues.cend())
+            return std::nullopt;
+        lists << *it;
+    }
+    return lists;
+}
+
+void AppContext::rememberPastValues(const QString &table, const QStringList &columns, const QList<QStringList> &lists)
+{
+    for (int i = 0; i < columns.size() && i < lists.size(); ++i)
+        m_pastValues.insert(table + QLatin1Char('.') + columns.at(i), lists.at(i));
+}

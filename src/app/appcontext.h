@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class Database;
 class QWidget;
@@ -63,6 +64,10 @@ public:
     // the first time a window asks (several columns in one pass) and kept for the run, as the
     // shop's windows always did (throws DbError).
     QList<QStringList> pastValues(const QString &table, const QStringList &columns);
+    // The same when every column was read already (no statement runs), else nullopt; and the
+    // lists a window read elsewhere (off the screen's thread), kept for the next window.
+    std::optional<QList<QStringList>> knownPastValues(const QString &table, const QStringList &columns) const;
+    void rememberPastValues(const QString &table, const QStringList &columns, const QList<QStringList> &lists);
     // After a restore the stored values are those of the restored data.
     void forgetPastValues() { m_pastValues.clear(); }
 

@@ -115,43 +115,7 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(programTitle());
 
-    // Every window is made once and reused for the whole run, keeping its state.
     m_login = new LoginWindow(ctx, this);
-    m_users = new UsersWindow(ctx, this);
-    m_company = new CompanyWindow(ctx, this);
-    m_settings = new SettingsWindow(ctx, this);
-    m_banks = new BankAccountsWindow(ctx, this);
-    m_staff = new StaffWindow(ctx, this);
-    m_units = new UnitsWindow(ctx, this);
-    m_production = new ProductionWindow(ctx, this);
-    // What the counters count changes there: they follow at once, not at the next minute.
-    connect(m_production, &ProductionWindow::workChanged, this, &MainWindow::RefreshWorkCounters);
-    m_finishedGoods = new FinishedGoodsWindow(ctx, this);
-    connect(m_finishedGoods, &FinishedGoodsWindow::goodsChanged, this, &MainWindow::RefreshWorkCounters);
-    m_receipts = new ReceiptsWindow(ctx, this);
-    m_statement = new StatementWindow(ctx, this);
-    m_register = new CustomerRegisterWindow(ctx, this);
-    m_expenses = new ExpenseEntryWindow(ctx, this);
-    m_writeOff = new WriteOffWindow(ctx, this);
-    connect(m_writeOff, &WriteOffWindow::ordersPaid, this, &MainWindow::RefreshWorkCounters);
-    m_materials = new MaterialsWindow(ctx, this);
-    m_materialUsage = new MaterialUsageWindow(ctx, this);
-    m_purchase = new PurchaseWindow(ctx, m_materials, this);
-    m_stockAlarm = new StockAlarmWindow(ctx, this);
-    m_purchaseStatement = new PurchaseStatementWindow(ctx, this);
-    m_orders = new OrderEntryWindow(ctx, this);
-    m_backup = new BackupWindow(ctx, this);
-    m_restore = new RestoreWindow(ctx, this);
-    m_cheques = new ChequeWindow(ctx, this);
-    m_materialStatistics = new MaterialStatisticsWindow(ctx, this);
-    m_profit = new ProfitWindow(ctx, this);
-    connect(m_restore, &RestoreWindow::dataRestored, this, &MainWindow::RefreshWorkCounters);
-    for (const auto &[target, member] : {std::pair{Target::ReceiptList, MoneyLists::Member::Receipts},
-                                         std::pair{Target::ExpenseList, MoneyLists::Member::Expenses},
-                                         std::pair{Target::PerformanceDetail, MoneyLists::Member::PerformanceDetail},
-                                         std::pair{Target::PerformanceSummary, MoneyLists::Member::PerformanceSummary},
-                                         std::pair{Target::HandlerList, MoneyLists::Member::Handlers}})
-        m_moneyLists[target] = new MoneyListWindow(ctx, member, this);
 
     buildMenu();
     buildToolbar();
@@ -278,7 +242,7 @@ void MainWindow::buildToolbar()
         auto *a = new QAction(str(caption), this);
         a->setData(str(mode));
         connect(a, &QAction::triggered, this, [this, kind = str(mode)] {
-            m_materialStatistics->setReportKind(kind);
+            made(m_materialStatistics)->setReportKind(kind);
             openEntry(Target::MaterialStatistics);
         });
         m_statisticsPopup->addAction(a);
@@ -618,98 +582,153 @@ void MainWindow::openEntry(Target target, std::optional<Guarded> guard)
     open(target);
 }
 
+namespace {
+
+// What the counters count changes in these windows: the counters follow at once, not at the
+// next minute.
+void wire(MainWindow *, QWidget *) {}
+void wire(MainWindow *main, ProductionWindow *w)
+{
+    QObject::connect(w, &ProductionWindow::workChanged, main, &MainWindow::RefreshWorkCounters);
+}
+void wire(MainWindow *main, FinishedGoodsWindow *w)
+{
+    QObject::connect(w, &FinishedGoodsWindow::goodsChanged, main, &MainWindow::RefreshWorkCounters);
+}
+void wire(MainWindow *main, WriteOffWindow *w)
+{
+    QObject::connect(w, &WriteOffWindow::ordersPaid, main, &MainWindow::RefreshWorkCounters);
+}
+void wire(MainWindow *main, RestoreWindow *w)
+{
+    QObject::connect(w, &RestoreWindow::dataRestored, main, &MainWindow::RefreshWorkCounters);
+}
+
+} // namespace
+
+template <class W> W *MainWindow::made(W *&window)
+{
+    if (!window) {
+        window = new W(m_ctx, this);
+        wire(this, window);
+    }
+    return window;
+}
+
+MaterialStatisticsWindow *MainWindow::materialStatisticsWindow()
+{
+    return made(m_materialStatistics);
+}
+
+MoneyListWindow *MainWindow::moneyList(Target target)
+{
+    static const std::map<Target, MoneyLists::Member> members = {
+        {Target::ReceiptList, MoneyLists::Member::Receipts},
+        {Target::ExpenseList, MoneyLists::Member::Expenses},
+        {Target::PerformanceDetail, MoneyLists::Member::PerformanceDetail},
+        {Target::PerformanceSummary, MoneyLists::Member::PerformanceSummary},
+        {Target::HandlerList, MoneyLists::Member::Handlers}};
+    MoneyListWindow *&window = m_moneyLists[target];
+    if (!window)
+        window = new MoneyListWindow(m_ctx, members.at(target), this);
+    return window;
+}
+
 void MainWindow::open(Target target)
 {
     switch (target) {
     case Target::OrderIntake:
-        m_orders->showPage(0);
-        showListWindow(m_orders);
+        made(m_orders)->showPage(0);
+        showListWindow(made(m_orders));
         break;
     case Target::OrderRecords:
-        m_orders->showPage(1);
-        showListWindow(m_orders);
+        made(m_orders)->showPage(1);
+        showListWindow(made(m_orders));
         break;
     case Target::Users:
-        m_users->exec();
+        made(m_users)->exec();
         break;
     case Target::Company:
-        m_company->exec();
+        made(m_company)->exec();
         updateFirstSteps();
         break;
     case Target::Settings:
-        m_settings->exec();
+        made(m_settings)->exec();
         break;
     case Target::BankAccounts:
-        showListWindow(m_banks);
+        showListWindow(made(m_banks));
         break;
     case Target::Staff:
-        showListWindow(m_staff);
+        showListWindow(made(m_staff));
         break;
     case Target::Units:
-        showListWindow(m_units);
+        showListWindow(made(m_units));
         break;
     case Target::Production:
     case Target::ProductionRecords:
-        showListWindow(m_production);
+        showListWindow(made(m_production));
         break;
     case Target::FinishedGoods:
-        showListWindow(m_finishedGoods);
+        showListWindow(made(m_finishedGoods));
         break;
     case Target::WriteOff:
-        showListWindow(m_writeOff);
+        showListWindow(made(m_writeOff));
         break;
     case Target::Receipts:
-        showListWindow(m_receipts);
+        showListWindow(made(m_receipts));
         break;
     case Target::CustomerStatement:
-        showListWindow(m_statement);
+        showListWindow(made(m_statement));
         break;
     case Target::ReceiptList:
     case Target::ExpenseList:
     case Target::PerformanceDetail:
     case Target::PerformanceSummary:
     case Target::HandlerList:
-        showListWindow(m_moneyLists.at(target));
+        showListWindow(moneyList(target));
         break;
     case Target::CustomerRegister:
-        m_register->exec();
+        made(m_register)->exec();
         break;
     case Target::Expenses:
-        showListWindow(m_expenses);
+        showListWindow(made(m_expenses));
         break;
     case Target::MaterialMaster:
     case Target::MaterialMasterWithDiscount:
-        m_materials->setDiscountShown(target == Target::MaterialMasterWithDiscount);
-        showListWindow(m_materials);
+        made(m_materials)->setDiscountShown(target == Target::MaterialMasterWithDiscount);
+        showListWindow(made(m_materials));
         break;
     case Target::MaterialUsage:
-        showListWindow(m_materialUsage);
+        showListWindow(made(m_materialUsage));
         break;
     case Target::Purchase:
     case Target::PurchaseRecords:
+        // Its lines pick their materials from the material window.
+        if (!m_purchase)
+            m_purchase = new PurchaseWindow(m_ctx, made(m_materials), this);
         m_purchase->showTab(target == Target::Purchase ? PurchaseWindow::EntryTab : PurchaseWindow::BrowseTab);
         showListWindow(m_purchase);
         break;
     case Target::StockAlarm:
-        showListWindow(m_stockAlarm);
+        showListWindow(made(m_stockAlarm));
         break;
     case Target::PurchaseStatement:
-        showListWindow(m_purchaseStatement);
+        showListWindow(made(m_purchaseStatement));
         break;
     case Target::Backup:
-        m_backup->exec();
+        made(m_backup)->exec();
         break;
     case Target::Restore:
-        m_restore->exec();
+        made(m_restore)->exec();
         break;
     case Target::Cheques:
-        showListWindow(m_cheques);
+        showListWindow(made(m_cheques));
         break;
     case Target::MaterialStatistics:
-        showListWindow(m_materialStatistics);
+        showListWindow(made(m_materialStatistics));
         break;
     case Target::Profit:
-        showListWindow(m_profit);
+        showListWindow(made(m_profit));
         break;
     case Target::About: {
         AboutDialog about(m_ctx.db().target().describe(), this);

@@ -112,7 +112,7 @@ public:
 
     QTimer *timer3() const { return m_timer3; }
     QMenu *statisticsPopup() const { return m_statisticsPopup; }
-    MaterialStatisticsWindow *materialStatisticsWindow() const { return m_materialStatistics; }
+    MaterialStatisticsWindow *materialStatisticsWindow();
     QMenu *systemPopup() const { return m_systemPopup; }
 
 protected:
@@ -126,6 +126,10 @@ private:
     QWidget *buildGroupBar();
     QWidget *buildFlowPanel();
     void open(Target target);
+    // A window is made when first opened, then kept for the run with its state: a start makes
+    // none the user may never open, and none of their lists is read before the login.
+    template <class W> W *made(W *&window);
+    MoneyListWindow *moneyList(Target target);
     void showListWindow(QDialog *window);
     void openHelp(const QString &fileName, const QString &otherName);
     // Until the company's name is set, the flow panel says where a new shop begins.
@@ -138,33 +142,33 @@ private:
 
     AppContext &m_ctx;
     LoginWindow *m_login;
-    UsersWindow *m_users;
-    CompanyWindow *m_company;
-    SettingsWindow *m_settings;
-    BankAccountsWindow *m_banks;
-    StaffWindow *m_staff;
-    UnitsWindow *m_units;
-    ProductionWindow *m_production;
-    FinishedGoodsWindow *m_finishedGoods;
-    WriteOffWindow *m_writeOff;
+    UsersWindow *m_users = nullptr;
+    CompanyWindow *m_company = nullptr;
+    SettingsWindow *m_settings = nullptr;
+    BankAccountsWindow *m_banks = nullptr;
+    StaffWindow *m_staff = nullptr;
+    UnitsWindow *m_units = nullptr;
+    ProductionWindow *m_production = nullptr;
+    FinishedGoodsWindow *m_finishedGoods = nullptr;
+    WriteOffWindow *m_writeOff = nullptr;
     QLabel *m_where = nullptr;
     QLabel *m_firstSteps = nullptr;
     HelpWindow *m_help = nullptr;
-    ReceiptsWindow *m_receipts;
-    StatementWindow *m_statement;
-    CustomerRegisterWindow *m_register;
-    ExpenseEntryWindow *m_expenses;
-    MaterialsWindow *m_materials;
-    MaterialUsageWindow *m_materialUsage;
-    PurchaseWindow *m_purchase;
-    StockAlarmWindow *m_stockAlarm;
-    PurchaseStatementWindow *m_purchaseStatement;
-    OrderEntryWindow *m_orders;
-    BackupWindow *m_backup;
-    RestoreWindow *m_restore;
-    ChequeWindow *m_cheques;
-    MaterialStatisticsWindow *m_materialStatistics;
-    ProfitWindow *m_profit;
+    ReceiptsWindow *m_receipts = nullptr;
+    StatementWindow *m_statement = nullptr;
+    CustomerRegisterWindow *m_register = nullptr;
+    ExpenseEntryWindow *m_expenses = nullptr;
+    MaterialsWindow *m_materials = nullptr;
+    MaterialUsageWindow *m_materialUsage = nullptr;
+    OrderEntryWindow *m_orders = nullptr;
+    BackupWindow *m_backup = nullptr;
+    RestoreWindow *m_restore = nullptr;
+    ChequeWindow *m_cheques = nullptr;
+    PurchaseWindow *m_purchase = nullptr;
+    StockAlarmWindow *m_stockAlarm = nullptr;
+    PurchaseStatementWindow *m_purchaseStatement = nullptr;
+    MaterialStatisticsWindow *m_materialStatistics = nullptr;
+    ProfitWindow *m_profit = nullptr;
     // The money lists and summaries, by their entry.
     std::map<Target, MoneyListWindow *> m_moneyLists;
     QLabel *m_wzz;

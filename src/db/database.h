@@ -57,6 +57,10 @@ public:
     // together in one pass over the table (their lists in character order).
     QList<QStringList> distinctTexts(const QString &table, const QStringList &columns);
 
+    // How many rows of the table's text index match an index query (Dialect::trigramQuery),
+    // counting no further than `cap`.
+    int textIndexMatches(const QString &table, const QString &phrases, int cap);
+
     bool tableExists(const QString &table) const;
     QStringList columns(const QString &table) const;
 
@@ -86,6 +90,8 @@ private:
             failInjected(sql);
     }
     [[noreturn]] static void failInjected(const QString &sql);
+    // Tells the dialect which text indexes this database has.
+    void findTextIndexes();
     // Runs a statement of the undo path, outside the count.
     void rollback(const QString &sql);
 

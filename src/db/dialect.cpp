@@ -69,3 +69,45 @@ QVariant Dialect::bindValue(const QVariant &value) const
         return value;
     }
 }
+
+void Dialect::setTextIndex(const QString &table, const QString &key, const QStringList &columns)
+{
+    m_textIndexes.insert(table, TextIndex{key, columns});
+}
+
+bool Dialect::coversText(const QString &table, const QStringList &columns) const
+{
+    const auto it = m_textIndexes.constFind(table);
+    if (it == m_textIndexes.cend() || columns.isEmpty())
+        return false;
+    for (const QString &c : columns)
+        if (!it->columns.contains(c))
+            return false;
+    return true;
+}
+
+QString Dialect::textIndexCondition(const QString &table, const QString &param) const
+{
+    const TextIndex ix = m_textIndexes.value(table);
+    return QStringLiteral("%1.%2 IN (SELECT rowid FROM %1_text WHERE %1_text MATCH :%3)").arg(table, ix.key, param);
+}
+
+QString Dialect::trigramQuery(const QString &text)
+{
+    QStringList phrases;
+    QString run;
+    auto flush = [&] {
+        // Three characters, not three UTF-16 units: the tokenizer counts code points.
+        if (run.toUcs4().size() >= 3)
+            phrases << QLatin1Char('"') + QString(run).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        run.clear();
+    };
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_'))
+            flush();
+        else
+            run += c;
+    }
+    flush();
+    return phrases.join(QStringLiteral(" AND "));
+}

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 enum class Engine
@@ -35,6 +37,26 @@ public:
     // Turns a value into what the engine stores: dates and times in one canonical form on SQLite.
     QVariant bindValue(const QVariant &value) const;
 
+    // Substring search through a table's text index (SQLite's FTS5 table; PostgreSQL's pg_trgm
+    // index serves ILIKE by itself and needs nothing here). The connection marks the tables
+    // whose index it found; a Dialect made without a connection has none.
+    void setTextIndex(const QString &table, const QString &key, const QStringList &columns);
+    // Whether the index of `table` holds every one of `columns`.
+    bool coversText(const QString &table, const QStringList &columns) const;
+    // "key IN (rows of the index matching :param)": rows that may hold the text, a superset of
+    // those LIKE finds, so the caller's LIKE conditions stay and decide.
+    QString textIndexCondition(const QString &table, const QString &param) const;
+    // What to look up in the index for a LIKE pattern's text ("%" and "_" are wildcards): each
+    // run of three or more characters without one, as a quoted phrase, all of them required.
+    // Empty when there is no such run: a shorter text cannot use the index.
+    static QString trigramQuery(const QString &text);
+
 private:
+    struct TextIndex
+    {
+        QString key;
+        QStringList columns;
+    };
     Engine m_engine;
+    QHash<QString, TextIndex> m_textIndexes; // by table
 };

@@ -175,6 +175,64 @@ const IndexDef kIndexes[] = {
     {"shd", "客户名称, 总金额, 已收金额, 状态", false},
 };
 
+// The columns the smart searches of the order records and of production look in.
+const QList<TextIndexDef> kTextIndexes = {
+    {QStringLiteral("shd"), QStringLiteral("psid"),
+     {QStringLiteral("日期"), QStringLiteral("送货单号"), QStringLiteral("客户名称"), QStringLiteral("状态"),
+      QStringLiteral("签回人员"), QStringLiteral("送货车牌"), QStringLiteral("送货地址"), QStringLiteral("联系电话"),
+      QStringLiteral("开单人员"), QStringLiteral("业务员"), QStringLiteral("录入人员"), QStringLiteral("备注"),
+      QStringLiteral("订单制作")}},
+};
+
+QString prefixed(const QString &prefix, const QStringList &columns)
+{
+    QStringList out;
+    for (const QString &c : columns)
+        out << prefix + c;
+    return out.join(QStringLiteral(", "));
+}
+
+// Makes the text index of a table and fills it from the rows already there. A PostgreSQL
+// database whose owner may not add pg_trgm, or an SQLite without FTS5, goes on without it.
+void createTextIndex(Database &db, const TextIndexDef &ix)
+{
+    if (db.engine() == Engine::PostgreSQL) {
+        try {
+            Transaction t(db);
+            db.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+            t.commit();
+        } catch (const DbError &e) {
+            qWarning("pg_trgm not available, substring searches scan the table: %s", qPrintable(e.message()));
+            return;
+        }
+        QStringList ops;
+        for (const QString &c : ix.columns)
+            ops << c + QStringLiteral(" gin_trgm_ops");
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_text ON %2 USING gin (%3)")
+                    .arg(db.dialect().foldedName(ix.table), ix.table, ops.join(QStringLiteral(", "))));
+        return;
+    }
+    if (!db.scalar(QStringLiteral("SELECT count(*) FROM pragma_module_list WHERE name = 'fts5'")).toBool()) {
+        qWarning("SQLite without FTS5, substring searches scan the table");
+        return;
+    }
+    const QString fts = ix.ftsTable();
+    const QString cols = ix.columns.join(QStringLiteral(", "));
+    db.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(%2, content='%3', content_rowid='%4', tokenize='trigram')")
+                .arg(fts, cols, ix.table, ix.key));
+    // An external-content index must be told the old values to forget a row.
+    const QString forget = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.%3, %4);")
+                               .arg(fts, cols, ix.key, prefixed(QStringLiteral("old."), ix.columns));
+    const QString learn = QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (new.%3, %4);")
+                              .arg(fts, cols, ix.key, prefixed(QStringLiteral("new."), ix.columns));
+    db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(fts, ix.table, learn));
+    db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(fts, ix.table, forget));
+    // Only a change of an indexed column re-indexes the row (a tick or an amount does not).
+    db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_au AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 %6 END")
+                .arg(fts, ix.key, cols, ix.table, forget, learn));
+    db.exec(QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(fts));
+}
+
 // Indexes that came with an upgrade, by the version that brought them.
 constexpr int kFinishedGoodsListIndex = 26;
 constexpr int kCustomerAmountsIndex = 27;
@@ -320,7 +378,29 @@ namespace Schema {
 
 int currentVersion()
 {
-    return 3;
+    return 4;
+}
+
+const QList<TextIndexDef> &textIndexes()
+{
+    return kTextIndexes;
+}
+
+const TextIndexDef *textIndex(const QString &table)
+{
+    for (const TextIndexDef &ix : kTextIndexes)
+        if (ix.table.compare(table, Qt::CaseInsensitive) == 0)
+            return &ix;
+    return nullptr;
+}
+
+bool hasTextIndex(Database &db, const TextIndexDef &index)
+{
+    if (db.engine() == Engine::PostgreSQL)
+        return db.scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = :n"),
+                         {{QStringLiteral("n"), QStringLiteral("ix_%1_text").arg(db.dialect().foldedName(index.table))}})
+            .toBool();
+    return db.tableExists(index.ftsTable());
 }
 
 const QList<TableDef> &tables()
@@ -354,6 +434,8 @@ void create(Database &db)
         db.exec(createIndexSql(d, n));
     for (const ViewDef &v : viewDefs(d))
         db.exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(v.name, v.sql));
+    for (const TextIndexDef &ix : kTextIndexes)
+        createTextIndex(db, ix);
     insertInitialRows(db);
 }
 
@@ -419,6 +501,9 @@ void upgrade(Database &db)
         db.exec(createIndexSql(db.dialect(), kFinishedGoodsListIndex));
         db.exec(createIndexSql(db.dialect(), kCustomerAmountsIndex));
     }
+    if (stored < 4)
+        for (const TextIndexDef &ix : kTextIndexes)
+            createTextIndex(db, ix);
     db.exec(QStringLiteral("UPDATE schema_info SET version = :v"), {{QStringLiteral("v"), currentVersion()}});
     t.commit();
 }

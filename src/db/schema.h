@@ -38,6 +38,19 @@ struct TableDef
     const ColumnDef *column(const QString &name) const;
 };
 
+// Text columns of a table searched by substring through an index of three-character pieces,
+// which the database keeps up to date itself: on SQLite an FTS5 table "<table>_text" with the
+// trigram tokenizer, filled by triggers; on PostgreSQL a pg_trgm GIN index over the columns.
+// A search still applies its own LIKE conditions: the index only narrows the rows read.
+struct TextIndexDef
+{
+    QString table;
+    QString key; // an integer key: the FTS5 table's rowid
+    QStringList columns;
+
+    QString ftsTable() const { return table + QStringLiteral("_text"); }
+};
+
 // The one description of the database, for both engines.
 namespace Schema {
 
@@ -46,6 +59,11 @@ int currentVersion();
 const QList<TableDef> &tables();
 const TableDef *table(const QString &name); // case-insensitive, as table names are
 QStringList viewNames();
+const QList<TextIndexDef> &textIndexes();
+const TextIndexDef *textIndex(const QString &table);
+// Whether the text index of the table is there (an engine without FTS5 or a PostgreSQL without
+// the right to add pg_trgm has none; searches then scan as they always did).
+bool hasTextIndex(Database &db, const TextIndexDef &index);
 // Whether an index of the table starts with the column.
 bool leadsIndex(const QString &table, const QString &column);
 

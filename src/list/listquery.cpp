@@ -1,6 +1,7 @@
 #include "list/listquery.h"
 
 #include "app/userdate.h"
+#include "db/database.h"
 #include "db/dialect.h"
 
 QString likePattern(const QString &text)
@@ -91,6 +92,19 @@ const ListFilter *ListQuery::filter(const QString &name) const
 
 ListStatement ListQuery::statement(const Dialect &d, const QVariantMap &values) const
 {
+    return build(d, values, [](const QString &) { return true; });
+}
+
+ListStatement ListQuery::statement(Database &db, const QVariantMap &values, int indexedRows) const
+{
+    return build(db.dialect(), values, [&](const QString &phrases) {
+        return db.textIndexMatches(table, phrases, indexedRows + 1) <= indexedRows;
+    });
+}
+
+ListStatement ListQuery::build(const Dialect &d, const QVariantMap &values,
+                               const std::function<bool(const QString &phrases)> &useIndex) const
+{
     ListStatement s{select, params, orderBy, key};
     QStringList conditions;
     if (!where.isEmpty())
@@ -108,6 +122,13 @@ ListStatement ListQuery::statement(const Dialect &d, const QVariantMap &values) 
         case ListFilter::Kind::Smart: {
             if (text.isEmpty())
                 break;
+            // Where the table's text index holds every column searched, it narrows the rows
+            // first; the LIKE conditions still decide, so the rows are those of a plain scan.
+            if (d.coversText(table, f.columns)) {
+                const QString phrases = Dialect::trigramQuery(text);
+                if (!phrases.isEmpty() && useIndex(phrases))
+                    conditions << d.textIndexCondition(table, param(phrases));
+            }
             QStringList any;
             for (const QString &column : f.columns)
                 any << d.like(f.textColumns.contains(column) ? d.asText(column) : column, param(likePattern(text)));

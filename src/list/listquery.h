@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
+class Database;
 class Dialect;
 
 // "%text%": what a search box matches by substring. The text goes in as typed (a user's own
@@ -89,10 +92,20 @@ struct ListQuery
     QList<ListFilter> filters;
     QString orderBy;
     QString key;
-    QString table; // the table the past values of the filters come from
+    // The table the past values of the filters come from; a smart search over columns its
+    // text index holds (see Schema::textIndexes) goes through that index.
+    QString table;
 
     const ListFilter *filter(const QString &name) const;
     // The statement for the values typed (by filter name; a date range's bounds by its two
     // names), with every value bound, on the engine's dialect.
     ListStatement statement(const Dialect &dialect, const QVariantMap &values = {}) const;
+    // The same, where a text index is used only when it narrows to at most `indexedRows` rows:
+    // for a common text, reading in the list's order finds the first page sooner than fetching
+    // and sorting every match.
+    ListStatement statement(Database &db, const QVariantMap &values = {}, int indexedRows = 5000) const;
+
+private:
+    ListStatement build(const Dialect &dialect, const QVariantMap &values,
+                        const std::function<bool(const QString &phrases)> &useIndex) const;
 };

@@ -3,6 +3,8 @@
 #include "db/database.h"
 #include "list/gridformat.h"
 
+#include <QSet>
+
 namespace {
 
 // Enough pages to cover what a user scrolls back and forth over, without holding a long
@@ -84,11 +86,23 @@ void QuerySource::open(bool deferTotals)
     readPage(0, first);
     m_rowCount = int(first->rows.size());
     if (first->rows.size() < kPageSize) {
+        const bool once = m_sumsOncePerKey && m_keyIndex >= 0;
+        QSet<QString> seen;
+        QList<const QVariantList *> summed;
+        for (const QVariantList &row : std::as_const(first->rows)) {
+            if (once) {
+                const QString key = row.at(m_keyIndex).toString();
+                if (seen.contains(key))
+                    continue;
+                seen.insert(key);
+            }
+            summed << &row;
+        }
         for (int field : std::as_const(m_summed)) {
             QVariant sum;
-            for (const QVariantList &row : std::as_const(first->rows))
-                if (!row.at(field).isNull())
-                    sum = sum.toDouble() + row.at(field).toDouble();
+            for (const QVariantList *row : std::as_const(summed))
+                if (!row->at(field).isNull())
+                    sum = sum.toDouble() + row->at(field).toDouble();
             m_openedSums.insert(field, sum);
         }
         return;
@@ -98,12 +112,26 @@ void QuerySource::open(bool deferTotals)
         readTotals();
 }
 
+QString QuerySource::sumsStatement(const QList<int> &fields, bool withCount) const
+{
+    QStringList terms;
+    if (withCount)
+        terms << QStringLiteral("COUNT(*)");
+    if (!m_sumsOncePerKey || m_keyIndex < 0 || fields.isEmpty()) {
+        for (int field : fields)
+            terms << QStringLiteral("SUM(t.%1)").arg(m_fields.fieldName(field));
+        return QStringLiteral("SELECT ") + terms.join(QStringLiteral(", ")) + from();
+    }
+    // Still one pass: the first row of each key is the one summed.
+    for (int field : fields)
+        terms << QStringLiteral("SUM(CASE WHEN u.grid_once = 1 THEN u.%1 END)").arg(m_fields.fieldName(field));
+    return QStringLiteral("SELECT %1 FROM (SELECT t.*, ROW_NUMBER() OVER (PARTITION BY t.%2) AS grid_once%3) AS u")
+        .arg(terms.join(QStringLiteral(", ")), m_keyField, from());
+}
+
 QString QuerySource::totalsStatement() const
 {
-    QStringList terms{QStringLiteral("COUNT(*)")};
-    for (int field : std::as_const(m_summed))
-        terms << QStringLiteral("SUM(t.%1)").arg(m_fields.fieldName(field));
-    return QStringLiteral("SELECT ") + terms.join(QStringLiteral(", ")) + from();
+    return sumsStatement(m_summed, true);
 }
 
 QVariantList QuerySource::fetchTotals()
@@ -212,10 +240,7 @@ QVariantList QuerySource::sums(const QList<int> &fieldIndexes)
             result << m_openedSums.value(field);
         return result;
     }
-    QStringList terms;
-    for (int field : fieldIndexes)
-        terms << QStringLiteral("SUM(t.%1)").arg(m_fields.fieldName(field));
-    SqlQuery q(m_db, QStringLiteral("SELECT ") + terms.join(QStringLiteral(", ")) + from());
+    SqlQuery q(m_db, sumsStatement(fieldIndexes, false));
     q.bind(m_params).exec();
     QVariantList result;
     const bool found = q.next();

@@ -62,6 +62,9 @@ public:
     void setSumFields(const QStringList &names) { m_sumFields = names; }
     // SUM of each field over the whole result (those open() read are not asked again).
     QVariantList sums(const QList<int> &fieldIndexes);
+    // For a result that lists a row once per match (a join): the sums take each key's row
+    // once, the count still counts every row listed. Set before open().
+    void setSumsOncePerKey(bool on) { m_sumsOncePerKey = on; }
 
     // A new ORDER BY list (result column names); loaded pages are forgotten.
     void setOrder(const QString &orderBy);
@@ -82,6 +85,8 @@ private:
     void readPage(int index, Page *page);
     QString from() const;
     QString orderClause() const;
+    // "SELECT <count>, <sums of the fields> FROM ...", each key once where so set.
+    QString sumsStatement(const QList<int> &fields, bool withCount) const;
 
     Database &m_db;
     QString m_select;
@@ -94,6 +99,7 @@ private:
     QStringList m_sumFields;
     QList<int> m_summed;
     bool m_totalsPending = false;
+    bool m_sumsOncePerKey = false;
     QHash<int, QVariant> m_openedSums;
     QCache<int, Page> m_pages;
 };

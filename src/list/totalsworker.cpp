@@ -19,8 +19,9 @@ std::atomic<int> connections{0};
 class TotalsWorker::Reader : public QObject
 {
 public:
-    void run(TotalsWorker *owner, quint64 number, const ConnectionSpec &target, const QString &sql,
-             const QVariantMap &params, bool allRows)
+    using RowsJob = std::function<QList<QVariantList>(Database &)>;
+    // One of the two: `job` answers with finished(), `rowsJob` with rowsFinished().
+    void run(TotalsWorker *owner, quint64 number, const ConnectionSpec &target, const Job &job, const RowsJob &rowsJob)
     {
         if (number != owner->latest())
             return;
@@ -36,26 +37,18 @@ public:
                 ++connections;
                 m_target = target;
             }
-            SqlQuery q(*m_db, sql);
-            q.bind(params).exec();
-            if (allRows) {
-                while (q.next()) {
-                    QVariantList r;
-                    for (int i = 0; i < q.raw().record().count(); ++i)
-                        r << q.value(i);
-                    rows << r;
-                }
-            } else if (q.next()) {
-                for (int i = 0; i < q.raw().record().count(); ++i)
-                    row << q.value(i);
+            if (rowsJob) {
+                rows = rowsJob(*m_db);
             } else {
-                error = QStringLiteral("no row");
+                row = job(*m_db);
+                if (row.isEmpty())
+                    error = QStringLiteral("no row");
             }
         } catch (const DbError &e) {
             error = e.message();
             closeConnection();
         }
-        if (allRows)
+        if (rowsJob)
             emit owner->rowsFinished(number, rows, error);
         else
             emit owner->finished(number, row, error);
@@ -101,18 +94,42 @@ TotalsWorker::~TotalsWorker()
 
 void TotalsWorker::request(quint64 number, const ConnectionSpec &target, const QString &sql, const QVariantMap &params)
 {
+    request(number, target, [sql, params](Database &db) {
+        SqlQuery q(db, sql);
+        q.bind(params).exec();
+        QVariantList row;
+        if (q.next())
+            for (int i = 0; i < q.raw().record().count(); ++i)
+                row << q.value(i);
+        return row;
+    });
+}
+
+void TotalsWorker::request(quint64 number, const ConnectionSpec &target, const Job &job)
+{
     m_latest.store(number);
     QMetaObject::invokeMethod(
-        m_reader, [this, number, target, sql, params] { m_reader->run(this, number, target, sql, params, false); },
-        Qt::QueuedConnection);
+        m_reader, [this, number, target, job] { m_reader->run(this, number, target, job, {}); }, Qt::QueuedConnection);
 }
 
 void TotalsWorker::requestRows(quint64 number, const ConnectionSpec &target, const QString &sql,
                                const QVariantMap &params)
 {
     m_latest.store(number);
+    const Reader::RowsJob rowsJob = [sql, params](Database &db) {
+        SqlQuery q(db, sql);
+        q.bind(params).exec();
+        QList<QVariantList> rows;
+        while (q.next()) {
+            QVariantList r;
+            for (int i = 0; i < q.raw().record().count(); ++i)
+                r << q.value(i);
+            rows << r;
+        }
+        return rows;
+    };
     QMetaObject::invokeMethod(
-        m_reader, [this, number, target, sql, params] { m_reader->run(this, number, target, sql, params, true); },
+        m_reader, [this, number, target, rowsJob] { m_reader->run(this, number, target, {}, rowsJob); },
         Qt::QueuedConnection);
 }
 

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class Database;
@@ -27,6 +28,10 @@ public:
 
     // Queues a request; finished() answers it (in the thread that made the worker).
     void request(quint64 number, const ConnectionSpec &target, const QString &sql, const QVariantMap &params);
+    // Any reading, run on the worker's connection: its row (empty: none) is the answer. It
+    // runs in the worker's thread, so it touches nothing but the connection it is given.
+    using Job = std::function<QVariantList(Database &)>;
+    void request(quint64 number, const ConnectionSpec &target, const Job &job);
     // Queues a request for every row of a statement (a chart's totals); rowsFinished() answers it.
     void requestRows(quint64 number, const ConnectionSpec &target, const QString &sql, const QVariantMap &params);
     // Newer requests make this one stale.

@@ -17,7 +17,8 @@ ListPage::Declaration OrderRecordsPage::declaration(OrderRecordsPage *page, AppC
 {
     Declaration d;
     d.objectName = QStringLiteral("OrderRecordsPage");
-    d.searches = {{orderRecordsQuery(), false}, {orderItemQuery(), true}};
+    // The item search lists an order once per matching line; its sums take each order once.
+    d.searches = {{orderRecordsQuery(), false}, {orderItemQuery(), true, true, QStringLiteral("合计(每单一次)：")}};
     d.searchOnOpen = false;
     d.buttonsAfter = QStringLiteral("filter_开单人员");
     d.listHint = QStringLiteral("按 每栏标题 可以排序");

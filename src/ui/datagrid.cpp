@@ -307,12 +307,20 @@ bool DataGrid::setQuery(Database &db, const QString &select, const QVariantMap &
                         const QString &orderBy, const QString &keyField)
 {
     const bool ok = replaceSource([&] {
-        m_model->setQuerySource(std::make_unique<QuerySource>(db, select, params, orderBy, keyField),
-                                m_totalsInBackground);
+        auto source = std::make_unique<QuerySource>(db, select, params, orderBy, keyField);
+        source->setSumsOncePerKey(m_sumsOncePerKey);
+        m_model->setQuerySource(std::move(source), m_totalsInBackground);
     });
     if (ok && m_model->totalsPending())
         requestTotals();
     return ok;
+}
+
+void DataGrid::setSumsOncePerKey(bool on, const QString &footerText)
+{
+    m_sumsOncePerKey = on;
+    m_model->setFooterText(footerText);
+    m_footer->update();
 }
 
 bool DataGrid::totalsPending() const

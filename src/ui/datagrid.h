@@ -119,6 +119,10 @@ public:
     // sums follow when the count is in (totalsPending() until then). A refresh whose current
     // row lies past the first page counts at once, to put the cursor back on it.
     void setTotalsInBackground(bool on) { m_totalsInBackground = on; }
+    // For the next setQuery(): a list that shows a row once per match sums each key's row once
+    // (the count still counts every row), and its text footers read `footerText` instead of
+    // their own, to say so (empty: their own).
+    void setSumsOncePerKey(bool on, const QString &footerText = {});
     bool totalsPending() const;
 
     // Rows in the list (the count of the whole result for a query).
@@ -208,6 +212,7 @@ private:
     bool m_quiet = false;
     bool m_writeOnSave = false;
     bool m_totalsInBackground = false;
+    bool m_sumsOncePerKey = false;
     TotalsWorker *m_totals = nullptr;
     quint64 m_totalsNumber = 0;
     bool m_loadErrorQueued = false;

@@ -402,7 +402,7 @@ QVariant GridModel::footerValue(int column) const
     case GridColumn::Footer::Sum:
         return m_sums.value(column);
     case GridColumn::Footer::Text:
-        return m_columns.at(column).footerText;
+        return m_footerText.isEmpty() ? m_columns.at(column).footerText : m_footerText;
     case GridColumn::Footer::None:
         break;
     }

@@ -60,6 +60,8 @@ public:
     // Columns by field name; an empty list shows every field of the source.
     void setColumns(const QList<GridColumn> &columns);
     const QList<GridColumn> &columns() const { return m_columns; }
+    // What every text footer reads instead of its own (empty: its own).
+    void setFooterText(const QString &text) { m_footerText = text; }
     int columnOf(const QString &field) const;
     void setColumnVisible(int column, bool visible);
     void setPickList(int column, const QStringList &values);
@@ -143,6 +145,7 @@ private:
     QString m_firstOrder;
     QList<GridColumn> m_given;
     QList<GridColumn> m_columns;
+    QString m_footerText;
     QList<int> m_fieldOf;
     QHash<int, QVariant> m_sums;
     bool m_readOnly = false;

@@ -206,11 +206,18 @@ void ListPage::runSearch(int index)
     if (index < 0 || index >= m_decl.searches.size())
         return;
     const Search &search = m_decl.searches.at(index);
-    showStatement(search.query.statement(m_ctx.db().dialect(), m_filters->values()), search.keyRepeats);
+    present(search.query.statement(m_ctx.db(), m_filters->values()), search);
 }
 
 void ListPage::showStatement(const ListStatement &statement, bool keyRepeats)
 {
+    present(statement, Search{{}, keyRepeats});
+}
+
+void ListPage::present(const ListStatement &statement, const Search &search)
+{
+    const bool keyRepeats = search.keyRepeats;
+    m_list->setSumsOncePerKey(search.sumsOncePerKey, search.footerText);
     m_statement = statement;
     m_keyRepeats = keyRepeats;
     // The grid announces its new current row, even none, which reopens the detail.
@@ -380,11 +387,37 @@ void ListPage::loadPastValues()
     const QList<ListFilter> filters = m_filters->pastValueFilters();
     if (filters.isEmpty())
         return;
-    m_ctx.attempt(this, [this, &filters] {
-        QStringList columns;
-        for (const ListFilter &f : filters)
-            columns << (f.pastValuesColumn.isEmpty() ? f.columns.value(0) : f.pastValuesColumn);
-        m_filters->setPastValues(m_ctx.pastValues(m_decl.searches.value(0).query.table, columns));
+    QStringList columns;
+    for (const ListFilter &f : filters)
+        columns << (f.pastValuesColumn.isEmpty() ? f.columns.value(0) : f.pastValuesColumn);
+    const QString table = m_decl.searches.value(0).query.table;
+    if (const auto known = m_ctx.knownPastValues(table, columns)) {
+        m_filters->setPastValues(*known);
+        return;
+    }
+    // Years of orders take a while to read: the window shows at once and the drop-downs fill
+    // when the values are in, read on a connection of their own.
+    m_pastValuesReader = std::make_unique<TotalsWorker>();
+    connect(m_pastValuesReader.get(), &TotalsWorker::finished, this,
+            [this, table, columns](quint64, const QVariantList &row, const QString &error) {
+                if (error.isEmpty()) {
+                    QList<QStringList> lists;
+                    for (const QVariant &list : row)
+                        lists << list.toStringList();
+                    m_ctx.rememberPastValues(table, columns, lists);
+                    m_filters->setPastValues(lists);
+                } else {
+                    // Drop-downs are a help: without them the boxes still take typed text.
+                    qWarning("past values not read: %s", qPrintable(error));
+                }
+                m_pastValuesReader.release()->deleteLater();
+                emit pastValuesLoaded();
+            });
+    m_pastValuesReader->request(1, m_ctx.db().target(), [table, columns](Database &db) {
+        QVariantList row;
+        for (const QStringList &list : db.distinctTexts(table, columns))
+            row << list;
+        return row;
     });
 }
 

@@ -4,6 +4,7 @@
 #include "list/rowcolors.h"
 #include "list/tablerows.h"
 #include "list/tickedrows.h"
+#include "list/totalsworker.h"
 #include "ui/gridcolumn.h"
 #include "ui/listaction.h"
 
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppContext;
@@ -35,10 +37,20 @@ public:
     // One query of the page with its filters. Its controls run it when they change.
     struct Search
     {
+        Search() = default;
+        Search(ListQuery query, bool keyRepeats = false, bool sumsOncePerKey = false, QString footerText = {})
+            : query(std::move(query)), keyRepeats(keyRepeats), sumsOncePerKey(sumsOncePerKey),
+              footerText(std::move(footerText))
+        {
+        }
         ListQuery query;
         // A row may be listed more than once (e.g. once per matching line), so the key finds
         // a copy of it: refresh() stays on the same copy where it still holds that key.
         bool keyRepeats = false;
+        // Where a row is listed once per match, the footer sums may take each key's row once;
+        // the text footers then read `footerText`, to say so.
+        bool sumsOncePerKey = false;
+        QString footerText;
     };
 
     // The rows that follow the current row of the list (an order's lines): read-only rows of
@@ -136,12 +148,16 @@ signals:
     // The list was read: a search or statement shown, or the list read again (what follows the
     // whole list, a chart of it, reads it again).
     void listShown();
+    // The drop-downs of past values were filled (or could not be).
+    void pastValuesLoaded();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void keepWidths(DataGrid *grid);
+    // Shows a statement with the search's ways of counting (its query is not used).
+    void present(const ListStatement &statement, const Search &search);
     void buildCommands(QWidget *buttons);
     void showDateProblems();
     void runAction(const ListAction &action);
@@ -162,5 +178,6 @@ private:
     ListStatement m_statement;
     bool m_keyRepeats = false;
     bool m_pastValuesLoaded = false;
+    std::unique_ptr<TotalsWorker> m_pastValuesReader; // while the past values are read
     QVariant m_shownKey;
 };

@@ -1,4 +1,5 @@
 #include "db/schema.h"
+#include "orders/orderrecords.h"
 #include "support/builders.h"
 #include "support/testdb.h"
 
@@ -239,6 +240,26 @@ TEST_P(SchemaTest, ADatabaseOfTheFirstVersionGainsTheTickTableAndTheFinishedGood
     for (const char *index : {"ix_cp_26 ON cp", "ix_shd_27 ON shd"})
         EXPECT_THROW(upgraded->exec(QStringLiteral("CREATE INDEX %1 (客户名称)").arg(QString::fromUtf8(index))), DbError)
             << index << ": the upgrade made the index a new database has";
+}
+
+TEST_P(SchemaTest, AnOlderDatabaseGetsTheTextIndexOverItsRowsWhenOpened)
+{
+    OrderBuilder(db()).number(QStringLiteral("N1")).customer(QStringLiteral("Apple灯箱Shop")).insert();
+    if (GetParam() == Engine::SQLite) {
+        for (const char *trigger : {"ai", "ad", "au"})
+            db().exec(QStringLiteral("DROP TRIGGER shd_text_%1").arg(QString::fromUtf8(trigger)));
+        db().exec(QStringLiteral("DROP TABLE shd_text"));
+    } else {
+        db().exec(QStringLiteral("DROP INDEX ix_shd_text"));
+    }
+    db().exec(QStringLiteral("UPDATE schema_info SET version = 3"));
+    const TextIndexDef &index = *Schema::textIndex(QStringLiteral("shd"));
+    ASSERT_FALSE(Schema::hasTextIndex(db(), index));
+    std::unique_ptr<Database> upgraded = m_test->reopen();
+    EXPECT_TRUE(Schema::hasTextIndex(*upgraded, index));
+    const ListStatement s = orderRecordsQuery().statement(upgraded->dialect(), {{QStringLiteral("smartSearch"), QStringLiteral("灯箱s")}});
+    EXPECT_EQ(s.select.contains(QStringLiteral("MATCH")), GetParam() == Engine::SQLite);
+    EXPECT_EQ(upgraded->scalar(s.countSql(), s.params).toInt(), 1) << "rows stored before the upgrade are in the index";
 }
 
 INSTANTIATE_ENGINES(SchemaTest);

@@ -64,6 +64,34 @@ TEST_P(QuerySourceTest, PagesCountsAndSumsComeFromTheSameStatement)
     EXPECT_EQ(visited, 150) << "the visit stops when asked";
 }
 
+TEST_P(QuerySourceTest, SumsCanTakeEachKeyOnceWhereRowsRepeat)
+{
+    // Every order listed twice, as a join lists an order once per matching line.
+    auto twice = [&](const QString &where, bool sumFields) {
+        auto s = std::make_unique<QuerySource>(
+            db(), u("SELECT shd.送货单号, shd.总金额 FROM shd CROSS JOIN (SELECT 1 AS n UNION ALL SELECT 2) AS d") + where,
+            QVariantMap{}, u("送货单号 DESC"), u("送货单号"));
+        if (sumFields)
+            s->setSumFields({u("总金额")});
+        s->setSumsOncePerKey(true);
+        return s;
+    };
+    const double all = 0.01 * 600 * 601 / 2;
+    auto counted = twice({}, true);
+    counted->open(true);
+    ASSERT_TRUE(counted->totalsPending());
+    counted->readTotals();
+    EXPECT_EQ(counted->rowCount(), 1200) << "every row listed is counted";
+    EXPECT_NEAR(counted->sums({1}).at(0).toDouble(), all, 1e-6) << "with the count";
+    auto asked = twice({}, false);
+    asked->open();
+    EXPECT_NEAR(asked->sums({1}).at(0).toDouble(), all, 1e-6) << "asked on its own";
+    auto firstPage = twice(u(" WHERE shd.送货单号 IN ('Q0001', 'Q0002')"), true);
+    firstPage->open();
+    EXPECT_EQ(firstPage->rowCount(), 4);
+    EXPECT_NEAR(firstPage->sums({1}).at(0).toDouble(), 0.03, 1e-9) << "summed from the first page";
+}
+
 INSTANTIATE_ENGINES(QuerySourceTest);
 
 } // namespace

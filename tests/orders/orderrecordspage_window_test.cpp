@@ -286,6 +286,7 @@ TEST_F(OrderRecordsPageTest, DropDownsOfferTheStoredValuesAndCopyTheChoiceIntoTh
 {
     open();
     PickBox *customer = page->filterBox(k("客户名称"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !customer->values().isEmpty(); }, 10000)) << "read off the screen's thread";
     EXPECT_EQ(customer->values(), (QStringList{k("华东集团"), k("新华书店"), k("明星婚纱"), k("明星影楼")}));
     EXPECT_EQ(page->filterBox(k("付款方式"))->values(), (QStringList{k("月结"), k("现金"), k("转账")}));
     QTest::mouseClick(customer->button(), Qt::LeftButton);
@@ -304,9 +305,14 @@ TEST_F(OrderRecordsPageTest, ItemSearchListsAnOrderOncePerMatchingLine)
     type(page->itemSearch(), k("灯箱"));
     EXPECT_EQ(listed(), (QStringList{k("D1002"), k("D1002"), k("D1001")}))
         << "D1002 has two lines about 灯箱 (名称 and 内容), D1001 one";
+    // The sums take each order once, and the footer says so.
+    EXPECT_DOUBLE_EQ(orders()->footerValue(k("总金额")).toDouble(), 250.5 + 100);
+    EXPECT_DOUBLE_EQ(orders()->footerValue(k("已收金额")).toDouble(), 50);
+    EXPECT_EQ(orders()->footerValue(k("状态")).toString(), k("合计(每单一次)："));
     clear(page->itemSearch());
     type(page->itemSearch(), k("x"));
     EXPECT_EQ(listed(), (QStringList{k("D1003"), k("D1002"), k("D1002"), k("D1001"), k("D1001")}));
+    EXPECT_DOUBLE_EQ(orders()->footerValue(k("总金额")).toDouble(), 80 + 250.5 + 100);
 
     // A status change re-runs the list and stays on the copy the cursor was on.
     ASSERT_TRUE(orders()->setCurrentRow(2));
@@ -315,6 +321,11 @@ TEST_F(OrderRecordsPageTest, ItemSearchListsAnOrderOncePerMatchingLine)
     EXPECT_EQ(stored("状态", "D1002"), k("已制作"));
     EXPECT_EQ(orders()->currentRow(), 2);
     EXPECT_EQ(orders()->value(2, k("状态")).toString(), k("已制作"));
+
+    // The filter bar lists each order once and sums every row, under its own footer.
+    type(page->smartSearch(), k("D100"));
+    EXPECT_EQ(orders()->footerValue(k("状态")).toString(), k("合计："));
+    EXPECT_DOUBLE_EQ(orders()->footerValue(k("总金额")).toDouble(), 100 + 250.5 + 80 + 40 + 300);
 }
 
 TEST_F(OrderRecordsPageTest, LinesFollowTheCurrentOrder)

@@ -145,6 +145,8 @@ TEST_F(ListPageTest, FilterBarIsBuiltFromTheDeclarationAndNarrowsTheList)
     for (QLabel *label : page->findChildren<QLabel *>())
         buddied = buddied || (label->buddy() == customer && label->text() == u("客户名称(&K)："));
     EXPECT_TRUE(buddied) << "Alt+K reaches the box";
+    // Read on a connection of their own, the values follow the first show.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !customer->values().isEmpty(); }, 10000));
     EXPECT_EQ(customer->values(), (QStringList{u("华联超市"), u("城南烟酒店"), u("金鼎分店"), u("金鼎装饰")}))
         << "past values, read on the first show";
     EXPECT_EQ(listed(), (QStringList{u("P1"), u("P2"), u("P3"), u("P4")}));

@@ -1,0 +1,289 @@
+// signshop-bench: times what a user waits for on a generated database, through the program's
+// own code and as the same statements run bare, alternately, and prints medians and ratios.
+
+#include "app/appcontext.h"
+#include "app/mainwindow.h"
+#include "app/workcounters.h"
+#include "db/database.h"
+#include "list/listquery.h"
+#include "orders/orderentrywindow.h"
+#include "orders/orderrecords.h"
+#include "orders/orderrecordspage.h"
+#include "ui/datagrid.h"
+#include "ui/smartsearch.h"
+#include "ui/uiservices.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+void print(const QString &text)
+{
+    std::printf("%s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : (v.size() % 2 ? v.at(v.size() / 2) : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2);
+}
+
+double msOf(const std::function<void()> &run)
+{
+    QElapsedTimer t;
+    t.start();
+    run();
+    return t.nsecsElapsed() / 1e6;
+}
+
+// Runs the two alternately, `runs` times each after one warm-up of each; medians in ms.
+QPair<double, double> alternate(int runs, const std::function<void()> &program, const std::function<void()> &bare)
+{
+    program();
+    bare();
+    QList<double> p, b;
+    for (int i = 0; i < runs; ++i) {
+        p << msOf(program);
+        b << msOf(bare);
+    }
+    return {median(p), median(b)};
+}
+
+void row(const QString &measure, double program, double bare, const QString &goal)
+{
+    print(QStringLiteral("| %1 | %2 ms | %3 ms | %4× | %5 |")
+              .arg(measure)
+              .arg(program, 0, 'f', 1)
+              .arg(bare, 0, 'f', 1)
+              .arg(bare > 0 ? program / bare : 0, 0, 'f', 2)
+              .arg(goal));
+}
+
+// The statement's first page, read bare, as the grid reads it.
+void firstPage(Database &db, const ListStatement &s)
+{
+    QSqlQuery q(db.handle());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT * FROM (%1) AS t ORDER BY %2 LIMIT 256").arg(s.select, s.orderBy));
+    for (auto it = s.params.cbegin(); it != s.params.cend(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    q.exec();
+    while (q.next()) {
+    }
+}
+
+long peakKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void settle(DataGrid *grid)
+{
+    QApplication::processEvents();
+    if (!QTest::qWaitFor([&] { return !grid->totalsPending(); }, 60000))
+        print(QStringLiteral("(totals still pending)"));
+}
+
+// A process of its own, so that its peak memory is the records tab's and nothing else's.
+int memoryRun(Database &db, AppContext &ctx, bool program)
+{
+    if (program) {
+        OrderEntryWindow window(ctx);
+        window.showPage(1);
+        window.show();
+        auto *page = window.findChild<OrderRecordsPage *>();
+        settle(page->orderGrid());
+        page->smartSearch()->setText(QStringLiteral("广告"));
+        settle(page->orderGrid());
+    } else {
+        QDialog dialog;
+        dialog.show();
+        QApplication::processEvents();
+        firstPage(db, allOrdersStatement());
+        db.scalar(QStringLiteral("SELECT COUNT(*), SUM(总金额), SUM(已收金额) FROM shd"));
+    }
+    print(QString::number(peakKb()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("在生成的数据库上测量本软件的速度和内存。"));
+    parser.addHelpOption();
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("SQLite 数据文件夹"), QStringLiteral("DIR"));
+    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("PostgreSQL 数据库 URL"),
+                                      QStringLiteral("URL"));
+    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("每项测量次数（默认 7）"), QStringLiteral("N"),
+                                  QStringLiteral("7"));
+    const QCommandLineOption memory(QStringLiteral("memory"), QStringLiteral("（内部）测量峰值内存"),
+                                    QStringLiteral("program|bare"));
+    parser.addOptions({dataDir, database, runs, memory});
+    parser.process(app);
+    if (parser.isSet(dataDir) == parser.isSet(database)) {
+        std::fprintf(stderr, "--data-dir DIR or --database URL\n");
+        return 2;
+    }
+    ConnectionSpec target;
+    if (parser.isSet(dataDir)) {
+        target = ConnectionSpec::sqlite(parser.value(dataDir));
+    } else {
+        QString error;
+        if (!ConnectionSpec::fromUrl(parser.value(database), &target, &error)) {
+            std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+            return 2;
+        }
+    }
+    std::unique_ptr<Database> db;
+    try {
+        db = Database::open(target);
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+        return 1;
+    }
+    DialogUiServices ui;
+    AppContext ctx(*db, ui, QCoreApplication::applicationDirPath(), parser.value(dataDir));
+    ctx.setCurrentUser(1, QStringLiteral("A"));
+    if (parser.isSet(memory))
+        return memoryRun(*db, ctx, parser.value(memory) == QLatin1String("program"));
+
+    const int n = qMax(1, parser.value(runs).toInt());
+    const bool pg = target.engine == Engine::PostgreSQL;
+    print(QStringLiteral("%1, %2 orders, median of %3 runs each, alternately")
+              .arg(target.describe())
+              .arg(db->scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toInt())
+              .arg(n));
+    print(QStringLiteral("| measure | program | bare | ratio | goal |"));
+    print(QStringLiteral("|---|---|---|---|---|"));
+
+    // Start-up: the main window with its login on screen, against an empty dialog with two
+    // boxes (the database is open in both).
+    {
+        const auto [p, b] = alternate(
+            n,
+            [&] {
+                MainWindow window(ctx);
+                window.setLoginOnShow(false);
+                window.show();
+                QApplication::processEvents();
+            },
+            [&] {
+                QDialog dialog;
+                auto *form = new QFormLayout(&dialog);
+                form->addRow(QStringLiteral("用 户："), new QLineEdit);
+                form->addRow(QStringLiteral("密 码："), new QLineEdit);
+                form->addRow(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
+                dialog.show();
+                QApplication::processEvents();
+            });
+        row(QStringLiteral("start-up to the main window (vs. an empty dialog)"), p, b, QStringLiteral("≤ 1.3×"));
+    }
+
+    // Peak memory with the records tab open, each in a process of its own.
+    {
+        auto peak = [&](const char *mode) {
+            QProcess child;
+            QStringList args = QCoreApplication::arguments().mid(1);
+            args << QStringLiteral("--memory") << QString::fromLatin1(mode);
+            child.start(QCoreApplication::applicationFilePath(), args);
+            child.waitForFinished(300000);
+            return QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble() / 1024;
+        };
+        const double p = peak("program"), b = peak("bare");
+        print(QStringLiteral("| peak memory, records tab open (vs. the bare first page and sums) | %1 MB | %2 MB | %3× | ≤ 120 MB |")
+                  .arg(p, 0, 'f', 0)
+                  .arg(b, 0, 'f', 0)
+                  .arg(b > 0 ? p / b : 0, 0, 'f', 2));
+    }
+
+    // The records tab shown: what the screen's thread does until the first rows are in.
+    OrderEntryWindow window(ctx);
+    auto *page = window.findChild<OrderRecordsPage *>();
+    {
+        QList<double> shown, bare;
+        for (int i = 0; i < n; ++i) {
+            shown << msOf([&] {
+                window.showPage(1);
+                window.show();
+                QApplication::processEvents();
+            });
+            bare << msOf([&] { firstPage(*db, allOrdersStatement()); });
+            window.hide();
+        }
+        row(QStringLiteral("records tab shown, first rows (screen's thread)"), median(shown), median(bare),
+            QStringLiteral("≤ 300 ms"));
+        window.showPage(1);
+        window.show();
+        settle(page->orderGrid());
+    }
+
+    const ListQuery records = orderRecordsQuery();
+    auto keystroke = [&](const QString &text, const QString &measure, const QString &goal, bool scanToo) {
+        const ListStatement s = records.statement(*db, {{QStringLiteral("smartSearch"), text}});
+        // The box is cleared untimed before each keystroke; the first rows are timed.
+        auto type = [&] {
+            page->smartSearch()->clear();
+            settle(page->orderGrid());
+            return msOf([&] {
+                page->smartSearch()->setText(text);
+                QApplication::processEvents();
+            });
+        };
+        type();
+        firstPage(*db, s);
+        QList<double> typed, bare;
+        for (int i = 0; i < n; ++i) {
+            typed << type();
+            bare << msOf([&] { firstPage(*db, s); });
+        }
+        const double p = median(typed), b = median(bare);
+        row(measure, p, b, goal);
+        if (scanToo) {
+            const ListStatement scan = records.statement(Dialect(db->engine()), {{QStringLiteral("smartSearch"), text}});
+            const auto [i, l] = alternate(n, [&] { firstPage(*db, s); }, [&] { firstPage(*db, scan); });
+            row(QStringLiteral("  the same, bare: through the index vs. the LIKE scan"), i, l, QStringLiteral("≤ 50 ms"));
+        }
+    };
+    keystroke(QStringLiteral("有限公司"), QStringLiteral("keystroke in the smart search, first rows (\"有限公司\")"),
+              QStringLiteral("≤ bare + 5 ms"), false);
+    keystroke(QStringLiteral("13912345"), QStringLiteral("a rare text in the smart search (\"13912345\")"),
+              QStringLiteral("≤ 50 ms"), true);
+
+    {
+        const auto [p, b] = alternate(
+            n, [&] { countOpenWork(*db); },
+            [&] {
+                db->scalar(QStringLiteral("SELECT count(*) FROM shd WHERE 订单制作 IS NULL OR 订单制作 = ''"));
+                db->scalar(QStringLiteral("SELECT count(*) FROM cp WHERE 送货 IS NULL OR 送货 = ''"));
+                db->scalar(QStringLiteral(
+                    "SELECT count(*) FROM shd WHERE 状态 <> '已收款' AND 状态 <> '已过账' AND 状态 <> '已作废'"));
+            });
+        row(QStringLiteral("the three counters (vs. the OR form bare)"), p, b,
+            pg ? QStringLiteral("≤ 5 ms") : QStringLiteral("as fast"));
+    }
+    return 0;
+}
