@@ -86,7 +86,8 @@ TEST_F(AnalysisWindowsTest, ProfitOfAnOrderOfTwoLinesAsWorkedOutByHand)
     // The customer's drop-down offers the stored customers.
     auto *customer = w->page()->filters()->control<PickBox>(u("khedit"));
     ASSERT_TRUE(customer);
-    EXPECT_TRUE(customer->values().contains(u("金鼎装饰")));
+    // Read off the screen's thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return customer->values().contains(u("金鼎装饰")); }, 10000));
     type(*w, "khedit", u("金鼎"));
     ASSERT_TRUE(listsRows(*w, 2));
     QMap<QString, qint64> profit;

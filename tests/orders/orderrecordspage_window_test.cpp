@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QTest>
 
 #include <cstdio>
@@ -600,6 +601,49 @@ TEST(OrderRecordsTiming, SmartSearchKeystroke)
                 page.orderGrid()->rowCount());
     std::printf("[   TIME   ] per keystroke: mean %lld ms, worst %lld ms\n",
                 static_cast<long long>(total / steps.size()), static_cast<long long>(worst));
+}
+
+// Sorting the whole order book by a column title: the list shows the first rows of the new
+// order, and the grid runs only the page's statement (timed here beside the same statement bare).
+TEST(OrderRecordsTiming, SortByAColumnTitle)
+{
+    const QString dir = qEnvironmentVariable("SIGNSHOP_RECORDS_DATA");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "no large data folder (SIGNSHOP_RECORDS_DATA)";
+    std::unique_ptr<Database> big = Database::open(ConnectionSpec::sqlite(dir));
+    ASSERT_TRUE(big);
+    ScriptedUi ui;
+    AppContext context(*big, ui, dir, dir);
+    OrderRecordsPage page(context);
+    page.resize(1200, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    DataGrid *grid = page.orderGrid();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->totalsPending(); }, 20000));
+    ASSERT_TRUE(grid->setCurrentRow(grid->rowCount() / 2));
+    QHeaderView *header = grid->view()->horizontalHeader();
+    for (const QString &field : {QStringLiteral("客户名称"), QStringLiteral("总金额"), QStringLiteral("日期")}) {
+        int column = -1;
+        for (int c = 0; c < header->count(); ++c)
+            if (grid->columns().value(c).field == field)
+                column = c;
+        ASSERT_GE(column, 0) << field.toStdString();
+        for (const char *way : {"ASC NULLS FIRST, t.送货单号", "DESC NULLS LAST, t.送货单号 DESC"}) {
+            QElapsedTimer timer;
+            timer.start();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(column) + 5, 5));
+            QApplication::processEvents();
+            const qint64 ms = timer.elapsed();
+            EXPECT_EQ(grid->currentRow(), 0);
+            QElapsedTimer bare;
+            bare.start();
+            big->scalar(QStringLiteral("SELECT count(*) FROM (SELECT * FROM (SELECT * FROM shd) t ORDER BY t.") + field +
+                        QLatin1Char(' ') + QString::fromUtf8(way) + QStringLiteral(" LIMIT 100) p"));
+            std::printf("[   TIME   ] sort by %s %s: %lld ms to the first rows (bare page statement %lld ms)\n",
+                        field.toStdString().c_str(), way, static_cast<long long>(ms), static_cast<long long>(bare.elapsed()));
+        }
+    }
 }
 
 } // namespace
