@@ -247,6 +247,8 @@ ReportDesigner::ReportDesigner(Report &report, UiServices &ui, QWidget *parent)
     splitter->setStretchFactor(1, 1);
     splitter->setStretchFactor(2, 0);
     splitter->setChildrenCollapsible(false);
+    // The page gets the room; the field list only what its names need.
+    splitter->setSizes({170, 2000, 290});
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusLabel"));
