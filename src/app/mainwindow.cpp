@@ -198,6 +198,18 @@ void MainWindow::buildMenu()
     system->addAction(entry(QStringLiteral("关于"), Target::About));
     system->addAction(entry(QStringLiteral("计算器"), Target::Calculator));
 
+    // Each entry of a menu answers a key of its own once the menu is open: 1 to 9, then A on.
+    for (QMenu *menu : {business, money, reports, base, system}) {
+        int n = 0;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QChar key = n < 9 ? QChar(u'1' + n) : QChar(u'A' + (n - 9));
+            a->setText(QStringLiteral("%1(&%2)").arg(a->text(), key));
+            ++n;
+        }
+    }
+
     QAction *quit = bar->addAction(QStringLiteral("&X.退出"));
     quit->setObjectName(QStringLiteral("quitMenu"));
     connect(quit, &QAction::triggered, this, [this] {

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -57,9 +58,15 @@ protected:
         for (QAction *top : window->menuBar()->actions())
             if (top->text() == menu && top->menu())
                 for (QAction *a : top->menu()->actions())
-                    if (a->text() == text)
+                    if (withoutAccessKey(a->text()) == text)
                         return a;
         return nullptr;
+    }
+    // A menu entry's caption without its "(&1)".
+    static QString withoutAccessKey(QString text)
+    {
+        static const QRegularExpression key(QStringLiteral("\\(&.\\)$"));
+        return text.remove(key);
     }
     QString counter(const char *name) { return window->findChild<QLabel *>(QString::fromUtf8(name))->text(); }
 
@@ -77,6 +84,23 @@ TEST_F(MainWindowTest, ShowsMenusGroupsAndFlowPanel)
     EXPECT_EQ(menus, (QStringList{QStringLiteral("&A.业务管理"), QStringLiteral("&B.应收应付"), QStringLiteral("&C.统计报表"),
                                   QStringLiteral("&D.基础资料"), QStringLiteral("&E.系统"), QStringLiteral("&X.退出")}));
     EXPECT_EQ(window->menuBar()->objectName(), QStringLiteral("mcd"));
+    // Every entry of a menu shows its own access key.
+    for (QAction *top : window->menuBar()->actions()) {
+        if (!top->menu())
+            continue;
+        QStringList keys;
+        for (QAction *a : top->menu()->actions()) {
+            if (a->isSeparator())
+                continue;
+            const qsizetype amp = a->text().lastIndexOf(QLatin1Char('&'));
+            ASSERT_GE(amp, 0) << a->text().toStdString();
+            const QString key = a->text().mid(amp + 1, 1).toUpper();
+            EXPECT_FALSE(keys.contains(key)) << a->text().toStdString();
+            keys << key;
+        }
+        EXPECT_FALSE(keys.isEmpty());
+    }
+    EXPECT_EQ(menuEntry(QStringLiteral("&A.业务管理"), QStringLiteral("业务接单"))->text(), QStringLiteral("业务接单(&1)"));
 
     auto *groups = window->findChild<QToolBox *>(QStringLiteral("RzGroupBar1"));
     ASSERT_TRUE(groups);
