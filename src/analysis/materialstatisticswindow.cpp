@@ -15,18 +15,6 @@ QString str(const char *text)
     return QString::fromUtf8(text);
 }
 
-ListAction command(const char *caption, const char *name, std::function<QString()> run)
-{
-    ListAction a;
-    a.caption = str(caption);
-    a.objectName = str(name);
-    a.scope = ListAction::Scope::None;
-    a.writes = false;
-    a.refreshAfter = false;
-    a.run = [run = std::move(run)](const QSqlRecord &) { return run(); };
-    return a;
-}
-
 } // namespace
 
 MaterialStatisticsWindow::MaterialStatisticsWindow(AppContext &ctx, QWidget *parent)
@@ -51,12 +39,12 @@ MaterialStatisticsWindow::MaterialStatisticsWindow(AppContext &ctx, QWidget *par
     d.totalsInBackground = true;
     // Empty until both dates or a box are given, or "确定 &T" is pressed.
     d.searchOnOpen = false;
-    d.actions = {command("确定 &T", "BitBtn1",
+    d.actions = {ListAction::windowCommand("确定 &T", "BitBtn1",
                          [this] {
                              page()->runSearch(0);
                              return QString();
                          }),
-                 command("导出Excel", "BitBtn2", [this] { return exportList(); })};
+                 ListAction::windowCommand("导出Excel", "BitBtn2", [this] { return exportList(); })};
     setPage(new ListPage(ctx, d));
 
     // Which report-menu entry opened the window; kept, not shown.

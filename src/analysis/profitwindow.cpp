@@ -20,18 +20,6 @@ QString str(const char *text)
     return QString::fromUtf8(text);
 }
 
-ListAction command(const char *caption, const char *name, std::function<QString()> run)
-{
-    ListAction a;
-    a.caption = str(caption);
-    a.objectName = str(name);
-    a.scope = ListAction::Scope::None;
-    a.writes = false;
-    a.refreshAfter = false;
-    a.run = [run = std::move(run)](const QSqlRecord &) { return run(); };
-    return a;
-}
-
 } // namespace
 
 ProfitWindow::ProfitWindow(AppContext &ctx, QWidget *parent)
@@ -65,13 +53,13 @@ ProfitWindow::ProfitWindow(AppContext &ctx, QWidget *parent)
     d.totalsInBackground = true;
     // Empty until both dates or a box are given, or "确定 &T" is pressed.
     d.searchOnOpen = false;
-    d.actions = {command("确定 &T", "BitBtn1",
+    d.actions = {ListAction::windowCommand("确定 &T", "BitBtn1",
                          [this] {
                              page()->runSearch(0);
                              return QString();
                          }),
                  ListAction::exportList(str("导出 &Excel"), str("BitBtn2"), str("利润统计")),
-                 command("保存图表", "saveChart",
+                 ListAction::windowCommand("保存图表", "saveChart",
                          [this] { return TotalsChart::saveAsPng(m_charts, m_ctx.ui(), this, str("利润统计")); })};
     d.besideList = m_charts;
     setPage(new ListPage(ctx, d));

@@ -28,18 +28,6 @@ QString str(const char *text)
     return QString::fromUtf8(text);
 }
 
-ListAction command(const QString &caption, const char *name, std::function<QString()> run)
-{
-    ListAction a;
-    a.caption = caption;
-    a.objectName = str(name);
-    a.scope = ListAction::Scope::None;
-    a.writes = false;
-    a.refreshAfter = false;
-    a.run = [run = std::move(run)](const QSqlRecord &) { return run(); };
-    return a;
-}
-
 const QColor kFuchsia(255, 0, 255);
 const QColor kYellow(255, 255, 0);
 
@@ -106,15 +94,15 @@ MoneyListWindow::MoneyListWindow(AppContext &ctx, MoneyLists::Member member, QWi
     d.totalsInBackground = true;
     // Empty until a range or a box is given, or "确定 &T" is pressed.
     d.searchOnOpen = false;
-    d.actions = {command(str("确定 &T"), "BitBtn1",
+    d.actions = {ListAction::windowCommand(str("确定 &T"), "BitBtn1",
                          [this] {
                              page()->runSearch(0);
                              return QString();
                          }),
-                 command(m_def.printCaption, "BitBtn2", [this] { return print(); }),
-                 command(str("导出Excel"), "BitBtn3", [this] { return exportList(); })};
+                 ListAction::windowCommand(m_def.printCaption, "BitBtn2", [this] { return print(); }),
+                 ListAction::windowCommand(str("导出Excel"), "BitBtn3", [this] { return exportList(); })};
     if (member == M::PerformanceSummary)
-        d.actions << command(str("保存图表"), "saveChart", [this] { return saveChart(); });
+        d.actions << ListAction::windowCommand(str("保存图表"), "saveChart", [this] { return saveChart(); });
     if (member == M::Receipts || member == M::Expenses || member == M::PerformanceSummary) {
         m_chartView = new TotalsChart(member == M::PerformanceSummary ? str("每日销售、收款和利润图") : str("金额合计图"));
         m_chartView->setObjectName(str("chart"));

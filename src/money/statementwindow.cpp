@@ -21,18 +21,6 @@ QString str(const char *text)
     return QString::fromUtf8(text);
 }
 
-ListAction command(const char *caption, const char *name, std::function<QString()> run)
-{
-    ListAction a;
-    a.caption = str(caption);
-    a.objectName = str(name);
-    a.scope = ListAction::Scope::None;
-    a.writes = false;
-    a.refreshAfter = false;
-    a.run = [run = std::move(run)](const QSqlRecord &) { return run(); };
-    return a;
-}
-
 } // namespace
 
 StatementWindow::StatementWindow(AppContext &ctx, QWidget *parent)
@@ -52,13 +40,13 @@ StatementWindow::StatementWindow(AppContext &ctx, QWidget *parent)
     d.totalsInBackground = true;
     // Empty until a customer or a range is asked for.
     d.searchOnOpen = false;
-    d.actions = {command("确定 &T", "BitBtn1",
+    d.actions = {ListAction::windowCommand("确定 &T", "BitBtn1",
                          [this] {
                              page()->runSearch(0);
                              return QString();
                          }),
-                 command("打印对账单&P", "BitBtn2", [this] { return print(); }),
-                 command("导出Excel", "BitBtn3", [this] { return exportLines(); })};
+                 ListAction::windowCommand("打印对账单&P", "BitBtn2", [this] { return print(); }),
+                 ListAction::windowCommand("导出Excel", "BitBtn3", [this] { return exportLines(); })};
     setPage(new ListPage(ctx, d));
 
     // The item list follows the customer.

@@ -20,20 +20,6 @@ QString str(const char *text)
     return QString::fromUtf8(text);
 }
 
-ListAction command(const char *caption, const char *name, std::function<QString()> run,
-                   const QString &bar = {})
-{
-    ListAction a;
-    a.caption = str(caption);
-    a.objectName = str(name);
-    a.scope = ListAction::Scope::None;
-    a.writes = false;
-    a.refreshAfter = false;
-    a.bar = bar;
-    a.run = [run = std::move(run)](const QSqlRecord &) { return run(); };
-    return a;
-}
-
 const QString kLowerLimit = str("库存下限");
 const QString kUpperLimit = str("库存上限");
 
@@ -66,11 +52,11 @@ StockAlarmWindow::StockAlarmWindow(AppContext &ctx, QWidget *parent)
     d.editTable = str("sp");
     const QString bar = str("alarm");
     d.bars = {{bar, QString()}};
-    d.actions = {command(
+    d.actions = {ListAction::windowCommand(
                      "低于下限&D", "belowButton", [this] { return showAlarm(true); }, bar),
-                 command(
+                 ListAction::windowCommand(
                      "高于上限&C", "aboveButton", [this] { return showAlarm(false); }, bar),
-                 command(
+                 ListAction::windowCommand(
                      "导出&Excel ", "exportButton", [this] { return exportList(); }, bar)};
     setPage(new ListPage(ctx, d));
     m_title = new QLabel;
@@ -139,13 +125,13 @@ PurchaseStatementWindow::PurchaseStatementWindow(AppContext &ctx, QWidget *paren
                     .allReadOnly();
     d.totalsInBackground = true;
     d.searchOnOpen = false;
-    d.actions = {command("确定 &T", "BitBtn1",
+    d.actions = {ListAction::windowCommand("确定 &T", "BitBtn1",
                          [this] {
                              page()->runSearch(0);
                              return QString();
                          }),
-                 command("导出Excel", "BitBtn3", [this] { return exportList(); }),
-                 command("打印对账单&P", "BitBtn2", [this] { return print(); })};
+                 ListAction::windowCommand("导出Excel", "BitBtn3", [this] { return exportList(); }),
+                 ListAction::windowCommand("打印对账单&P", "BitBtn2", [this] { return print(); })};
     setPage(new ListPage(ctx, d));
 }
 

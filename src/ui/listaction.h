@@ -47,6 +47,21 @@ struct ListAction
     // Writes the list as shown into a new workbook under this title instead of `run`.
     QString exportTitle;
 
+    // A command of the window as a whole (确定, 打印, 保存图表, ...): no row, and `run` does its
+    // own reading and writing, so the page holds no transaction and reads nothing again.
+    static ListAction windowCommand(const QString &caption, const QString &objectName, std::function<QString()> run,
+                                    const QString &bar = {})
+    {
+        ListAction a;
+        a.caption = caption;
+        a.objectName = objectName;
+        a.scope = Scope::None;
+        a.writes = false;
+        a.refreshAfter = false;
+        a.bar = bar;
+        a.run = [run = std::move(run)](const QSqlRecord &) { return run(); };
+        return a;
+    }
     // "导出Excel"-style command: the list's shown columns and every row of its filter.
     static ListAction exportList(const QString &caption, const QString &objectName, const QString &title)
     {
