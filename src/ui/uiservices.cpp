@@ -119,12 +119,22 @@ bool DialogUiServices::startProgram(const QString &program, const QStringList &a
     return QProcess::startDetached(program, args);
 }
 
+DialogUiServices::DialogUiServices() = default;
+DialogUiServices::~DialogUiServices() = default;
+
+QSettings &DialogUiServices::store() const
+{
+    if (!m_store)
+        m_store = std::make_unique<QSettings>(QStringLiteral("signshop"), QStringLiteral("signshop"));
+    return *m_store;
+}
+
 QVariant DialogUiServices::setting(const QString &key) const
 {
-    return QSettings(QStringLiteral("signshop"), QStringLiteral("signshop")).value(key);
+    return store().value(key);
 }
 
 void DialogUiServices::setSetting(const QString &key, const QVariant &value)
 {
-    QSettings(QStringLiteral("signshop"), QStringLiteral("signshop")).setValue(key, value);
+    store().setValue(key, value);
 }

@@ -5,8 +5,10 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
+class QSettings;
 class QWidget;
 
 enum class MessageIcon
@@ -58,6 +60,8 @@ private:
 class DialogUiServices : public UiServices
 {
 public:
+    DialogUiServices();
+    ~DialogUiServices() override;
     void message(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon) override;
     void messageWithDetails(QWidget *parent, const QString &text, const QString &details, const QString &caption,
                             MessageIcon icon) override;
@@ -70,7 +74,13 @@ public:
     QString existingDirectory(QWidget *parent, const QString &caption, const QString &start) override;
     bool openDocument(const QUrl &url) override;
     bool startProgram(const QString &program, const QStringList &args) override;
-    // In the user's own settings file of the program.
+    // In the user's own settings file of the program. One settings object for the run: a
+    // column dragged wider sets a value on every step, which then stays in memory and reaches the
+    // file when Qt writes it back, not once per step.
     QVariant setting(const QString &key) const override;
     void setSetting(const QString &key, const QVariant &value) override;
+
+private:
+    QSettings &store() const;
+    mutable std::unique_ptr<QSettings> m_store;
 };
