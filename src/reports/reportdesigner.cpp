@@ -1148,14 +1148,7 @@ void ReportDesigner::resizeSelection(double dwMm, double dhMm)
 void ReportDesigner::addObject(ReportObjectKind kind)
 {
     remember();
-    if (m_layout.bands.isEmpty()) {
-        ReportBand band;
-        band.kind = BandKind::ReportTitle;
-        band.height = 30;
-        m_layout.bands << band;
-        m_currentBand = 0;
-    }
-    const int b = std::clamp(m_currentBand, 0, int(m_layout.bands.size()) - 1);
+    const int b = bandForNew();
     ReportObject o;
     o.kind = kind;
     o.name = uniqueName(kind);
@@ -1178,9 +1171,27 @@ void ReportDesigner::addObject(ReportObjectKind kind)
         break;
     }
     o.rect = QRectF(placeFor(b, size), size);
-    m_layout.bands[b].objects << o;
-    m_selection = {ObjectRef{b, int(m_layout.bands[b].objects.size()) - 1}};
-    m_currentBand = b;
+    addAndSelect(b, o);
+}
+
+int ReportDesigner::bandForNew()
+{
+    // An empty layout gets a title band for its first object.
+    if (m_layout.bands.isEmpty()) {
+        ReportBand band;
+        band.kind = BandKind::ReportTitle;
+        band.height = 30;
+        m_layout.bands << band;
+        m_currentBand = 0;
+    }
+    return std::clamp(m_currentBand, 0, int(m_layout.bands.size()) - 1);
+}
+
+void ReportDesigner::addAndSelect(int band, const ReportObject &object)
+{
+    m_layout.bands[band].objects << object;
+    m_selection = {ObjectRef{band, int(m_layout.bands[band].objects.size()) - 1}};
+    m_currentBand = band;
     changed(Change::Structure);
     selectionChanged();
     m_canvas->reveal();
@@ -1224,16 +1235,10 @@ QPointF ReportDesigner::placeFor(int band, const QSizeF &size)
 void ReportDesigner::insertField(const QString &expression, int band, const QPointF &mm)
 {
     remember();
-    if (m_layout.bands.isEmpty()) {
-        ReportBand first;
-        first.kind = BandKind::ReportTitle;
-        first.height = 30;
-        m_layout.bands << first;
-        m_currentBand = 0;
-    }
+    const int current = bandForNew();
     int b = band;
     if (b < 0) {
-        b = std::clamp(m_currentBand, 0, int(m_layout.bands.size()) - 1);
+        b = current;
         // A field goes to the data band that prints its rows, unless the user clicked elsewhere.
         static const QRegularExpression field(QStringLiteral("^\\[([^.\\[\\]]+)\\."));
         const QRegularExpressionMatch m = field.match(expression);
@@ -1250,12 +1255,7 @@ void ReportDesigner::insertField(const QString &expression, int band, const QPoi
     o.text = expression;
     const QSizeF size(std::clamp(4.0 * displayText(expression).size() + 4, 15.0, 60.0), 6);
     o.rect = QRectF(band >= 0 ? QPointF(std::max(0.0, mm.x()), std::max(0.0, mm.y())) : placeFor(b, size), size);
-    m_layout.bands[b].objects << o;
-    m_selection = {ObjectRef{b, int(m_layout.bands[b].objects.size()) - 1}};
-    m_currentBand = b;
-    changed(Change::Structure);
-    selectionChanged();
-    m_canvas->reveal();
+    addAndSelect(b, o);
 }
 
 QString ReportDesigner::displayText(const QString &text)

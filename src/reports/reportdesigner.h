@@ -154,8 +154,11 @@ private:
     void showCursorPosition(const QPointF &scenePos);
     void updateActions();
     QString uniqueName(ReportObjectKind kind) const;
-    // Where a new object of `size` goes in `band`.
+    // The band a new object goes to (a title band is made in an empty layout), where in it, and
+    // the adding itself.
+    int bandForNew();
     QPointF placeFor(int band, const QSizeF &size);
+    void addAndSelect(int band, const ReportObject &object);
     // Moves objects whose top now lies in another band into that band.
     void rehomeObjects(const QList<ObjectRef> &refs);
 
