@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 namespace {
@@ -223,20 +223,32 @@ TEST_F(SqliteRestoreRefusal, RefusesEveryFileThatIsNotAGoodBackupWithTheLiveFile
 TEST_F(SqliteRestoreRefusal, ListReadersLetGoOfTheOldFileAndReadTheRestoredOne)
 {
     TotalsWorker worker;
-    QSignalSpy answered(&worker, &TotalsWorker::finished);
+    // The answer is emitted in the reader's thread; a receiver living here gets it queued, so an answer
+    // that comes before the wait starts is not missed.
+    struct Answer
+    {
+        int count;
+        QString error;
+    };
+    QList<Answer> answers;
+    QObject receiver;
+    QObject::connect(&worker, &TotalsWorker::finished, &receiver,
+                     [&](quint64, const QVariantList &row, const QString &error) {
+                         answers << Answer{row.value(0).toInt(), error};
+                     });
     const QString count = QStringLiteral("SELECT count(*) FROM shd");
     worker.request(1, test->target(), count, {});
-    ASSERT_TRUE(answered.wait(5000));
-    EXPECT_EQ(answered.last().at(1).toList().value(0).toInt(), 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }, 30000));
+    EXPECT_EQ(answers.last().count, 300);
     EXPECT_EQ(TotalsWorker::openConnections(), 1);
 
     OrderBuilder(db()).number(QStringLiteral("NEW")).line(u("灯箱"), 1, 10).insert();
     DataRestore(db(), QString()).restore(good, kNow);
 
     worker.request(2, test->target(), count, {});
-    ASSERT_TRUE(answered.wait(5000));
-    EXPECT_EQ(answered.last().at(2).toString(), QString());
-    EXPECT_EQ(answered.last().at(1).toList().value(0).toInt(), 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 30000));
+    EXPECT_EQ(answers.last().error, QString());
+    EXPECT_EQ(answers.last().count, 300);
     EXPECT_EQ(orders(db()), 300);
 }
 
