@@ -3,6 +3,7 @@
 
 #include "app/appcontext.h"
 #include "app/mainwindow.h"
+#include "app/processsetup.h"
 #include "app/workcounters.h"
 #include "db/database.h"
 #include "list/listquery.h"
@@ -19,6 +20,8 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFormLayout>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSqlQuery>
@@ -41,7 +44,9 @@ void print(const QString &text)
 double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : (v.size() % 2 ? v.at(v.size() / 2) : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2);
+    return v.isEmpty()
+               ? 0
+               : (v.size() % 2 ? v.at(v.size() / 2) : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2);
 }
 
 double msOf(const std::function<void()> &run)
@@ -53,7 +58,8 @@ double msOf(const std::function<void()> &run)
 }
 
 // Runs the two alternately, `runs` times each after one warm-up of each; medians in ms.
-QPair<double, double> alternate(int runs, const std::function<void()> &program, const std::function<void()> &bare)
+QPair<double, double> alternate(int runs, const std::function<void()> &program,
+                                const std::function<void()> &bare)
 {
     program();
     bare();
@@ -128,6 +134,7 @@ int memoryRun(Database &db, AppContext &ctx, bool program)
 
 int main(int argc, char **argv)
 {
+    setUpProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -135,14 +142,19 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("在生成的数据库上测量本软件的速度和内存。"));
     parser.addHelpOption();
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("SQLite 数据文件夹"), QStringLiteral("DIR"));
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("SQLite 数据文件夹"),
+                                     QStringLiteral("DIR"));
     const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("PostgreSQL 数据库 URL"),
                                       QStringLiteral("URL"));
-    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("每项测量次数（默认 7）"), QStringLiteral("N"),
-                                  QStringLiteral("7"));
+    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("每项测量次数（默认 7）"),
+                                  QStringLiteral("N"), QStringLiteral("7"));
     const QCommandLineOption memory(QStringLiteral("memory"), QStringLiteral("（内部）测量峰值内存"),
                                     QStringLiteral("program|bare"));
-    parser.addOptions({dataDir, database, runs, memory});
+    const QCommandLineOption only(
+        QStringLiteral("only"),
+        QStringLiteral("只测这几项（逗号分隔：startup,memory,tab,keystroke,sort,counters）"),
+        QStringLiteral("LIST"));
+    parser.addOptions({dataDir, database, runs, memory, only});
     parser.process(app);
     if (parser.isSet(dataDir) == parser.isSet(database)) {
         std::fprintf(stderr, "--data-dir DIR or --database URL\n");
@@ -172,6 +184,8 @@ int main(int argc, char **argv)
         return memoryRun(*db, ctx, parser.value(memory) == QLatin1String("program"));
 
     const int n = qMax(1, parser.value(runs).toInt());
+    const QStringList chosen = parser.value(only).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    auto wanted = [&](const char *part) { return chosen.isEmpty() || chosen.contains(QLatin1String(part)); };
     const bool pg = target.engine == Engine::PostgreSQL;
     print(QStringLiteral("%1, %2 orders, median of %3 runs each, alternately")
               .arg(target.describe())
@@ -182,7 +196,7 @@ int main(int argc, char **argv)
 
     // Start-up: the main window with its login on screen, against an empty dialog with two
     // boxes (the database is open in both).
-    {
+    if (wanted("startup")) {
         const auto [p, b] = alternate(
             n,
             [&] {
@@ -200,11 +214,12 @@ int main(int argc, char **argv)
                 dialog.show();
                 QApplication::processEvents();
             });
-        row(QStringLiteral("start-up to the main window (vs. an empty dialog)"), p, b, QStringLiteral("≤ 1.3×"));
+        row(QStringLiteral("start-up to the main window (vs. an empty dialog)"), p, b,
+            QStringLiteral("≤ 1.3×"));
     }
 
     // Peak memory with the records tab open, each in a process of its own.
-    {
+    if (wanted("memory")) {
         auto peak = [&](const char *mode) {
             QProcess child;
             QStringList args = QCoreApplication::arguments().mid(1);
@@ -214,7 +229,8 @@ int main(int argc, char **argv)
             return QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble() / 1024;
         };
         const double p = peak("program"), b = peak("bare");
-        print(QStringLiteral("| peak memory, records tab open (vs. the bare first page and sums) | %1 MB | %2 MB | %3× | ≤ 120 MB |")
+        print(QStringLiteral("| peak memory, records tab open (vs. the bare first page and sums) | %1 MB | "
+                             "%2 MB | %3× | ≤ 120 MB |")
                   .arg(p, 0, 'f', 0)
                   .arg(b, 0, 'f', 0)
                   .arg(b > 0 ? p / b : 0, 0, 'f', 2));
@@ -223,7 +239,7 @@ int main(int argc, char **argv)
     // The records tab shown: what the screen's thread does until the first rows are in.
     OrderEntryWindow window(ctx);
     auto *page = window.findChild<OrderRecordsPage *>();
-    {
+    if (wanted("tab")) {
         QList<double> shown, bare;
         for (int i = 0; i < n; ++i) {
             shown << msOf([&] {
@@ -236,10 +252,10 @@ int main(int argc, char **argv)
         }
         row(QStringLiteral("records tab shown, first rows (screen's thread)"), median(shown), median(bare),
             QStringLiteral("≤ 300 ms"));
-        window.showPage(1);
-        window.show();
-        settle(page->orderGrid());
     }
+    window.showPage(1);
+    window.show();
+    settle(page->orderGrid());
 
     const ListQuery records = orderRecordsQuery();
     auto keystroke = [&](const QString &text, const QString &measure, const QString &goal, bool scanToo) {
@@ -263,24 +279,70 @@ int main(int argc, char **argv)
         const double p = median(typed), b = median(bare);
         row(measure, p, b, goal);
         if (scanToo) {
-            const ListStatement scan = records.statement(Dialect(db->engine()), {{QStringLiteral("smartSearch"), text}});
-            const auto [i, l] = alternate(n, [&] { firstPage(*db, s); }, [&] { firstPage(*db, scan); });
-            row(QStringLiteral("  the same, bare: through the index vs. the LIKE scan"), i, l, QStringLiteral("≤ 50 ms"));
+            const ListStatement scan =
+                records.statement(Dialect(db->engine()), {{QStringLiteral("smartSearch"), text}});
+            const auto [i, l] = alternate(
+                n, [&] { firstPage(*db, s); }, [&] { firstPage(*db, scan); });
+            row(QStringLiteral("  the same, bare: through the index vs. the LIKE scan"), i, l,
+                QStringLiteral("≤ 50 ms"));
         }
     };
-    keystroke(QStringLiteral("有限公司"), QStringLiteral("keystroke in the smart search, first rows (\"有限公司\")"),
-              QStringLiteral("≤ bare + 5 ms"), false);
-    keystroke(QStringLiteral("13912345"), QStringLiteral("a rare text in the smart search (\"13912345\")"),
-              QStringLiteral("≤ 50 ms"), true);
+    if (wanted("keystroke")) {
+        keystroke(QStringLiteral("有限公司"),
+                  QStringLiteral("keystroke in the smart search, first rows (\"有限公司\")"),
+                  QStringLiteral("≤ bare + 5 ms"), false);
+        keystroke(QStringLiteral("13912345"),
+                  QStringLiteral("a rare text in the smart search (\"13912345\")"), QStringLiteral("≤ 50 ms"),
+                  true);
+    }
 
-    {
+    // A click on a column title of the whole order book, each way, against the grid's page
+    // statement in that order run bare.
+    if (wanted("sort")) {
+        DataGrid *grid = page->orderGrid();
+        page->smartSearch()->clear();
+        settle(grid);
+        QHeaderView *header = grid->view()->horizontalHeader();
+        for (const QString &field : {QStringLiteral("客户名称"), QStringLiteral("总金额"), QStringLiteral("日期")}) {
+            int column = -1;
+            for (int c = 0; c < header->count(); ++c)
+                if (grid->columns().value(c).field == field)
+                    column = c;
+            ListStatement up = allOrdersStatement(), down = up;
+            up.orderBy = QStringLiteral("t.%1 ASC NULLS FIRST, t.送货单号").arg(field);
+            down.orderBy = QStringLiteral("t.%1 DESC NULLS LAST, t.送货单号 DESC").arg(field);
+            auto click = [&] {
+                return msOf([&] {
+                    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                      QPoint(header->sectionViewportPosition(column) + 5, 5));
+                    QApplication::processEvents();
+                });
+            };
+            QList<double> clickedUp, clickedDown, bareUp, bareDown;
+            click();
+            click();
+            for (int i = 0; i < n; ++i) {
+                clickedUp << click();
+                bareUp << msOf([&] { firstPage(*db, up); });
+                clickedDown << click();
+                bareDown << msOf([&] { firstPage(*db, down); });
+            }
+            row(QStringLiteral("sort by a column title, first rows (%1 ↑)").arg(field), median(clickedUp),
+                median(bareUp), QStringLiteral("≈ bare"));
+            row(QStringLiteral("sort by a column title, first rows (%1 ↓)").arg(field), median(clickedDown),
+                median(bareDown), QStringLiteral("≈ bare"));
+        }
+    }
+
+    if (wanted("counters")) {
         const auto [p, b] = alternate(
             n, [&] { countOpenWork(*db); },
             [&] {
-                db->scalar(QStringLiteral("SELECT count(*) FROM shd WHERE 订单制作 IS NULL OR 订单制作 = ''"));
+                db->scalar(
+                    QStringLiteral("SELECT count(*) FROM shd WHERE 订单制作 IS NULL OR 订单制作 = ''"));
                 db->scalar(QStringLiteral("SELECT count(*) FROM cp WHERE 送货 IS NULL OR 送货 = ''"));
-                db->scalar(QStringLiteral(
-                    "SELECT count(*) FROM shd WHERE 状态 <> '已收款' AND 状态 <> '已过账' AND 状态 <> '已作废'"));
+                db->scalar(QStringLiteral("SELECT count(*) FROM shd WHERE 状态 <> '已收款' AND 状态 <> "
+                                          "'已过账' AND 状态 <> '已作废'"));
             });
         row(QStringLiteral("the three counters (vs. the OR form bare)"), p, b,
             pg ? QStringLiteral("≤ 5 ms") : QStringLiteral("as fast"));

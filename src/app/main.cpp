@@ -1,6 +1,7 @@
 #include "app/appcontext.h"
 #include "app/mainwindow.h"
 #include "app/options.h"
+#include "app/processsetup.h"
 #include "db/database.h"
 #include "db/defaultlayouts.h"
 #include "reports/reportdesigner.h"
@@ -48,6 +49,7 @@ int runInit(const AppOptions &options)
 
 int main(int argc, char **argv)
 {
+    setUpProcess();
     if (wantsConsoleOnly(argc, argv)) {
         QCoreApplication app(argc, argv);
         AppOptions options;

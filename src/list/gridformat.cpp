@@ -50,21 +50,44 @@ QString display(const QVariant &value, const QString &pattern)
     }
 }
 
+namespace {
+
+// The number written with `count` ASCII digits from `from`, or -1.
+int digitsAt(const QString &s, int from, int count)
+{
+    int n = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+} // namespace
+
 QVariant fromStorage(const QVariant &value)
 {
     if (value.typeId() != QMetaType::QString)
         return value;
+    // Read by hand: a page holds hundreds of these, and the general date parser costs more
+    // than reading the page itself.
     const QString s = value.toString();
-    auto dashesAt = [&s] { return s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-'); };
-    if (s.size() == 10 && dashesAt()) {
-        const QDate d = QDate::fromString(s, Qt::ISODate);
-        return d.isValid() ? QVariant(d) : value;
-    }
-    if (s.size() == 19 && dashesAt() && s.at(10) == QLatin1Char(' ')) {
-        const QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        return dt.isValid() ? QVariant(dt) : value;
-    }
-    return value;
+    if ((s.size() != 10 && s.size() != 19) || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-'))
+        return value;
+    const int year = digitsAt(s, 0, 4);
+    const QDate d(year, digitsAt(s, 5, 2), digitsAt(s, 8, 2));
+    if (year < 0 || !d.isValid())
+        return value;
+    if (s.size() == 10)
+        return d;
+    if (s.at(10) != QLatin1Char(' ') || s.at(13) != QLatin1Char(':') || s.at(16) != QLatin1Char(':'))
+        return value;
+    const QTime t(digitsAt(s, 11, 2), digitsAt(s, 14, 2), digitsAt(s, 17, 2));
+    if (!t.isValid())
+        return value;
+    return QDateTime(d, t);
 }
 
 } // namespace GridFormat

@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "list/gridformat.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -65,10 +66,21 @@ void QuerySource::open(bool deferTotals)
     m_pages.clear();
     m_rowCount = 0;
     m_totalsPending = false;
-    SqlQuery probe(m_db, QStringLiteral("SELECT *") + from() + m_db.dialect().limit(0));
-    probe.bind(m_params).exec();
-    m_fields = probe.raw().record();
-    m_fields.clearValues();
+    // A statement's columns do not change with its values: the probe runs once per statement
+    // text and connection, not on every key typed into a search.
+    thread_local QHash<QString, QSqlRecord> shapes;
+    const QString shapeKey = m_db.connectionName() + QLatin1Char('\n') + m_select;
+    auto known = shapes.constFind(shapeKey);
+    if (known == shapes.cend()) {
+        SqlQuery probe(m_db, QStringLiteral("SELECT *") + from() + m_db.dialect().limit(0));
+        probe.bind(m_params).exec();
+        QSqlRecord fields = probe.raw().record();
+        fields.clearValues();
+        if (shapes.size() > 500)
+            shapes.clear();
+        known = shapes.insert(shapeKey, fields);
+    }
+    m_fields = *known;
     m_keyIndex = m_keyField.isEmpty() ? -1 : m_fields.indexOf(m_keyField);
     m_openedSums.clear();
     m_summed.clear();

@@ -167,8 +167,19 @@ TEST(GridDisplayTest, ShowsDatesInTheShortFormAndKeepsTheTimeWhenThereIsOne)
     // How SQLite hands back a stored date, and a text that only looks like one.
     EXPECT_EQ(GridFormat::display(GridFormat::fromStorage(QStringLiteral("2026-01-05"))),
               QStringLiteral("2026/1/5"));
-    EXPECT_EQ(GridFormat::fromStorage(QStringLiteral("2026-01-05x")),
-              QVariant(QStringLiteral("2026-01-05x")));
+    // Stored dates and times come back typed; texts that only look like them stay texts.
+    const QVariant stored[][2] = {
+        {QStringLiteral("2026-01-05"), QDate(2026, 1, 5)},
+        {QStringLiteral("2026-01-05 13:04:59"), QDateTime(QDate(2026, 1, 5), QTime(13, 4, 59))},
+        {QStringLiteral("2028-02-29 00:00:00"), QDateTime(QDate(2028, 2, 29), QTime(0, 0))},
+    };
+    for (const auto &c : stored) {
+        EXPECT_EQ(GridFormat::fromStorage(c[0]), c[1]) << c[0].toString().toStdString();
+        EXPECT_EQ(GridFormat::fromStorage(c[0]).typeId(), c[1].typeId()) << c[0].toString().toStdString();
+    }
+    for (const char *text : {"2026-01-05x", "2026-13-05", "2026-02-30", "-026-01-05", "20x6-01-05", "2026/01/05",
+                             "2026-01-05T13:04:59", "2026-01-05 24:00:00", "2026-01-05 13:4:599", "2026-01-0５"})
+        EXPECT_EQ(GridFormat::fromStorage(QString::fromUtf8(text)), QVariant(QString::fromUtf8(text))) << text;
     EXPECT_EQ(GridFormat::display(QVariant()), QString());
 }
 
