@@ -492,6 +492,13 @@ void OrderEntryWindow::save(bool print)
         return;
     if (refusal != OrderRefusal::None) {
         m_ctx.ui().message(this, refusalMessage(refusal), QStringLiteral("信息"), MessageIcon::Warning);
+        // The cursor waits where the missing value goes.
+        if (refusal == OrderRefusal::NoDeliveryDate)
+            m_delivery->setFocus();
+        else if (refusal == OrderRefusal::NoSalesman)
+            m_salesman->setFocus();
+        else if (refusal == OrderRefusal::NoQuantity)
+            m_grid->setFocus();
         return;
     }
     if (!withinCreditLimit())

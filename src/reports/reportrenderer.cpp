@@ -547,13 +547,26 @@ void paintText(QPainter &p, const ReportObject &o, const QRectF &r, const Scale 
 {
     if (o.text.isEmpty())
         return;
-    p.setFont(makeFont(o.font));
+    QFont font = makeFont(o.font);
+    p.setFont(font);
     p.setPen(o.color);
     if (o.charSpacing > 0) {
         paintSpacedText(p, o, r, s);
         return;
     }
     const QRectF inner = r.adjusted(o.padding * s.x, o.padding * s.y, -o.padding * s.x, -o.padding * s.y);
+    if (!o.wordWrap && inner.width() > 0) {
+        // A line that does not fit its box is set smaller rather than cut: a figure that
+        // lost its first digits reads as another figure.
+        const QFontMetricsF metrics(font, p.device());
+        double widest = 0;
+        for (const QString &line : o.text.split(QLatin1Char('\n')))
+            widest = qMax(widest, metrics.horizontalAdvance(line));
+        if (widest > inner.width()) {
+            font.setPointSizeF(qMax(font.pointSizeF() * inner.width() / widest * 0.98, font.pointSizeF() / 2));
+            p.setFont(font);
+        }
+    }
     p.save();
     p.setClipRect(r.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
     p.drawText(inner, textFlags(o), o.text);

@@ -275,15 +275,19 @@ TEST_F(OrderIntakeWindow, RefusesToSaveWhatIsMissing)
     EXPECT_EQ(ui.messages.last().text, QStringLiteral("交货日期不能为空!"));
     EXPECT_EQ(ui.messages.last().caption, QStringLiteral("信息"));
     EXPECT_EQ(ui.messages.last().icon, MessageIcon::Warning);
+    // The cursor is put where the missing value goes.
+    EXPECT_EQ(form->focusWidget(), form->deliveryDateBox());
 
     form->deliveryDateBox()->setDate(QDate(2026, 3, 20));
     form->printButton()->click();
     EXPECT_EQ(ui.lastMessage(), QStringLiteral("业务员不能为空!"));
+    EXPECT_EQ(form->focusWidget(), form->customerField(QStringLiteral("业务员")));
 
     // The salesman typed in the header becomes the customer's.
     form->customerField(QStringLiteral("业务员"))->setText(QStringLiteral("李四"));
     form->laterButton()->click();
     EXPECT_EQ(ui.lastMessage(), QStringLiteral("制作数量不能为零!"));
+    EXPECT_TRUE(form->hgrid()->isAncestorOf(form->focusWidget()) || form->focusWidget() == form->hgrid());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 业务员 FROM cust WHERE psid = :id"), {{QStringLiteral("id"), psid}}).toString(),
               QStringLiteral("李四"));
 

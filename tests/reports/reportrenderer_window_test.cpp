@@ -324,6 +324,37 @@ QList<double> inkColumns(const QImage &image)
     return centres;
 }
 
+// A line wider than its box is set smaller, whole, inside the box's padding; a line that fits
+// keeps its size.
+TEST(ReportText, ALineWiderThanItsBoxIsSetSmallerInsteadOfCut)
+{
+    // Page margins of 10 mm; a box from 10 mm with 1 mm padding.
+    auto rendered = [](const char *text, int width) {
+        const QString xml =
+            QStringLiteral(R"(<report><page width="100" height="20" left="10" top="5" right="10" bottom="5"/>
+            <band kind="reportTitle" height="10">
+              <text name="n" x="0" y="0" width="%2" height="8" size="10" padding="1" align="right">%1</text>
+            </band></report>)")
+                .arg(QString::fromUtf8(text))
+                .arg(width);
+        Report report = loadReport(xml);
+        const QList<QImage> pages = report.renderToImages(254); // 10 px per mm
+        return pages.isEmpty() ? QList<double>() : inkColumns(pages[0]);
+    };
+    const char *figure = "1,234,567,890.00";
+    const QList<double> whole = rendered(figure, 80);
+    const QList<double> squeezed = rendered(figure, 20);
+    ASSERT_FALSE(squeezed.isEmpty());
+    EXPECT_EQ(squeezed.size(), whole.size()) << "characters were cut off";
+    EXPECT_GE(squeezed.first(), 110);
+    EXPECT_LE(squeezed.last(), 290);
+
+    // "8.00" fits a 20 mm box: set as in a wide box, right-aligned at the padding.
+    const QList<double> fits = rendered("8.00", 20), roomy = rendered("8.00", 80);
+    ASSERT_EQ(fits.size(), roomy.size());
+    EXPECT_NEAR(fits.last() - fits.first(), roomy.last() - roomy.first(), 1);
+}
+
 struct Spacing
 {
     const char *align;
