@@ -407,7 +407,8 @@ bool DataGrid::refresh(const QVariant &onKey)
     const int column = m_view->currentIndex().column();
     const QVariant key = onKey.isNull() ? m_model->key(row) : onKey;
     bool ok = true;
-    int target = row;
+    // A list that was empty starts at its first row once it has rows, as a new list does.
+    int target = qMax(row, 0);
     {
         QScopedValueRollback quiet(m_quiet, true);
         try {

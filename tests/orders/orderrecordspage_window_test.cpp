@@ -283,6 +283,24 @@ TEST_F(OrderRecordsPageTest, ShowingSetsThePickersButLeavesTheDateBoxesEmpty)
     EXPECT_EQ(listed().size(), 5);
 }
 
+// The tab was first shown before any order was saved; shown again, its first order is the
+// current one and its lines are below it.
+TEST_F(OrderRecordsPageTest, AListThatWasEmptyStartsAtItsFirstRowWhenShownAgain)
+{
+    db().exec(QStringLiteral("DELETE FROM shdsp"));
+    db().exec(QStringLiteral("DELETE FROM shd"));
+    open();
+    EXPECT_EQ(page->orderGrid()->rowCount(), 0);
+    page->hide();
+
+    OrderBuilder(db()).number(QStringLiteral("D2001")).customer(k("华东集团")).insert();
+    line("D2001", 1, "门头招牌", "铝塑板", "6x1.2米", 1, 52000);
+    page->show();
+    EXPECT_EQ(page->orderGrid()->currentRow(), 0);
+    ASSERT_EQ(page->lineGrid()->rowCount(), 1);
+    EXPECT_EQ(page->lineGrid()->value(0, QStringLiteral("名称")).toString(), k("门头招牌"));
+}
+
 TEST_F(OrderRecordsPageTest, DropDownsOfferTheStoredValuesAndCopyTheChoiceIntoTheBox)
 {
     open();
