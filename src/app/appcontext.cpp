@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include "app/userstore.h"
+#include "backup/filecheck.h"
 #include "db/database.h"
 #include "ui/uiservices.h"
 
@@ -16,6 +17,11 @@ void AppContext::setCurrentUser(int userId, const QString &loginName)
 {
     m_userId = userId;
     m_loginName = loginName;
+}
+
+bool AppContext::fileFoundDamaged() const
+{
+    return m_fileCheck && m_fileCheck->isFinished() && !m_fileCheck->result().isEmpty();
 }
 
 QString AppContext::currentUserName()

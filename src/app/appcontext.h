@@ -12,6 +12,7 @@
 #include <optional>
 
 class Database;
+class FileCheck;
 class QWidget;
 class UiServices;
 
@@ -71,6 +72,13 @@ public:
     // After a restore the stored values are those of the restored data.
     void forgetPastValues() { m_pastValues.clear(); }
 
+    // The check of the database file's pages that start-up left running, or null when none
+    // runs (the file was checked when it was opened). The login waits for it.
+    FileCheck *fileCheck() const { return m_fileCheck; }
+    void setFileCheck(FileCheck *check) { m_fileCheck = check; }
+    // Whether that check has ended finding the file damaged.
+    bool fileFoundDamaged() const;
+
     const QString &dayBackupFolder() const { return m_dayBackupFolder; }
     void setDayBackupFolder(const QString &folder) { m_dayBackupFolder = folder; }
 
@@ -85,6 +93,7 @@ private:
     CompanyRecord m_company;
     std::function<QDateTime()> m_clock;
     QString m_dayBackupFolder;
+    FileCheck *m_fileCheck = nullptr;
     QString m_session;
     QHash<QString, QStringList> m_pastValues; // by "table.column"
 };

@@ -2,6 +2,7 @@
 
 #include "app/appcontext.h"
 #include "app/userstore.h"
+#include "backup/filecheck.h"
 #include "ui/uiservices.h"
 
 #include <QGridLayout>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
@@ -96,10 +98,13 @@ LoginWindow::LoginWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     connect(m_uid, &QLineEdit::returnPressed, m_upass, [this] { m_upass->setFocus(); });
     connect(m_upass, &QLineEdit::returnPressed, m_dlbtn, [this] { m_dlbtn->setFocus(); });
     connect(m_dlbtn, &QPushButton::clicked, this, &LoginWindow::login);
-    connect(m_quit, &QPushButton::clicked, this, [this] {
-        m_quitting = true;
-        QDialog::reject();
-    });
+    connect(m_quit, &QPushButton::clicked, this, &LoginWindow::quit);
+}
+
+void LoginWindow::quit()
+{
+    m_quitting = true;
+    QDialog::reject();
 }
 
 void LoginWindow::showEvent(QShowEvent *event)
@@ -167,8 +172,37 @@ void LoginWindow::choose(int userId, const QString &name)
     m_upass->setFocus();
 }
 
+bool LoginWindow::fileIsSound()
+{
+    FileCheck *check = m_ctx.fileCheck();
+    if (!check)
+        return true;
+    if (!check->isFinished()) {
+        QProgressDialog wait(QStringLiteral("正在检查数据库文件……"), QStringLiteral("退出"), 0, 0, this);
+        wait.setObjectName(QStringLiteral("fileCheckWait"));
+        wait.setWindowTitle(QStringLiteral("登录"));
+        wait.setAutoClose(false);
+        wait.setAutoReset(false);
+        connect(check, &FileCheck::finished, &wait, &QDialog::accept);
+        // Its end may have come before the connection: then there is nothing to wait for.
+        if (!check->isFinished() && wait.exec() != QDialog::Accepted) {
+            quit();
+            return false;
+        }
+    }
+    const QString damage = check->result();
+    if (damage.isEmpty())
+        return true;
+    m_ctx.ui().message(this, damage, QStringLiteral("信息"), MessageIcon::Warning);
+    quit();
+    return false;
+}
+
 void LoginWindow::login()
 {
+    // Nobody works in a file with damaged pages.
+    if (!fileIsSound())
+        return;
     LoginResult result{LoginOutcome::WrongPassword};
     if (!m_ctx.attempt(this, [&] {
             UserStore users(m_ctx.db());

@@ -31,6 +31,11 @@ protected:
 private:
     void loadUsers();
     void choose(int userId, const QString &name);
+    // Waits for the check of the database file's pages; a damaged file is told and ends the
+    // program. False when the login cannot go on.
+    bool fileIsSound();
+    // Leaves the window as "&X 退出" does: the program ends.
+    void quit();
 
     AppContext &m_ctx;
     QLineEdit *m_uid;

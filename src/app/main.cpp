@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/options.h"
 #include "app/processsetup.h"
+#include "backup/filecheck.h"
 #include "db/database.h"
 #include "db/defaultlayouts.h"
 #include "reports/reportdesigner.h"
@@ -82,14 +83,18 @@ int main(int argc, char **argv)
     }
     std::unique_ptr<Database> db;
     try {
-        db = Database::open(options.connection);
+        // Reading every page of a large file takes seconds: it is done while the login window
+        // is up, and the login waits for its end.
+        db = Database::open(options.connection, Database::PageCheck::Later);
     } catch (const DbError &e) {
         QMessageBox::critical(nullptr, QStringLiteral("信息"), e.message());
         return 1;
     }
+    FileCheck fileCheck(options.connection);
     DialogUiServices ui;
     installReportDesigner(ui);
     AppContext ctx(*db, ui, QCoreApplication::applicationDirPath(), options.dataDir);
+    ctx.setFileCheck(&fileCheck);
     // The layout files the shop may lay out anew (labels, cheques, formats) live in the data folder.
     QString layoutError;
     if (!ensureLayoutFiles(options.dataDir, &layoutError))

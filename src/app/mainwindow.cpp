@@ -503,6 +503,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::backupOnExit()
 {
+    // A copy of a damaged file would fail its own check and leave the last good copy anyway;
+    // the login has told the user what to do.
+    if (m_ctx.fileFoundDamaged())
+        return;
     // The folder of the day the run started; a run left from the login window makes it now.
     QString folder = m_ctx.dayBackupFolder();
     if (folder.isEmpty())

@@ -55,7 +55,9 @@ QString latestBackup(const ConnectionSpec &target)
     return {};
 }
 
-QString damagedMessage(const ConnectionSpec &target)
+} // namespace
+
+QString Database::damagedMessage(const ConnectionSpec &target)
 {
     const QString backup = latestBackup(target);
     return QStringLiteral("数据库文件 %1 已损坏，不能再使用。\n请关闭本软件，用最近的备份替换它：%2")
@@ -63,6 +65,8 @@ QString damagedMessage(const ConnectionSpec &target)
              backup.isEmpty() ? QStringLiteral("备份在数据文件夹的“数据备份”文件夹中，每天一个文件夹（yyyymmdd）。")
                               : backup);
 }
+
+namespace {
 
 // What SQLite says in English, said in Chinese with what to do. Other texts pass unchanged.
 QString errorText(const QSqlError &error, const ConnectionSpec &target)
@@ -80,7 +84,7 @@ QString errorText(const QSqlError &error, const ConnectionSpec &target)
             return QStringLiteral("数据库是只读的，数据没有保存。\n请让数据文件夹 %1 和其中的 %2 可以写入后再试。")
                 .arg(folderOf(target), ConnectionSpec::databaseFileName());
         if (says("database disk image is malformed") || says("file is not a database"))
-            return damagedMessage(target);
+            return Database::damagedMessage(target);
         if (says("disk I/O error"))
             return QStringLiteral("读写数据库文件 %1 时出错，数据没有保存。\n请检查磁盘（或网络共享）是否正常后再试。").arg(target.describe());
     }
@@ -171,7 +175,7 @@ std::unique_ptr<Database> Database::connect(const ConnectionSpec &target)
             const QString raw = probe.lastError().databaseText();
             const bool notADatabase = raw.contains(QLatin1String("not a database"));
             if (raw.contains(QLatin1String("malformed")) || (notADatabase && looksLikeSQLite(target.sqliteFile)))
-                throw DbError(damagedMessage(target));
+                throw DbError(Database::damagedMessage(target));
             if (notADatabase)
                 throw DbError(QStringLiteral("文件 %1 不是本软件的数据库：\n%2").arg(target.describe(), raw));
             throw DbError(QStringLiteral("无法打开数据库文件 %1：\n%2").arg(target.describe(), errorText(probe.lastError(), target)));
@@ -184,7 +188,7 @@ std::unique_ptr<Database> Database::connect(const ConnectionSpec &target)
     return result;
 }
 
-std::unique_ptr<Database> Database::open(const ConnectionSpec &target)
+std::unique_ptr<Database> Database::open(const ConnectionSpec &target, PageCheck pages)
 {
     if (target.engine == Engine::SQLite) {
         const QFileInfo file(target.sqliteFile);
@@ -193,19 +197,19 @@ std::unique_ptr<Database> Database::open(const ConnectionSpec &target)
         // Every database of ours holds tables: an empty file is one cut to nothing. SQLite
         // would take it for a new database.
         if (file.size() == 0)
-            throw DbError(damagedMessage(target));
+            throw DbError(Database::damagedMessage(target));
         checkWritable(target);
     }
 
     auto db = connect(target);
-    prepare(*db);
+    prepare(*db, pages);
     return db;
 }
 
-void Database::prepare(Database &db)
+void Database::prepare(Database &db, PageCheck pages)
 {
     const ConnectionSpec &target = db.target();
-    if (target.engine == Engine::SQLite)
+    if (target.engine == Engine::SQLite && pages == PageCheck::Now)
         quickCheck(db);
     auto check = [&] {
         const QStringList problems = Schema::verify(db);
@@ -216,6 +220,10 @@ void Database::prepare(Database &db)
     // against the upgraded schema.
     if (!db.tableExists(QStringLiteral("schema_info")))
         check();
+    else if (target.engine == Engine::SQLite && pages == PageCheck::Later &&
+             Schema::storedVersion(db) < Schema::currentVersion())
+        // An upgrade writes into the file: its pages are checked before, not after.
+        quickCheck(db);
     Schema::upgrade(db);
     check();
     db.findTextIndexes();
@@ -242,7 +250,7 @@ void Database::reopen()
         throw DbError(QStringLiteral("无法重新打开数据库 %1：\n%2").arg(m_target.describe(), errorText(db.lastError(), m_target)));
     if (m_target.engine == Engine::PostgreSQL)
         exec(QStringLiteral("SET client_min_messages TO WARNING"));
-    prepare(*this);
+    prepare(*this, PageCheck::Now);
 }
 
 void Database::quickCheck(Database &db)
@@ -254,7 +262,7 @@ void Database::quickCheck(Database &db)
     if (!check.exec(QStringLiteral("PRAGMA quick_check(1)")))
         throw DbError(errorText(check.lastError(), db.target()));
     if (!check.next() || check.value(0).toString() != QLatin1String("ok"))
-        throw DbError(damagedMessage(db.target()));
+        throw DbError(Database::damagedMessage(db.target()));
 }
 
 std::unique_ptr<Database> Database::openReader(const ConnectionSpec &target)

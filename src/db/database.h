@@ -19,17 +19,31 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
+    // Whether open() reads every page of an SQLite file before anything else.
+    enum class PageCheck
+    {
+        Now,
+        // The caller checks the pages itself (FileCheck, on a thread of its own) and lets
+        // nobody work in the file before that check found it sound.
+        Later,
+    };
+
     // Opens an existing database, checks that it holds every table and column the program
     // needs and brings an older schema up to date. Nothing is created or written when the
     // check fails. An SQLite file is first checked page by page (a damaged or cut short file
-    // is refused, naming the last backup) and for being writable, file and folder.
-    static std::unique_ptr<Database> open(const ConnectionSpec &target);
+    // is refused, naming the last backup; not with PageCheck::Later) and for being writable,
+    // file and folder.
+    static std::unique_ptr<Database> open(const ConnectionSpec &target, PageCheck pages = PageCheck::Now);
     // Creates a new database with every table, view and initial row. Refuses to touch a
     // database that already exists.
     static std::unique_ptr<Database> create(const ConnectionSpec &target);
     // A second, read-only connection to a database that open() accepted, for reading in
     // another thread (a connection belongs to the thread that made it). No checks, no upgrade.
     static std::unique_ptr<Database> openReader(const ConnectionSpec &target);
+
+    // What the user is told of a damaged SQLite file: it is not to be used again, and the
+    // newest automatic backup that replaces it.
+    static QString damagedMessage(const ConnectionSpec &target);
 
     // A restore replaces the database under the connection: close() ends it (every statement
     // on it ends), reopen() connects again with the checks and upgrade of open().
@@ -82,7 +96,7 @@ private:
     // SQLite's quick check of every page; throws DbError for a damaged file.
     static void quickCheck(Database &db);
     // What open() does once connected: check, upgrade, set the file's modes.
-    static void prepare(Database &db);
+    static void prepare(Database &db, PageCheck pages);
     // Throws the injected DbError when this statement is the one to fail.
     void countStatement(const QString &sql)
     {

@@ -1,14 +1,20 @@
 #include "app/loginwindow.h"
 #include "app/passwords.h"
+#include "backup/filecheck.h"
+#include "support/builders.h"
 #include "support/guitest.h"
+#include "support/scriptedcheck.h"
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -132,6 +138,126 @@ TEST_F(LoginWindowTest, TheFirstManagerIsToldToSetAPasswordFirst)
     EXPECT_TRUE(hint->text().contains(QStringLiteral("为 A 设置密码")));
     db().exec(QStringLiteral("UPDATE usertable SET 密码 = :p WHERE 用户 = 'A'"), {{QStringLiteral("p"), hashPassword(QStringLiteral("secret"))}});
     EXPECT_FALSE(reshown());
+}
+
+} // namespace
+
+namespace {
+
+// The file's pages are checked in the background while the login window is up; the login
+// goes on only once they are known sound.
+class LoginFileCheckTest : public LoginWindowTest
+{
+protected:
+    void typeTheRightPassword()
+    {
+        db().exec(QStringLiteral("UPDATE usertable SET 密码 = :p WHERE 用户 = 'A'"),
+                  {{QStringLiteral("p"), hashPassword(QStringLiteral("Ab1"))}});
+        choose(QStringLiteral("A"));
+        upass->setText(QStringLiteral("Ab1"));
+    }
+    // Garbage over pages of orders near the end of the file; the users' pages still read.
+    void damageTheFile()
+    {
+        {
+            Transaction t(db());
+            for (int i = 0; i < 300; ++i)
+                OrderBuilder(db())
+                    .number(QStringLiteral("20260300%1").arg(i, 3, 10, QLatin1Char('0')))
+                    .line(QStringLiteral("门头招牌"), 1, 100)
+                    .insert();
+            t.commit();
+        }
+        db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QFile f(m_test->target().sqliteFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(f.size() - 7 * 4096));
+        QByteArray garbage(6 * 4096, Qt::Uninitialized);
+        for (int i = 0; i < garbage.size(); ++i)
+            garbage[i] = char(i * 37 + 11);
+        f.write(garbage);
+    }
+    // Acts on the wait for the check as soon as it is shown.
+    void onTheWait(std::function<void(QProgressDialog *)> action)
+    {
+        auto *timer = new QTimer(form.get());
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [timer, action] {
+            if (auto *wait = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget())) {
+                timer->stop();
+                action(wait);
+            }
+        });
+        timer->start();
+    }
+};
+
+TEST_F(LoginFileCheckTest, ADamagedFileIsToldAndEndsTheProgramASoundOneLogsIn)
+{
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged);
+        ui.clear();
+        typeTheRightPassword();
+        if (damaged)
+            damageTheFile();
+        FileCheck check(m_test->target());
+        ctx->setFileCheck(&check);
+        dlbtn->click();
+        ctx->setFileCheck(nullptr);
+        if (!damaged) {
+            EXPECT_EQ(form->result(), QDialog::Accepted);
+            EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
+            EXPECT_EQ(ctx->loginName(), QStringLiteral("A"));
+            // Back to the window for the damaged file.
+            ctx->setCurrentUser(0, QString());
+            form->setResult(0);
+            form->show();
+            continue;
+        }
+        ASSERT_EQ(ui.messages.size(), 1);
+        EXPECT_EQ(ui.messages[0].text, Database::damagedMessage(m_test->target()));
+        EXPECT_EQ(ui.messages[0].caption, QStringLiteral("信息"));
+        EXPECT_EQ(ui.messages[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(form->result(), QDialog::Rejected);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(ctx->currentUserId(), 0) << "nobody is logged in";
+        EXPECT_EQ(ctx->loginName(), QString());
+    }
+}
+
+TEST_F(LoginFileCheckTest, TheLoginWaitsForTheCheckOrLeavesTheProgram)
+{
+    for (bool leave : {false, true}) {
+        SCOPED_TRACE(leave);
+        typeTheRightPassword();
+        auto held = std::make_shared<std::atomic<bool>>(true);
+        ScriptedCheck check(QString(), held);
+        ctx->setFileCheck(&check);
+        QString shown;
+        onTheWait([&](QProgressDialog *wait) {
+            shown = wait->labelText();
+            if (leave) {
+                auto *button = wait->findChild<QPushButton *>();
+                EXPECT_TRUE(button && button->text() == QStringLiteral("退出"));
+                if (button)
+                    button->click();
+                else
+                    wait->cancel();
+            } else {
+                EXPECT_EQ(form->result(), 0) << "nothing is decided before the check ends";
+                *held = false;
+            }
+        });
+        dlbtn->click();
+        ctx->setFileCheck(nullptr);
+        EXPECT_EQ(shown, QStringLiteral("正在检查数据库文件……"));
+        EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
+        EXPECT_EQ(form->result(), leave ? QDialog::Rejected : QDialog::Accepted);
+        EXPECT_EQ(ctx->loginName(), leave ? QString() : QStringLiteral("A"));
+        ctx->setCurrentUser(0, QString());
+        form->setResult(0);
+        form->show();
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "support/builders.h"
 #include "support/guitest.h"
 #include "support/modal.h"
+#include "support/scriptedcheck.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -617,6 +618,20 @@ TEST_F(MainWindowTest, ClosingFromTheLoginWindowMakesTheDayFolderThen)
     ctx->setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(7, 0)); });
     window->close();
     EXPECT_TRUE(QFileInfo::exists(QDir(m_dir.path()).filePath(QStringLiteral("数据备份/20261214/mzbd.mdb"))));
+}
+
+// The login has told the user that the file is damaged: the way out copies nothing (a copy
+// would fail its own check and the last good backup stays anyway) and tells nothing more.
+TEST_F(MainWindowTest, ADamagedFileIsNotCopiedOnTheWayOut)
+{
+    ctx->setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(7, 0)); });
+    ScriptedCheck check(QStringLiteral("数据库文件已损坏"));
+    ASSERT_FALSE(check.result().isEmpty());
+    ctx->setFileCheck(&check);
+    window->close();
+    ctx->setFileCheck(nullptr);
+    EXPECT_FALSE(QFileInfo::exists(QDir(m_dir.path()).filePath(QStringLiteral("数据备份/20261214/mzbd.mdb"))));
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
 }
 
 TEST_F(MainWindowTest, ExitAsksFirst)

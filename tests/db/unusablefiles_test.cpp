@@ -1,4 +1,7 @@
+#include "backup/filecheck.h"
+#include "backup/sqlitefile.h"
 #include "db/database.h"
+#include "db/schema.h"
 
 #include "support/builders.h"
 #include "support/testdb.h"
@@ -46,10 +49,10 @@ public:
     }
 
     // Opening must fail; returns the message.
-    QString refusal() const
+    QString refusal(Database::PageCheck pages = Database::PageCheck::Now) const
     {
         try {
-            Database::open(target);
+            Database::open(target, pages);
         } catch (const DbError &e) {
             return e.message();
         }
@@ -80,13 +83,18 @@ void expectDamaged(const QString &message, const DataFolder &folder)
 
 // Pages of orders full of garbage near the end of the file: the catalogue and the rest still
 // read, so the program used to open it; only checking every page finds it.
-TEST(DamagedFile, IsRefusedNamingTheLastBackup)
+void damageOrders(const DataFolder &folder)
 {
-    DataFolder folder;
     QByteArray garbage(6 * 4096, Qt::Uninitialized);
     for (int i = 0; i < garbage.size(); ++i)
         garbage[i] = char(i * 37 + 11);
     folder.overwrite(QFileInfo(folder.target.sqliteFile).size() - 7 * 4096, garbage);
+}
+
+TEST(DamagedFile, IsRefusedNamingTheLastBackup)
+{
+    DataFolder folder;
+    damageOrders(folder);
 
     expectDamaged(folder.refusal(), folder);
     // Met while working (a reader does not check first), it is told the same way.
@@ -113,6 +121,56 @@ TEST(DamagedFile, IsRefusedNamingTheLastBackup)
         << message.toStdString();
 }
 
+// The program's start opens the file without reading every page and checks the pages in the
+// background: what the open refuses, that check finds, told the same way.
+TEST(DamagedFile, TheBackgroundCheckFindsWhatTheOpenRefuses)
+{
+    DataFolder folder;
+    damageOrders(folder);
+    QDir data(folder.dir.path());
+    ASSERT_TRUE(data.mkpath(u("数据备份/20260305")));
+    ASSERT_TRUE(QFile::copy(folder.target.sqliteFile, data.filePath(u("数据备份/20260305/mzbd.mdb"))));
+    const QString refusal = folder.refusal();
+    EXPECT_TRUE(refusal.contains(QDir::toNativeSeparators(data.filePath(u("数据备份/20260305/mzbd.mdb")))))
+        << refusal.toStdString();
+
+    std::unique_ptr<Database> db;
+    try {
+        db = Database::open(folder.target, Database::PageCheck::Later);
+    } catch (const DbError &e) {
+        FAIL() << e.message().toStdString();
+    }
+    FileCheck check(folder.target);
+    EXPECT_EQ(check.result().toStdString(), refusal.toStdString());
+
+    // A file the check cannot even open is no better.
+    QTemporaryDir empty;
+    const ConnectionSpec missing = ConnectionSpec::sqlite(empty.path());
+    EXPECT_EQ(FileCheck(missing).result().toStdString(), Database::damagedMessage(missing).toStdString());
+}
+
+// An older database is upgraded as it is opened, which writes into the file: a damaged one is
+// refused before that, even when its pages were to be checked in the background.
+TEST(DamagedFile, IsNotUpgradedByTheOpenThatLeavesThePagesForLater)
+{
+    DataFolder folder;
+    const int older = Schema::currentVersion() - 1;
+    qint64 linesPage = 0;
+    {
+        auto db = Database::open(folder.target);
+        db->exec(u("UPDATE schema_info SET version = :v"), {{u("v"), older}});
+        // Order lines, which no upgrade step reads: only the check of every page finds them.
+        linesPage = db->scalar(u("SELECT max(pageno) FROM dbstat WHERE name = 'shdsp' AND pagetype = 'leaf'"))
+                        .toLongLong();
+    }
+    ASSERT_GT(linesPage, 1);
+    folder.overwrite((linesPage - 1) * 4096, QByteArray(4096, char(0x5a)));
+
+    expectDamaged(folder.refusal(Database::PageCheck::Later), folder);
+    SqliteFile file(folder.target.sqliteFile, SqliteFile::Mode::ReadOnly);
+    EXPECT_EQ(file.text("SELECT MAX(version) FROM schema_info").toInt(), older);
+}
+
 TEST(DamagedFile, ACutShortDatabaseOfOursIsDamagedNotForeign)
 {
     for (qint64 size : {0, 10, 100, 4096, 40000}) {
@@ -120,6 +178,15 @@ TEST(DamagedFile, ACutShortDatabaseOfOursIsDamagedNotForeign)
         DataFolder folder;
         ASSERT_TRUE(QFile::resize(folder.target.sqliteFile, size));
         expectDamaged(folder.refusal(), folder);
+        // The program's start: refused by the open, or found by the check that follows it.
+        QString told;
+        try {
+            auto db = Database::open(folder.target, Database::PageCheck::Later);
+            told = FileCheck(folder.target).result();
+        } catch (const DbError &e) {
+            told = e.message();
+        }
+        expectDamaged(told, folder);
     }
 }
 
