@@ -4,6 +4,7 @@
 #include "app/appcontext.h"
 #include "app/mainwindow.h"
 #include "app/processsetup.h"
+#include "app/programstart.h"
 #include "app/workcounters.h"
 #include "db/database.h"
 #include "list/listquery.h"
@@ -21,11 +22,13 @@
 #include <QElapsedTimer>
 #include <QFormLayout>
 #include <QHeaderView>
-#include <QTableView>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <sys/resource.h>
 
@@ -130,6 +133,43 @@ int memoryRun(Database &db, AppContext &ctx, bool program)
     return 0;
 }
 
+// A process of its own, from its start to the login window on screen (or, bare, to an empty
+// dialog with two boxes on screen): prints a line then and ends at once.
+int startupRun(QApplication &app, const ConnectionSpec &target, const QString &dataDir, bool program)
+{
+    QDialog *bare = nullptr;
+    auto *watch = new QTimer(&app);
+    watch->setInterval(1);
+    QObject::connect(watch, &QTimer::timeout, [&] {
+        QWidget *shown = program ? QApplication::activeModalWidget() : bare;
+        if (!shown || !shown->isVisible() || !shown->windowHandle() || !shown->windowHandle()->isExposed())
+            return;
+        QApplication::processEvents();
+        print(QStringLiteral("shown"));
+        std::_Exit(0);
+    });
+    watch->start();
+    if (program) {
+        speakChinese();
+        AppOptions options;
+        options.connection = target;
+        options.dataDir = dataDir.isEmpty() ? QCoreApplication::applicationDirPath() : dataDir;
+        return runProgram(app, options);
+    }
+    QSqlDatabase file = QSqlDatabase::addDatabase(target.engine == Engine::SQLite ? QStringLiteral("QSQLITE")
+                                                                                  : QStringLiteral("QPSQL"));
+    if (target.engine == Engine::SQLite)
+        file.setDatabaseName(target.sqliteFile);
+    file.open();
+    bare = new QDialog;
+    auto *form = new QFormLayout(bare);
+    form->addRow(QStringLiteral("用 户："), new QLineEdit);
+    form->addRow(QStringLiteral("密 码："), new QLineEdit);
+    form->addRow(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
+    bare->show();
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -138,7 +178,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("在生成的数据库上测量本软件的速度和内存。"));
     parser.addHelpOption();
@@ -154,7 +193,9 @@ int main(int argc, char **argv)
         QStringLiteral("only"),
         QStringLiteral("只测这几项（逗号分隔：startup,memory,tab,keystroke,sort,counters）"),
         QStringLiteral("LIST"));
-    parser.addOptions({dataDir, database, runs, memory, only});
+    const QCommandLineOption startup(QStringLiteral("startup"), QStringLiteral("（内部）测量启动时间"),
+                                     QStringLiteral("program|bare"));
+    parser.addOptions({dataDir, database, runs, memory, only, startup});
     parser.process(app);
     if (parser.isSet(dataDir) == parser.isSet(database)) {
         std::fprintf(stderr, "--data-dir DIR or --database URL\n");
@@ -170,9 +211,13 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    if (parser.isSet(startup))
+        return startupRun(app, target, parser.value(dataDir),
+                          parser.value(startup) == QLatin1String("program"));
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     std::unique_ptr<Database> db;
     try {
-        db = Database::open(target);
+        db = Database::open(target, Database::PageCheck::Later);
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
         return 1;
@@ -194,28 +239,31 @@ int main(int argc, char **argv)
     print(QStringLiteral("| measure | program | bare | ratio | goal |"));
     print(QStringLiteral("|---|---|---|---|---|"));
 
-    // Start-up: the main window with its login on screen, against an empty dialog with two
-    // boxes (the database is open in both).
+    // Start-up: from the start of a process to the login window on screen, against a process
+    // that opens the database file and shows an empty dialog with two boxes.
     if (wanted("startup")) {
-        const auto [p, b] = alternate(
-            n,
-            [&] {
-                MainWindow window(ctx);
-                window.setLoginOnShow(false);
-                window.show();
-                QApplication::processEvents();
-            },
-            [&] {
-                QDialog dialog;
-                auto *form = new QFormLayout(&dialog);
-                form->addRow(QStringLiteral("用 户："), new QLineEdit);
-                form->addRow(QStringLiteral("密 码："), new QLineEdit);
-                form->addRow(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
-                dialog.show();
-                QApplication::processEvents();
-            });
-        row(QStringLiteral("start-up to the main window (vs. an empty dialog)"), p, b,
-            QStringLiteral("≤ 1.3×"));
+        auto startOnce = [&](const char *mode) {
+            QProcess child;
+            QStringList args = QCoreApplication::arguments().mid(1);
+            args << QStringLiteral("--startup") << QString::fromLatin1(mode);
+            QElapsedTimer t;
+            t.start();
+            child.start(QCoreApplication::applicationFilePath(), args);
+            while (!child.canReadLine() && child.state() != QProcess::NotRunning)
+                child.waitForReadyRead(60000);
+            const double ms = t.nsecsElapsed() / 1e6;
+            child.waitForFinished(60000);
+            return ms;
+        };
+        startOnce("program"); // warm-up of each, as everywhere
+        startOnce("bare");
+        QList<double> program, bare;
+        for (int i = 0; i < n; ++i) {
+            program << startOnce("program");
+            bare << startOnce("bare");
+        }
+        row(QStringLiteral("start-up to the login window (vs. a process showing an empty dialog)"),
+            median(program), median(bare), QStringLiteral("≤ 1.3×"));
     }
 
     // Peak memory with the records tab open, each in a process of its own.
@@ -303,7 +351,8 @@ int main(int argc, char **argv)
         page->smartSearch()->clear();
         settle(grid);
         QHeaderView *header = grid->view()->horizontalHeader();
-        for (const QString &field : {QStringLiteral("客户名称"), QStringLiteral("总金额"), QStringLiteral("日期")}) {
+        for (const QString &field :
+             {QStringLiteral("客户名称"), QStringLiteral("总金额"), QStringLiteral("日期")}) {
             int column = -1;
             for (int c = 0; c < header->count(); ++c)
                 if (grid->columns().value(c).field == field)
