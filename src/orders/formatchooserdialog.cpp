@@ -165,6 +165,9 @@ void FormatChooserDialog::fillOrderObjects(Report &report)
         report.setText(QStringLiteral("shrq"), m_entry.receivedDate);
         report.setText(QStringLiteral("shdno"), m_entry.orderNumber);
         report.setText(QStringLiteral("dxje"), m_entry.amountInWords);
+        // Printed as the contract print prints them: a layout with these boxes shows them filled.
+        report.setText(QStringLiteral("jhrq"), m_entry.deliveryDate);
+        report.setText(QStringLiteral("kdr"), m_entry.takenBy);
         return;
     }
     const ReportDataset *order = report.data().dataset(QStringLiteral("xhbdbst"));
@@ -174,6 +177,8 @@ void FormatChooserDialog::fillOrderObjects(Report &report)
     report.setText(QStringLiteral("shrq"), field("日期"));
     report.setText(QStringLiteral("shdno"), field("送货单号"));
     report.setText(QStringLiteral("dxje"), field("大写金额"));
+    report.setText(QStringLiteral("jhrq"), field("交货日期"));
+    report.setText(QStringLiteral("kdr"), field("录入人员"));
     if (!field("送货单号").isEmpty())
         report.setFileTitle(report.layout().name + QLatin1Char(' ') + field("送货单号"));
 }

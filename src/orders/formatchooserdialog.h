@@ -17,6 +17,8 @@ struct SprnEntryOrder
     QString orderNumber;   // the order number shown (shdno)
     QString amountInWords; // the amount-in-words text (dxje)
     ReportData data;       // "xhbdbst" and "sdbst", bound as for the contract print
+    QString deliveryDate;  // the 交货日期 text (jhrq)
+    QString takenBy;       // who takes the order: the login name (kdr)
 };
 
 // 选择送货单打印格式: prints an order through a layout file of the data folder named after a
@@ -26,7 +28,7 @@ struct SprnEntryOrder
 // The order windows open it modally. From the order window, for the order being entered:
 //   FormatChooserDialog form(ctx, this);
 //   form.setMode(QStringLiteral("z"));
-//   form.setEntryOrder({receivedDateText, orderNumberText, amountInWordsText, data});
+//   form.setEntryOrder({receivedDateText, orderNumberText, amountInWordsText, data, deliveryText, loginName});
 //   form.exec();
 // From the order records, for the current order (any mode but "z"):
 //   FormatChooserDialog form(ctx, this);

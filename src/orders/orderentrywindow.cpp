@@ -625,7 +625,8 @@ void OrderEntryWindow::openFormatChooser()
         m_records->rerun();
         return;
     }
-    SprnEntryOrder entry{m_orderDateText->text(), m_number->text(), m_words->text(), {}};
+    SprnEntryOrder entry{m_orderDateText->text(), m_number->text(), m_words->text(), {}, m_delivery->text(),
+                         m_ctx.loginName()};
     if (!m_ctx.attempt(this, [&] {
             const WorkingListPrintRows rows =
                 OrderStore(m_ctx.db()).workingListPrintRows(m_psid, m_customerName);

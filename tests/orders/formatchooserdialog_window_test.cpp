@@ -35,6 +35,8 @@ const char *kNote = R"(<report name="送货单">
     <picture name="gsbz" x="0" y="0" width="18" height="18"/>
     <text name="shrq" x="0" y="22" width="50" height="6"/>
     <text name="shdno" x="140" y="22" width="50" height="6"/>
+    <text name="jhrq" x="60" y="22" width="40" height="6"/>
+    <text name="kdr" x="100" y="22" width="40" height="6"/>
   </band>
   <band kind="data" dataset="sdbst" height="7">
     <text x="0" y="0" width="100" height="7">[sdbst."名称"]</text>
@@ -129,7 +131,7 @@ protected:
         Printed printed;
         ScopedShowReportHandler handler([&](Report &report) {
             ++printed.count;
-            for (const char *name : {"gsmc", "gsdz", "dhcz", "shrq", "shdno", "dxje"}) {
+            for (const char *name : {"gsmc", "gsdz", "dhcz", "shrq", "shdno", "dxje", "jhrq", "kdr"}) {
                 const ReportObject *o = report.layout().findObject(QString::fromLatin1(name));
                 printed.texts.insert(QString::fromLatin1(name), o ? o->text : QStringLiteral("<none>"));
             }
@@ -205,7 +207,8 @@ TEST_F(SprnWindowTest, PrintsTheEnteredOrderInModeZ)
                      ReportDataset({k("名称")}, {{k("招牌")}, {k("灯箱")}, {k("字")}}));
     data.bindDataset(QStringLiteral("xhbdbst"), ReportDataset({k("客户名称")}, {{k("张记")}}));
     form->setMode(QStringLiteral("z"));
-    form->setEntryOrder({QStringLiteral("2024-03-01"), QStringLiteral("20240301-007"), k("壹佰元整"), data});
+    form->setEntryOrder({QStringLiteral("2024-03-01"), QStringLiteral("20240301-007"), k("壹佰元整"), data,
+                         QStringLiteral("2024-03-09"), k("小王")});
     const Printed printed = print();
     ASSERT_EQ(printed.count, 1);
     EXPECT_EQ(printed.texts.value(QStringLiteral("gsmc")), k("明辉广告"));
@@ -214,6 +217,9 @@ TEST_F(SprnWindowTest, PrintsTheEnteredOrderInModeZ)
     EXPECT_EQ(printed.texts.value(QStringLiteral("shrq")), QStringLiteral("2024-03-01"));
     EXPECT_EQ(printed.texts.value(QStringLiteral("shdno")), QStringLiteral("20240301-007"));
     EXPECT_EQ(printed.texts.value(QStringLiteral("dxje")), k("壹佰元整"));
+    // The delivery date and who takes the order, as the contract print shows them.
+    EXPECT_EQ(printed.texts.value(QStringLiteral("jhrq")), QStringLiteral("2024-03-09"));
+    EXPECT_EQ(printed.texts.value(QStringLiteral("kdr")), k("小王"));
     EXPECT_EQ(printed.lines, 3);
     EXPECT_EQ(printed.customer, k("张记"));
     EXPECT_TRUE(capUi.messages.isEmpty());
@@ -226,6 +232,8 @@ TEST_F(SprnWindowTest, PrintsTheCurrentOrderOfTheRecordsFromTheDatabase)
         .customer("李氏装饰")
         .set("日期", "2024-05-06")
         .set("大写金额", "贰佰元整")
+        .set("交货日期", "2024-05-20")
+        .set("录入人员", "小王")
         .state("未打印")
         .line("行1")
         .line("行2")
@@ -239,6 +247,8 @@ TEST_F(SprnWindowTest, PrintsTheCurrentOrderOfTheRecordsFromTheDatabase)
     EXPECT_EQ(printed.texts.value(QStringLiteral("shrq")), QStringLiteral("2024-05-06"));
     EXPECT_EQ(printed.texts.value(QStringLiteral("shdno")), QStringLiteral("A001"));
     EXPECT_EQ(printed.texts.value(QStringLiteral("dxje")), k("贰佰元整"));
+    EXPECT_EQ(printed.texts.value(QStringLiteral("jhrq")), QStringLiteral("2024-05-20"));
+    EXPECT_EQ(printed.texts.value(QStringLiteral("kdr")), k("小王"));
     EXPECT_EQ(printed.texts.value(QStringLiteral("gsmc")), k("明辉广告"));
     EXPECT_EQ(printed.lines, 2);
     EXPECT_EQ(printed.customer, k("李氏装饰"));
@@ -263,7 +273,7 @@ TEST_F(SprnWindowTest, ReportSetupOpensTheDesignerOnTheFilledLayoutAndWritesTheF
 {
     open(k("送货单A"));
     form->setMode(QStringLiteral("z"));
-    form->setEntryOrder({QStringLiteral("2024-03-01"), QStringLiteral("N-1"), k("壹元整"), {}});
+    form->setEntryOrder({QStringLiteral("2024-03-01"), QStringLiteral("N-1"), k("壹元整"), {}, {}, {}});
     QString shownPhone;
     QString shownNumber;
     Report::setDesignFunction([&](Report &report, QWidget *parent) {
