@@ -158,8 +158,14 @@ int startupRun(QApplication &app, const ConnectionSpec &target, const QString &d
     }
     QSqlDatabase file = QSqlDatabase::addDatabase(target.engine == Engine::SQLite ? QStringLiteral("QSQLITE")
                                                                                   : QStringLiteral("QPSQL"));
-    if (target.engine == Engine::SQLite)
+    if (target.engine == Engine::SQLite) {
         file.setDatabaseName(target.sqliteFile);
+    } else {
+        file.setHostName(target.host);
+        file.setPort(target.port);
+        file.setUserName(target.user);
+        file.setDatabaseName(target.dbName);
+    }
     file.open();
     bare = new QDialog;
     auto *form = new QFormLayout(bare);
