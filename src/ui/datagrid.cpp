@@ -11,7 +11,9 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QFontMetricsF>
 #include <QHeaderView>
+#include <QtMath>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -247,17 +249,23 @@ void DataGrid::widenForFooters()
     for (int c = 0; c < m_model->columnCount(); ++c) {
         if (m_view->isColumnHidden(c) || m_model->columns().value(c).footer == GridColumn::Footer::None)
             continue;
-        const int needed = m_footer->fontMetrics().horizontalAdvance(m_footer->cellText(c)) + kCellPadding;
+        const int needed = footerWidth(c);
         if (m_view->columnWidth(c) < needed)
             m_view->setColumnWidth(c, needed);
     }
 }
 
+int DataGrid::footerWidth(int column) const
+{
+    // Glyphs are placed at fractions of a pixel: a width rounded down elides the last digit.
+    const QString text = m_footer->cellText(column);
+    return text.isEmpty() ? 0 : qCeil(QFontMetricsF(m_footer->font()).horizontalAdvance(text)) + kCellPadding + 1;
+}
+
 int DataGrid::contentWidth(int column) const
 {
     // The title, the footer and the first rows only: sizing must not read a long list.
-    int width = qMax(m_view->horizontalHeader()->sectionSizeHint(column),
-                     m_footer->fontMetrics().horizontalAdvance(m_footer->cellText(column)) + kCellPadding);
+    int width = qMax(m_view->horizontalHeader()->sectionSizeHint(column), footerWidth(column));
     const int rows = qMin(rowCount(), kSizingRows);
     for (int row = 0; row < rows; ++row)
         width = qMax(width, m_view->sizeHintForIndex(m_model->index(row, column)).width() + kCellPadding);

@@ -196,6 +196,8 @@ private:
     void syncScrollBar();
     int firstColumn() const;
     int contentWidth(int column) const;
+    // The width a column needs to show its footer whole.
+    int footerWidth(int column) const;
     void widenForFooters();
     void requestTotals();
     void takeTotals(quint64 number, const QVariantList &row, const QString &error);

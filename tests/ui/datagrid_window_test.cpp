@@ -13,7 +13,9 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
+#include <QFontMetricsF>
 #include <QTest>
+#include <QtMath>
 #include <QToolButton>
 
 namespace {
@@ -315,6 +317,10 @@ TEST_F(DataGridTest, DraggedWidthsComeBackInTheNextListOfTheSameNameButNeverCutA
     EXPECT_EQ(next->view()->columnWidth(0), fitted + 77);
     const QString sum = next->footer()->cellText(1);
     EXPECT_GE(next->view()->columnWidth(1), next->footer()->fontMetrics().horizontalAdvance(sum)) << "a sum is never cut";
+    // As the footer draws it: inside the cell's padding, at fractions of a pixel.
+    EXPECT_EQ(next->footer()->fontMetrics().elidedText(sum, Qt::ElideRight, next->view()->columnWidth(1) - 8), sum);
+    EXPECT_GE(next->view()->columnWidth(1),
+              qCeil(QFontMetricsF(next->footer()->font()).horizontalAdvance(sum)) + 8);
 
     auto other = again(QStringLiteral("OtherForm/list"));
     EXPECT_EQ(other->view()->columnWidth(0), fitted) << "another list keeps its own widths";
