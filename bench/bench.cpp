@@ -144,7 +144,7 @@ int startupRun(QApplication &app, const ConnectionSpec &target, const QString &d
         QWidget *shown = program ? QApplication::activeModalWidget() : bare;
         if (!shown || !shown->isVisible() || !shown->windowHandle() || !shown->windowHandle()->isExposed())
             return;
-        QApplication::processEvents();
+        shown->repaint(); // drawn now, and nothing else run before the line is printed
         print(QStringLiteral("shown"));
         std::_Exit(0);
     });

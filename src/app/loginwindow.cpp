@@ -117,6 +117,15 @@ void LoginWindow::showEvent(QShowEvent *event)
     m_uid->setFocus();
 }
 
+void LoginWindow::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    if (!m_drawn) {
+        m_drawn = true;
+        emit drawn();
+    }
+}
+
 void LoginWindow::keyPressEvent(QKeyEvent *event)
 {
     // Escape would close the dialog; only the two buttons may.

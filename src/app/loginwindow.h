@@ -22,8 +22,13 @@ public:
     // Runs the login check as the 登录 button does.
     void login();
 
+signals:
+    // The window has been drawn on screen for the first time.
+    void drawn();
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void reject() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -47,4 +52,5 @@ private:
     QPushButton *m_quit;
     std::optional<int> m_chosen;
     bool m_quitting = false;
+    bool m_drawn = false;
 };

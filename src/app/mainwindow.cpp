@@ -116,16 +116,13 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     setWindowTitle(programTitle());
 
     m_login = new LoginWindow(ctx, this);
+    connect(m_login, &LoginWindow::drawn, this, &MainWindow::buildPanels, Qt::QueuedConnection);
 
     buildMenu();
     buildToolbar();
 
-    auto *splitter = new QSplitter;
-    splitter->addWidget(buildGroupBar());
-    splitter->addWidget(buildFlowPanel());
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({200, 800});
-    setCentralWidget(splitter);
+    m_splitter = new QSplitter;
+    setCentralWidget(m_splitter);
     // Who works on which database stays in view: menu hints and passing messages take the
     // status bar's left part only.
     m_where = new QLabel(QStringLiteral("数据库：%1").arg(ctx.db().target().describe()));
@@ -429,9 +426,22 @@ QWidget *MainWindow::buildFlowPanel()
     return panel;
 }
 
+void MainWindow::buildPanels()
+{
+    if (m_panelsBuilt)
+        return;
+    m_panelsBuilt = true;
+    m_splitter->addWidget(buildGroupBar());
+    m_splitter->addWidget(buildFlowPanel());
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({200, 800});
+}
+
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    if (!m_loginOnShow)
+        buildPanels();
     if (m_started || !m_loginOnShow)
         return;
     m_started = true;
@@ -452,6 +462,7 @@ bool MainWindow::runLogin()
 
 void MainWindow::afterLogin()
 {
+    buildPanels();
     // The settings of 系统设置 as the run starts with them; the windows keep these for the run.
     m_ctx.attempt(this, [&] { m_ctx.reloadCompany(); });
     // Ticks left by a program that ended without clearing them (a crash, a power cut).
@@ -470,6 +481,7 @@ void MainWindow::afterLogin()
 
 void MainWindow::updateFirstSteps()
 {
+    buildPanels();
     std::optional<CompanyRecord> company;
     m_ctx.attempt(this, [&] { company = CompanyStore(m_ctx.db()).load(); });
     m_firstSteps->setVisible(company && company->text(QStringLiteral("中文名称")).trimmed().isEmpty());
@@ -526,6 +538,7 @@ void MainWindow::backupOnExit()
 
 void MainWindow::RefreshWorkCounters()
 {
+    buildPanels();
     m_wzz->clear();
     m_wscp->clear();
     m_wsk->clear();

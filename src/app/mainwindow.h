@@ -11,6 +11,7 @@ class AppContext;
 class QAction;
 class QDialog;
 class QLabel;
+class QSplitter;
 class QMenu;
 class QPushButton;
 class QTimer;
@@ -125,6 +126,10 @@ private:
     void buildToolbar();
     QWidget *buildGroupBar();
     QWidget *buildFlowPanel();
+    // The group bar and the flow panel, made once: behind the login window once that is on
+    // screen (the user waits for the login, not for these), or at once when the window is shown
+    // without a login; and by anything that needs them first.
+    void buildPanels();
     void open(Target target);
     // A window is made when first opened, then kept for the run with its state: a start makes
     // none the user may never open, and none of their lists is read before the login.
@@ -180,5 +185,7 @@ private:
     QPushButton *m_statisticsButton = nullptr;
     QPushButton *m_systemButton = nullptr;
     bool m_loginOnShow = true;
+    QSplitter *m_splitter = nullptr;
+    bool m_panelsBuilt = false;
     bool m_started = false;
 };

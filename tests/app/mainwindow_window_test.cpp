@@ -1,5 +1,6 @@
 #include "app/companystore.h"
 #include "app/helpwindow.h"
+#include "app/loginwindow.h"
 #include "analysis/materialstatisticswindow.h"
 #include "app/mainwindow.h"
 #include "materials/materialswindow.h"
@@ -674,6 +675,36 @@ TEST_F(MainWindowTest, HelpOpensTheShopsDocumentOrTheManual)
     ui.documentsOpen = false;
     menuEntry(QStringLiteral("&E.系统"), QStringLiteral("帮助"))->trigger();
     EXPECT_TRUE(manual()->isVisible()) << "a document nothing can open: the manual instead";
+}
+
+// The user waits for the login window: the group bar and the flow panel are made behind it once
+// it is drawn, and whatever needs them first (the counters after the login) makes them then.
+class MainWindowStart : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        db().exec(QStringLiteral("UPDATE usertable SET 权限 = '管理' WHERE 用户 = 'B'"));
+    }
+};
+
+TEST_F(MainWindowStart, ThePanelsAreMadeBehindTheDrawnLoginWindow)
+{
+    MainWindow window(*ctx);
+    EXPECT_FALSE(window.findChild<QToolBox *>(QStringLiteral("RzGroupBar1")));
+    auto *login = window.findChild<LoginWindow *>();
+    ASSERT_TRUE(login);
+    login->show(); // as exec() shows it, without its loop
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(login));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QToolBox *>(QStringLiteral("RzGroupBar1")); }, 5000));
+    login->hide();
+
+    MainWindow other(*ctx);
+    other.afterLogin();
+    auto *counter = other.findChild<QLabel *>(QStringLiteral("wzz"));
+    ASSERT_TRUE(counter);
+    EXPECT_EQ(counter->text(), QStringLiteral("0"));
 }
 
 TEST_F(MainWindowTest, FirstStepsHintUntilTheCompanyHasAName)
