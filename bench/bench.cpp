@@ -27,8 +27,6 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
-#include <QWindow>
 
 #include <sys/resource.h>
 
@@ -133,22 +131,34 @@ int memoryRun(Database &db, AppContext &ctx, bool program)
     return 0;
 }
 
-// A process of its own, from its start to the login window on screen (or, bare, to an empty
-// dialog with two boxes on screen): prints a line then and ends at once.
+// Ends the process with a line on stdout when the window it waits for is first painted.
+class FirstPaint : public QObject
+{
+public:
+    std::function<bool(QWidget *)> awaited;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Paint && widget && widget->isWindow() && awaited(widget)) {
+            print(QStringLiteral("shown"));
+            std::_Exit(0);
+        }
+        return false;
+    }
+};
+
+// A process of its own, from its start until the login window is painted (or, bare, an empty
+// dialog with two boxes): prints a line then and ends at once. Both are taken when their
+// window's first painting starts; what the program does after that (the main window's panels
+// are made behind the drawn login) is not counted.
 int startupRun(QApplication &app, const ConnectionSpec &target, const QString &dataDir, bool program)
 {
     QDialog *bare = nullptr;
-    auto *watch = new QTimer(&app);
-    watch->setInterval(1);
-    QObject::connect(watch, &QTimer::timeout, [&] {
-        QWidget *shown = program ? QApplication::activeModalWidget() : bare;
-        if (!shown || !shown->isVisible() || !shown->windowHandle() || !shown->windowHandle()->isExposed())
-            return;
-        shown->repaint(); // drawn now, and nothing else run before the line is printed
-        print(QStringLiteral("shown"));
-        std::_Exit(0);
-    });
-    watch->start();
+    FirstPaint firstPaint;
+    firstPaint.awaited = [&](QWidget *w) { return program ? w->inherits("LoginWindow") : w == bare; };
+    app.installEventFilter(&firstPaint);
     if (program) {
         speakChinese();
         AppOptions options;
