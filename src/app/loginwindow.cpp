@@ -122,6 +122,9 @@ void LoginWindow::paintEvent(QPaintEvent *event)
     QDialog::paintEvent(event);
     if (!m_drawn) {
         m_drawn = true;
+        // The file's pages are read from now on, not while the window is being drawn.
+        if (FileCheck *check = m_ctx.fileCheck())
+            QMetaObject::invokeMethod(check, &FileCheck::release, Qt::QueuedConnection);
         emit drawn();
     }
 }
@@ -186,6 +189,7 @@ bool LoginWindow::fileIsSound()
     FileCheck *check = m_ctx.fileCheck();
     if (!check)
         return true;
+    check->release();
     if (!check->isFinished()) {
         QProgressDialog wait(QStringLiteral("正在检查数据库文件……"), QStringLiteral("退出"), 0, 0, this);
         wait.setObjectName(QStringLiteral("fileCheckWait"));

@@ -116,10 +116,18 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     setWindowTitle(programTitle());
 
     m_login = new LoginWindow(ctx, this);
-    connect(m_login, &LoginWindow::drawn, this, &MainWindow::buildPanels, Qt::QueuedConnection);
-
-    buildMenu();
-    buildToolbar();
+    connect(
+        m_login, &LoginWindow::drawn, this,
+        [this] {
+            buildPanels();
+            if (m_started && !isVisible()) {
+                showMaximized();
+                // The user may be typing into the login already: it stays in front, with the keys.
+                m_login->raise();
+                m_login->activateWindow();
+            }
+        },
+        Qt::QueuedConnection);
 
     m_splitter = new QSplitter;
     setCentralWidget(m_splitter);
@@ -431,6 +439,8 @@ void MainWindow::buildPanels()
     if (m_panelsBuilt)
         return;
     m_panelsBuilt = true;
+    buildMenu();
+    buildToolbar();
     m_splitter->addWidget(buildGroupBar());
     m_splitter->addWidget(buildFlowPanel());
     m_splitter->setStretchFactor(1, 1);
@@ -453,6 +463,22 @@ void MainWindow::showEvent(QShowEvent *event)
         }
         afterLogin();
     });
+}
+
+bool MainWindow::start()
+{
+    m_started = true;
+    // Where it would be over this window, which is shown once the login is drawn.
+    m_login->adjustSize();
+    m_login->move(geometry().center() - m_login->rect().center());
+    if (!runLogin()) {
+        close();
+        return false;
+    }
+    if (!isVisible())
+        showMaximized();
+    afterLogin();
+    return true;
 }
 
 bool MainWindow::runLogin()

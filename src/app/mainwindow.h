@@ -97,6 +97,11 @@ public:
     explicit MainWindow(AppContext &ctx, QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // The program's start: the login window, drawn first (the user waits for it), this window
+    // maximised behind it as soon as the login is on screen, then the work after the login.
+    // False when the user quit from the login; the window has then been closed (and the day's
+    // copy made).
+    bool start();
     // Shows the login window; false when the user chose to quit.
     bool runLogin();
     // What follows a successful login: counters, the day's backup folder.
@@ -126,9 +131,9 @@ private:
     void buildToolbar();
     QWidget *buildGroupBar();
     QWidget *buildFlowPanel();
-    // The group bar and the flow panel, made once: behind the login window once that is on
-    // screen (the user waits for the login, not for these), or at once when the window is shown
-    // without a login; and by anything that needs them first.
+    // The menus, the tool bar, the group bar and the flow panel, made once: when the login
+    // window is on screen (the user waits for the login, not for these), or at once when the
+    // window is shown without a login; and by anything that needs them first.
     void buildPanels();
     void open(Target target);
     // A window is made when first opened, then kept for the run with its state: a start makes

@@ -38,7 +38,8 @@ int runProgram(QApplication &app, const AppOptions &options)
         QMessageBox::critical(nullptr, QStringLiteral("信息"), e.message());
         return 1;
     }
-    FileCheck fileCheck(options.connection);
+    // Released when the login window is drawn (or 登录 is pressed before that).
+    FileCheck fileCheck(options.connection, FileCheck::Start::WhenReleased);
     DialogUiServices ui;
     installReportDesigner(ui);
     AppContext ctx(*db, ui, QCoreApplication::applicationDirPath(), options.dataDir);
@@ -50,6 +51,7 @@ int runProgram(QApplication &app, const AppOptions &options)
     MainWindow window(ctx);
     // Without a window manager "maximised" means nothing; fill the screen ourselves.
     window.setGeometry(window.screen()->availableGeometry());
-    window.showMaximized();
+    if (!window.start())
+        return 0;
     return app.exec();
 }

@@ -8,12 +8,13 @@
 
 #include <chrono>
 
-FileCheck::FileCheck(const ConnectionSpec &target, QObject *parent) : QObject(parent)
+FileCheck::FileCheck(const ConnectionSpec &target, Start when, QObject *parent) : QObject(parent)
 {
     if (target.engine != Engine::SQLite) {
         m_finished = true;
         return;
     }
+    m_released = when == Start::Now;
     start([this, target](const std::function<bool()> &goOn) { return checkPages(target, goOn); });
 }
 
@@ -29,6 +30,7 @@ FileCheck::~FileCheck()
     {
         std::unique_lock lock(m_mutex);
         m_stop = true;
+        m_go.notify_all();
         // SQLite forgets an interrupt that comes before its statement starts: repeat it until
         // the check has ended.
         while (!m_finished) {
@@ -43,6 +45,10 @@ FileCheck::~FileCheck()
 void FileCheck::start(Work work)
 {
     m_thread = std::thread([this, work = std::move(work)] {
+        {
+            std::unique_lock lock(m_mutex);
+            m_go.wait(lock, [this] { return m_released || m_stop; });
+        }
         QString result;
         try {
             result = work([this] { return !m_stop; });
@@ -95,9 +101,18 @@ bool FileCheck::isFinished() const
     return m_finished;
 }
 
+void FileCheck::release()
+{
+    std::lock_guard lock(m_mutex);
+    m_released = true;
+    m_go.notify_all();
+}
+
 QString FileCheck::result() const
 {
     std::unique_lock lock(m_mutex);
+    m_released = true;
+    m_go.notify_all();
     m_done.wait(lock, [this] { return m_finished; });
     return m_result;
 }

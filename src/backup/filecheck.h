@@ -21,13 +21,22 @@ class FileCheck : public QObject
 {
     Q_OBJECT
 public:
-    explicit FileCheck(const ConnectionSpec &target, QObject *parent = nullptr);
+    enum class Start
+    {
+        Now,
+        // Once release() is called (or the result is asked for): the program releases it when
+        // its login window is drawn, so that reading the file does not slow the drawing.
+        WhenReleased,
+    };
+    explicit FileCheck(const ConnectionSpec &target, Start start = Start::Now, QObject *parent = nullptr);
     ~FileCheck() override;
     FileCheck(const FileCheck &) = delete;
     FileCheck &operator=(const FileCheck &) = delete;
 
+    // Lets a check made with Start::WhenReleased begin; nothing for one under way.
+    void release();
     bool isFinished() const;
-    // Waits for the end of the check if needed. Empty when the file is sound, else what
+    // Waits for the end of the check if needed (releasing a held one). Empty when the file is sound, else what
     // Database::open says of a damaged file; a file the check cannot even open is damaged.
     QString result() const;
 
@@ -50,6 +59,8 @@ private:
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_done;
+    mutable std::condition_variable m_go;
+    mutable bool m_released = true;
     bool m_finished = false;
     QString m_result;
     std::atomic<bool> m_stop{false};

@@ -453,6 +453,26 @@ QStringList Database::columns(const QString &table) const
     return names;
 }
 
+Database::Catalogue Database::catalogue()
+{
+    // One statement, not one per table: on a server each is a round trip, and the check of the
+    // schema at start-up reads them all.
+    const QString sql = engine() == Engine::SQLite
+                            ? QStringLiteral("SELECT m.type = 'view', lower(m.name), p.name FROM sqlite_master m "
+                                             "JOIN pragma_table_info(m.name) p WHERE m.type IN ('table', 'view')")
+                            : QStringLiteral("SELECT c.relkind = 'v', lower(c.relname), a.attname FROM pg_attribute a "
+                                             "JOIN pg_class c ON c.oid = a.attrelid "
+                                             "WHERE c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = "
+                                             "current_schema()) AND c.relkind IN ('r', 'v', 'p') AND a.attnum > 0 "
+                                             "AND NOT a.attisdropped ORDER BY c.relname, a.attnum");
+    SqlQuery q(*this, sql);
+    q.exec();
+    Catalogue found;
+    while (q.next())
+        (q.value(0).toBool() ? found.views : found.tables)[q.value(1).toString()] << q.value(2).toString();
+    return found;
+}
+
 SqlQuery::SqlQuery(Database &db, const QString &sql) : m_db(db), m_sql(sql), m_query(db.handle())
 {
     m_query.setForwardOnly(true);

@@ -77,6 +77,14 @@ public:
 
     bool tableExists(const QString &table) const;
     QStringList columns(const QString &table) const;
+    // Every table and view of the database with its columns, read in one statement: names in
+    // lower case, tables apart from views.
+    struct Catalogue
+    {
+        QHash<QString, QStringList> tables;
+        QHash<QString, QStringList> views;
+    };
+    Catalogue catalogue();
 
     int transactionDepth() const { return m_depth; }
 

@@ -442,9 +442,7 @@ void create(Database &db)
 QStringList verify(Database &db)
 {
     QStringList problems;
-    QSqlDatabase h = db.handle();
-    QStringList present = h.tables(QSql::Tables);
-    const QStringList views = h.tables(QSql::Views);
+    const Database::Catalogue catalogue = db.catalogue();
     auto has = [](const QStringList &list, const QString &name) {
         for (const QString &s : list)
             if (s.compare(name, Qt::CaseInsensitive) == 0)
@@ -452,20 +450,20 @@ QStringList verify(Database &db)
         return false;
     };
     for (const TableDef &t : tables()) {
-        if (!has(present, t.name)) {
+        const auto found = catalogue.tables.constFind(t.name.toLower());
+        if (found == catalogue.tables.cend()) {
             problems << QStringLiteral("数据表 %1").arg(t.name);
             continue;
         }
-        const QStringList cols = db.columns(t.name);
         QStringList missing;
         for (const ColumnDef &c : t.columns)
-            if (!has(cols, c.name))
+            if (!has(*found, c.name))
                 missing << c.name;
         if (!missing.isEmpty())
             problems << QStringLiteral("数据表 %1 的列 %2").arg(t.name, missing.join(QStringLiteral("、")));
     }
     for (const QString &v : viewNames())
-        if (!has(views, v))
+        if (!catalogue.views.contains(v.toLower()))
             problems << QStringLiteral("查询 %1").arg(v);
     return problems;
 }

@@ -192,6 +192,29 @@ protected:
     }
 };
 
+// The program holds the check while the login window is being drawn; drawn, it lets it go, and
+// a 登录 pressed earlier lets it go too.
+TEST_F(LoginFileCheckTest, TheCheckBeginsOnceTheWindowIsDrawn)
+{
+    FileCheck check(m_test->target(), FileCheck::Start::WhenReleased);
+    ctx->setFileCheck(&check);
+    {
+        LoginWindow fresh(*ctx);
+        EXPECT_FALSE(check.isFinished());
+        fresh.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return check.isFinished(); }, 10000));
+    }
+    EXPECT_EQ(check.result(), QString());
+
+    FileCheck early(m_test->target(), FileCheck::Start::WhenReleased);
+    ctx->setFileCheck(&early);
+    typeTheRightPassword();
+    dlbtn->click();
+    ctx->setFileCheck(nullptr);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+}
+
 TEST_F(LoginFileCheckTest, ADamagedFileIsToldAndEndsTheProgramASoundOneLogsIn)
 {
     for (bool damaged : {false, true}) {

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -705,6 +706,42 @@ TEST_F(MainWindowStart, ThePanelsAreMadeBehindTheDrawnLoginWindow)
     auto *counter = other.findChild<QLabel *>(QStringLiteral("wzz"));
     ASSERT_TRUE(counter);
     EXPECT_EQ(counter->text(), QStringLiteral("0"));
+}
+
+// The program's start: the login window is drawn first, the main window comes behind it once it
+// is; quitting from the login closes the main window (making the day's copy); logging in leaves
+// the main window shown with the work after the login done.
+TEST_F(MainWindowStart, TheLoginIsDrawnFirstAndTheWindowComesBehindIt)
+{
+    const QString day = QDir(m_dir.path()).filePath(QStringLiteral("数据备份/20261214/mzbd.mdb"));
+    ctx->setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(7, 0)); });
+    {
+        MainWindow window(*ctx);
+        std::optional<bool> windowShownAtDrawing;
+        QObject::connect(window.findChild<LoginWindow *>(), &LoginWindow::drawn, &window,
+                         [&] { windowShownAtDrawing = window.isVisible(); });
+        onNextModal([&](QWidget *w) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5000));
+            w->findChild<QPushButton *>(QStringLiteral("BitBtn2"))->click();
+        });
+        EXPECT_FALSE(window.start());
+        EXPECT_EQ(windowShownAtDrawing, std::optional<bool>(false)) << "the login is drawn before the main window";
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(QFileInfo::exists(day)) << "quitting from the login makes the day's copy";
+    }
+    MainWindow window(*ctx);
+    bool behind = false;
+    onNextModal([&](QWidget *w) {
+        behind = QTest::qWaitFor([&] { return window.isVisible(); }, 5000) &&
+                 window.findChild<QToolBox *>(QStringLiteral("RzGroupBar1"));
+        w->findChild<QLineEdit *>(QStringLiteral("UID"))->setText(QStringLiteral("A"));
+        w->findChild<QPushButton *>(QStringLiteral("dlbtn"))->click();
+    });
+    EXPECT_TRUE(window.start());
+    EXPECT_TRUE(behind) << "the main window is shown behind the drawn login";
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("wzz"))->text(), QStringLiteral("0"));
+    EXPECT_TRUE(window.findChild<QLabel *>(QStringLiteral("whereLabel"))->text().startsWith(QStringLiteral("用户：A")));
 }
 
 TEST_F(MainWindowTest, FirstStepsHintUntilTheCompanyHasAName)

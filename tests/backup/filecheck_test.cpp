@@ -23,6 +23,29 @@ TEST_P(FileCheckTest, ASoundDatabaseIsSound)
     EXPECT_TRUE(check.isFinished());
 }
 
+// The program holds the check until its login window is drawn; asking for the result, or
+// leaving, never waits on a check that was not let go.
+TEST_P(FileCheckTest, AHeldCheckBeginsWhenReleasedOrAskedAndEndsWhenDropped)
+{
+    if (GetParam() == Engine::PostgreSQL)
+        GTEST_SKIP() << "nothing to hold on a server";
+    {
+        FileCheck held(m_test->target(), FileCheck::Start::WhenReleased);
+        QThread::msleep(200); // a small file is checked in a few milliseconds once let go
+        EXPECT_FALSE(held.isFinished());
+        held.release();
+        EXPECT_EQ(held.result(), QString());
+        EXPECT_TRUE(held.isFinished());
+    }
+    {
+        FileCheck held(m_test->target(), FileCheck::Start::WhenReleased);
+        EXPECT_EQ(held.result(), QString()) << "asking lets it go";
+    }
+    {
+        FileCheck held(m_test->target(), FileCheck::Start::WhenReleased); // dropped unreleased: no hang
+    }
+}
+
 INSTANTIATE_ENGINES(FileCheckTest);
 
 // A file whose check takes a while without taking long to make: millions of tiny rows on small
