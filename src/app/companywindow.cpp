@@ -75,14 +75,6 @@ const FieldDef kFields[] = {
     {"公司 QQ：", "公司QQ", "qq"},
 };
 
-QString imageFilter()
-{
-    QStringList patterns;
-    for (const QByteArray &format : QImageReader::supportedImageFormats())
-        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
-    return QStringLiteral("图片文件 (%1);;所有文件 (*)").arg(patterns.join(QLatin1Char(' ')));
-}
-
 // Common formats are kept as they are (a JPEG photo stays small); anything else becomes PNG so
 // that every reader of the column, the printouts included, can show it.
 QByteArray logoBytes(const QByteArray &fileBytes, const QImage &image)
@@ -236,7 +228,7 @@ bool CompanyWindow::saveRow()
 
 void CompanyWindow::addLogo()
 {
-    const QString file = m_ctx.ui().openFileName(this, QStringLiteral("加入图标"), imageFilter());
+    const QString file = m_ctx.ui().openFileName(this, QStringLiteral("加入图标"), UiServices::imageFilter());
     if (file.isEmpty())
         return;
     QFile in(file);

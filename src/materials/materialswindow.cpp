@@ -311,7 +311,7 @@ QString MaterialsWindow::remove()
 QString MaterialsWindow::loadPicture()
 {
     const QVariant id = page()->currentKey();
-    const QString path = m_ctx.ui().openFileName(this, str("选择商品图片"), {});
+    const QString path = m_ctx.ui().openFileName(this, str("选择商品图片"), UiServices::imageFilter());
     if (path.isEmpty())
         return {};
     QFile file(path);

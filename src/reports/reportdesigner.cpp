@@ -1091,8 +1091,7 @@ void ReportDesigner::nameEdited()
 void ReportDesigner::loadPicture()
 {
     const QString path =
-        m_ui.openFileName(this, QStringLiteral("载入图片"),
-                          QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif);;所有文件 (*)"));
+        m_ui.openFileName(this, QStringLiteral("载入图片"), UiServices::imageFilter());
     if (path.isEmpty())
         return;
     QFile file(path);

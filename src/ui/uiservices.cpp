@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -91,6 +92,14 @@ std::optional<QString> DialogUiServices::prompt(QWidget *parent, const QString &
     if (!ok)
         return std::nullopt;
     return value;
+}
+
+QString UiServices::imageFilter()
+{
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    return QStringLiteral("图片文件 (%1);;所有文件 (*)").arg(patterns.join(QLatin1Char(' ')));
 }
 
 QString DialogUiServices::openFileName(QWidget *parent, const QString &caption, const QString &filter)

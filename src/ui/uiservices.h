@@ -40,6 +40,8 @@ public:
                                           const QString &text = {}) = 0;
     // File and folder dialogs; an empty string when cancelled.
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &filter) = 0;
+    // The filter of an open dialog for pictures: every format this Qt can read, then all files.
+    static QString imageFilter();
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &fileName,
                                  const QString &filter) = 0;
     virtual QString existingDirectory(QWidget *parent, const QString &caption, const QString &start) = 0;

@@ -26,6 +26,7 @@ void ScriptedUi::clear()
     answers.clear();
     promptAnswers.clear();
     fileAnswers.clear();
+    openFilters.clear();
     openedDocuments.clear();
     startedPrograms.clear();
 }
@@ -61,8 +62,9 @@ std::optional<QString> ScriptedUi::prompt(QWidget *, const QString &caption, con
     return promptAnswers.dequeue();
 }
 
-QString ScriptedUi::openFileName(QWidget *, const QString &, const QString &)
+QString ScriptedUi::openFileName(QWidget *, const QString &, const QString &filter)
 {
+    openFilters << filter;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 

@@ -39,6 +39,7 @@ public:
     QQueue<std::optional<QString>> promptAnswers;
     QQueue<QString> fileAnswers;
     QStringList proposedFileNames; // what each save dialog offered
+    QStringList openFilters;       // the file types each open dialog offered
     QList<QUrl> openedDocuments;
     QList<QString> startedPrograms;
     bool documentsOpen = true;
