@@ -130,7 +130,10 @@ void DataGrid::setWidthsKey(const QString &key)
 void DataGrid::rememberWidth(int column, int width)
 {
     // Only what the user drags: the grid's own fitting sets widths with m_sizing up.
-    if (m_sizing || m_widthsKey.isEmpty() || column < 0 || column >= m_model->columns().size() || width <= 0)
+    if (m_sizing || column < 0 || column >= m_model->columns().size() || width <= 0)
+        return;
+    m_userSized.insert(m_model->columns().at(column).field);
+    if (m_widthsKey.isEmpty())
         return;
     QVariantMap widths = m_ui.setting(widthsSettingKey()).toMap();
     widths.insert(m_model->columns().at(column).field, width);
@@ -242,6 +245,26 @@ void DataGrid::applyColumnLayout(bool sizes)
         widenForFooters();
 }
 
+void DataGrid::growToNewRows()
+{
+    // Columns fitted to a few rows grow (never shrink) to the rows that came since, up to a
+    // page: an import or a new row with a longer name is not cut off. Widths declared by the
+    // window, kept from an earlier run or dragged by the user stay as they are.
+    QScopedValueRollback sizing(m_sizing, true);
+    const QVariantMap kept = m_widthsKey.isEmpty() ? QVariantMap() : m_ui.setting(widthsSettingKey()).toMap();
+    const QList<GridColumn> &columns = m_model->columns();
+    for (int c = 0; c < columns.size(); ++c) {
+        const GridColumn &column = columns.at(c);
+        if (m_view->isColumnHidden(c) || column.width > 0 || m_userSized.contains(column.field) ||
+            kept.value(column.field).toInt() > 0)
+            continue;
+        const int needed = contentWidth(c);
+        if (m_view->columnWidth(c) < needed)
+            m_view->setColumnWidth(c, needed);
+    }
+    m_sizedRows = qMin(rowCount(), kSizingRows);
+}
+
 void DataGrid::widenForFooters()
 {
     QScopedValueRollback sizing(m_sizing, true);
@@ -298,6 +321,9 @@ void DataGrid::placeCursor(int row, int column)
     if (fit) {
         m_sizedFields = fields;
         m_sizedWithoutRows = rowCount() == 0;
+        m_sizedRows = qMin(rowCount(), kSizingRows);
+    } else if (m_sizedRows < kSizingRows && rowCount() > m_sizedRows) {
+        growToNewRows();
     }
     updateEditMode();
     {

@@ -272,7 +272,7 @@ TEST_F(DataGridTest, AColumnGrowsWhenItsSumNoLongerFits)
     EXPECT_GT(view()->columnWidth(1), narrow);
 }
 
-TEST_F(DataGridTest, ColumnsFittedToNoRowsFitTheFirstRowsThatComeButKeepTheUsersWidths)
+TEST_F(DataGridTest, ColumnsFittedToFewRowsGrowToTheRowsThatComeButKeepTheUsersWidths)
 {
     grid->setColumns({textFooter("客户名称", "合计")});
     const QString select = QStringLiteral("SELECT 编号, 客户名称 FROM ywsk");
@@ -285,8 +285,18 @@ TEST_F(DataGridTest, ColumnsFittedToNoRowsFitTheFirstRowsThatComeButKeepTheUsers
     EXPECT_GE(view()->columnWidth(0), view()->fontMetrics().horizontalAdvance(longName));
     EXPECT_GT(view()->columnWidth(0), empty);
 
+    // More rows than it was fitted to (an import, another workstation's new row): it grows, and
+    // a shorter name never makes it narrower.
+    const int one = view()->columnWidth(0);
+    const QString longer = QStringLiteral("金鼎装饰工程有限公司城南分公司第二门市部");
+    addReceipt(longer, 2);
+    addReceipt(QStringLiteral("东方"), 3);
+    ASSERT_TRUE(grid->refresh());
+    EXPECT_GE(view()->columnWidth(0), view()->fontMetrics().horizontalAdvance(longer));
+    EXPECT_GT(view()->columnWidth(0), one);
+
     view()->setColumnWidth(0, 60);
-    addReceipt(longName + longName, 2);
+    addReceipt(longName + longName, 4);
     ASSERT_TRUE(grid->refresh());
     EXPECT_EQ(view()->columnWidth(0), 60) << "a width the user set stays";
 }
