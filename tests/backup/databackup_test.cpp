@@ -132,7 +132,9 @@ TEST_P(DataBackupTest, CopyTakenWhileAnotherConnectionSavesOrdersHoldsEveryOrder
     writer.finish();
     ASSERT_EQ(writer.error, QString());
     ASSERT_GT(during, 0) << "no order was saved while the copy was taken";
-    EXPECT_GT(reports, 1);
+    // SQLite's copy reports every step of pages; pg_dump is asked at its start and then every
+    // 100 ms, and a small database is dumped sooner than that on a fast machine.
+    EXPECT_GT(reports, GetParam() == Engine::SQLite ? 1 : 0);
     EXPECT_EQ(QFileInfo(file).fileName(), DataBackup::fileName(db()));
 
     OpenedCopy copy;
