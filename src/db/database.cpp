@@ -211,20 +211,27 @@ void Database::prepare(Database &db, PageCheck pages)
     const ConnectionSpec &target = db.target();
     if (target.engine == Engine::SQLite && pages == PageCheck::Now)
         quickCheck(db);
+    // One reading of the catalogue tells whether this is a database of ours and checks its
+    // tables; it is read again only after an upgrade.
+    Catalogue catalogue = db.catalogue();
     auto check = [&] {
-        const QStringList problems = Schema::verify(db);
+        const QStringList problems = Schema::verify(catalogue);
         if (!problems.isEmpty())
             throw DbError(QStringLiteral("数据库 %1 不完整，缺少：\n%2").arg(target.describe(), problems.join(QLatin1Char('\n'))));
     };
     // Only a database of ours (one with a version row) is ever upgraded; the full check runs
     // against the upgraded schema.
-    if (!db.tableExists(QStringLiteral("schema_info")))
+    const bool ours = catalogue.tables.contains(QStringLiteral("schema_info"));
+    if (!ours)
         check();
-    else if (target.engine == Engine::SQLite && pages == PageCheck::Later &&
-             Schema::storedVersion(db) < Schema::currentVersion())
+    const int stored = ours ? Schema::storedVersion(db) : 0;
+    if (!ours || stored != Schema::currentVersion()) {
         // An upgrade writes into the file: its pages are checked before, not after.
-        quickCheck(db);
-    Schema::upgrade(db);
+        if (ours && target.engine == Engine::SQLite && pages == PageCheck::Later && stored < Schema::currentVersion())
+            quickCheck(db);
+        Schema::upgrade(db);
+        catalogue = db.catalogue();
+    }
     check();
     db.findTextIndexes();
     if (target.engine == Engine::SQLite) {

@@ -441,8 +441,12 @@ void create(Database &db)
 
 QStringList verify(Database &db)
 {
+    return verify(db.catalogue());
+}
+
+QStringList verify(const Database::Catalogue &catalogue)
+{
     QStringList problems;
-    const Database::Catalogue catalogue = db.catalogue();
     auto has = [](const QStringList &list, const QString &name) {
         for (const QString &s : list)
             if (s.compare(name, Qt::CaseInsensitive) == 0)

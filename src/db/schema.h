@@ -1,10 +1,10 @@
 #pragma once
 
+#include "db/database.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-class Database;
 
 enum class ColumnType
 {
@@ -71,6 +71,8 @@ bool leadsIndex(const QString &table, const QString &column);
 void create(Database &db);
 // Names what an existing database lacks (tables, columns, views); empty when complete.
 QStringList verify(Database &db);
+// The same, against a reading of the catalogue the caller has already made.
+QStringList verify(const Database::Catalogue &catalogue);
 // Brings a database of an older schema version up to date, in one transaction.
 void upgrade(Database &db);
 int storedVersion(Database &db);
