@@ -16,6 +16,23 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// A label's size in pixels (0 keeps the window's), weight and colour.
+void setLook(QLabel *label, int pixels, bool bold, const QColor &color)
+{
+    QFont font = label->font();
+    if (pixels > 0)
+        font.setPixelSize(pixels);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+} // namespace
+
 LoginWindow::LoginWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("LoginWindow"));
@@ -24,22 +41,26 @@ LoginWindow::LoginWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
 
+    // Fonts and palettes, not style sheets: the first style sheet of a process costs more than
+    // the rest of this window takes to show.
     auto *brand = new QLabel(QStringLiteral("D2012"));
-    brand->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold; color: #1d4f91;"));
+    setLook(brand, 28, true, QColor(0x1d, 0x4f, 0x91));
     auto *edition = new QLabel(QStringLiteral("专业版"));
-    edition->setStyleSheet(QStringLiteral("font-size: 16px; color: #1d4f91;"));
+    setLook(edition, 16, false, QColor(0x1d, 0x4f, 0x91));
 
     m_uid = new QLineEdit;
     m_uid->setObjectName(QStringLiteral("UID"));
     m_suid = new QToolButton;
     m_suid->setObjectName(QStringLiteral("SUID"));
-    m_suid->setArrowType(Qt::DownArrow);
     m_suid->setAccessibleName(QStringLiteral("选择用户"));
     m_suid->setFocusPolicy(Qt::NoFocus);
+    m_suid->setArrowType(Qt::DownArrow);
+    // The list drops under the button when it is clicked; a menu set on the button would add
+    // an arrow of its own beside the button's.
     m_userMenu = new QMenu(m_suid);
-    m_suid->setMenu(m_userMenu);
-    m_suid->setPopupMode(QToolButton::InstantPopup);
-    m_suid->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    connect(m_suid, &QToolButton::clicked, m_userMenu,
+            [this] { m_userMenu->popup(m_suid->mapToGlobal(QPoint(m_suid->width() - m_userMenu->sizeHint().width(),
+                                                                    m_suid->height()))); });
 
     m_upass = new QLineEdit;
     m_upass->setObjectName(QStringLiteral("upass"));
@@ -85,7 +106,7 @@ LoginWindow::LoginWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     m_firstSteps = new QLabel(QStringLiteral("第一次使用：以 A 登录（A 是管理员），请先在“用户管理”中为 A 设置密码。"));
     m_firstSteps->setObjectName(QStringLiteral("firstSteps"));
     m_firstSteps->setWordWrap(true);
-    m_firstSteps->setStyleSheet(QStringLiteral("color: #b00000"));
+    setLook(m_firstSteps, 0, false, QColor(0xb0, 0, 0));
     m_firstSteps->hide();
 
     auto *outer = new QVBoxLayout(this);

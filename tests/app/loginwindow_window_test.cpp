@@ -38,7 +38,7 @@ protected:
     void choose(const QString &name)
     {
         auto *suid = form->findChild<QToolButton *>(QStringLiteral("SUID"));
-        for (QAction *a : suid->menu()->actions())
+        for (QAction *a : suid->findChild<QMenu *>()->actions())
             if (a->text() == name)
                 a->trigger();
     }
@@ -52,9 +52,13 @@ TEST_F(LoginWindowTest, ChoosingAWithEmptyPasswordLogsIn)
 {
     auto *suid = form->findChild<QToolButton *>(QStringLiteral("SUID"));
     QStringList names;
-    for (QAction *a : suid->menu()->actions())
+    for (QAction *a : suid->findChild<QMenu *>()->actions())
         names << a->text();
     EXPECT_EQ(names, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    QTest::mouseClick(suid, Qt::LeftButton);
+    auto *list = suid->findChild<QMenu *>();
+    EXPECT_TRUE(list->isVisible()) << "the button drops the list of users";
+    list->hide();
 
     choose(QStringLiteral("B"));
     EXPECT_EQ(uid->text(), QStringLiteral("B"));
