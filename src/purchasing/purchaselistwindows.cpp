@@ -156,6 +156,8 @@ QString PurchaseStatementWindow::print()
     if (!LoadStoredFormat(db, report, str("jhdzd")))
         return {};
     fillCompanyObjects(report, m_ctx.company());
+    // A PDF is offered as the statement of the day, not under the stored format's short name.
+    report.setFileTitle(str("物料采购对账单 %1").arg(m_ctx.today().toString(str("yyyy-MM-dd"))));
     ShowReport(report, this, m_ctx.ui());
     return {};
 }

@@ -102,6 +102,8 @@ TEST_F(BarcodeLabelsWindowTest, TheCountSaysHowManySlotsPrintAndWrongCountsAreTo
         const ReportDataset *data = shown.first()->data().dataset(u("tmbdst"));
         ASSERT_TRUE(data);
         EXPECT_EQ(data->value(0, u("名称")).toString(), u("铝板"));
+        EXPECT_EQ(shown.first()->fileTitle(), u("条码 铝板 ") + ctx->today().toString(u("yyyy-MM-dd")))
+            << "a PDF is offered under the material's name";
     }
 }
 

@@ -107,9 +107,11 @@ TEST_F(PurchaseListWindowsTest, TheStatementPrintsThroughItsFormatAndExports)
     EXPECT_DOUBLE_EQ(page->list()->footerValue(u("数量")).toDouble(), 4);
 
     QStringList printed;
+    QString fileTitle;
     auto print = [&] {
         printed.clear();
         ScopedShowReportHandler handler([&](Report &report) {
+            fileTitle = report.fileTitle();
             const ReportDataset *rows = report.data().dataset(u("jhbdst"));
             ASSERT_TRUE(rows);
             for (int r = 0; r < rows->rowCount(); ++r)
@@ -119,6 +121,7 @@ TEST_F(PurchaseListWindowsTest, TheStatementPrintsThroughItsFormatAndExports)
     };
     print();
     EXPECT_EQ(printed, (QStringList{u("JH2026120002"), u("JH2026120001")}));
+    EXPECT_EQ(fileTitle, u("物料采购对账单 ") + ctx->today().toString(u("yyyy-MM-dd")));
 
     press(*w, "BitBtn3");
     ASSERT_EQ(ui.openedDocuments.size(), 1);
