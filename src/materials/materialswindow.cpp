@@ -7,9 +7,7 @@
 #include "materials/materialstore.h"
 #include "materials/pinyin.h"
 #include "ui/datagrid.h"
-#include "ui/filterpanel.h"
 #include "ui/listpage.h"
-#include "ui/smartsearch.h"
 #include "ui/uiservices.h"
 
 #include <QApplication>
@@ -225,16 +223,8 @@ void MaterialsWindow::quickAdd()
         if (id.isNull()) {
             m_ctx.ui().message(this, str("已存在此商品!"), kInfo, MessageIcon::Information);
         } else {
-            page()->refresh(id);
-            // A find in force may hide the new material: it is cleared, so the scan is seen.
-            if (page()->currentKey() != id) {
-                if (auto *find = page()->filters()->control<SmartSearch>(QStringLiteral("locedit"))) {
-                    const QSignalBlocker quiet(find);
-                    find->clear();
-                }
-                page()->runSearch(0);
-                page()->refresh(id);
-            }
+            // Seen even where a find in force would hide it.
+            page()->showRow(id);
             emit materialsChanged();
         }
     }

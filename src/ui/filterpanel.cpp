@@ -6,10 +6,11 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QRadioButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 FilterPanel::FilterPanel(int columns, QWidget *parent)
@@ -185,6 +186,15 @@ void FilterPanel::setPastValues(const QList<QStringList> &values)
     for (int i = 0; i < filters.size() && i < values.size(); ++i)
         if (auto *box = control<PickBox>(filters.at(i).name))
             box->setValues(values.at(i));
+}
+
+void FilterPanel::clearTexts()
+{
+    for (QWidget *control : std::as_const(m_controls))
+        if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+            const QSignalBlocker quiet(edit);
+            edit->clear();
+        }
 }
 
 void FilterPanel::setPickerDates(const QDate &from, const QDate &to)

@@ -39,6 +39,9 @@ public:
     void setPastValues(const QList<QStringList> &values);
     // The days the date boxes' calendars open on while the boxes are empty.
     void setPickerDates(const QDate &from, const QDate &to);
+    // Empties every text box (finds, dates, pick boxes) without a change being told; tick
+    // boxes and choices, which set a mode rather than find, stay.
+    void clearTexts();
 
 signals:
     void changed(const QString &lastChanged);

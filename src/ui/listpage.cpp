@@ -254,6 +254,16 @@ bool ListPage::refresh(const QVariant &onKey)
     return ok;
 }
 
+bool ListPage::showRow(const QVariant &key)
+{
+    const bool ok = refresh(key);
+    if (!ok || key.isNull() || currentKey() == key)
+        return ok;
+    m_filters->clearTexts();
+    runSearch(0);
+    return refresh(key);
+}
+
 QVariant ListPage::currentKey() const
 {
     const int row = m_list->currentRow();

@@ -121,6 +121,9 @@ public:
     // Reads the list again on the same row, or on the row of `onKey` where one is given and
     // listed.
     bool refresh(const QVariant &onKey = {});
+    // Reads the list again on the row of `key` (a row just made); where the finds in force hide
+    // it, they are emptied and the first search runs, so the row is seen and current.
+    bool showRow(const QVariant &key);
     // The statement listed now.
     const ListStatement &statement() const { return m_statement; }
 

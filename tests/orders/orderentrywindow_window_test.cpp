@@ -10,6 +10,7 @@
 #include "reports/storedformats.h"
 #include "support/builders.h"
 #include "support/guitest.h"
+#include "ui/smartsearch.h"
 #include "support/modal.h"
 #include "ui/datagrid.h"
 #include "ui/datebox.h"
@@ -843,6 +844,16 @@ TEST_F(OrderIntakeWindow, CopyingAnOrderTwiceGivesConsecutiveEditableOrders)
     EXPECT_EQ(form->orderNumberBox()->text().toLongLong(), first.toLongLong() + 2);
     EXPECT_EQ(records->orderGrid()->rowCount(), 3);
     EXPECT_EQ(records->currentOrderNumber(), numbers[1]) << "the list shows the newest copy";
+
+    // Found first by its number, as a user finds the order to copy: the find would hide the
+    // copy, so it is emptied and the copy is shown and current.
+    records->smartSearch()->setText(QStringLiteral("2026020001"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return records->orderGrid()->rowCount() == 1; }));
+    ui.answers.enqueue(true);
+    emit records->copyRequested(QStringLiteral("2026020001"));
+    EXPECT_EQ(records->currentOrderNumber().toLongLong(), first.toLongLong() + 2);
+    EXPECT_TRUE(records->smartSearch()->text().isEmpty());
+    EXPECT_EQ(records->orderGrid()->rowCount(), 4);
 }
 
 } // namespace
