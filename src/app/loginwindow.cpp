@@ -58,9 +58,10 @@ LoginWindow::LoginWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     // The list drops under the button when it is clicked; a menu set on the button would add
     // an arrow of its own beside the button's.
     m_userMenu = new QMenu(m_suid);
-    connect(m_suid, &QToolButton::clicked, m_userMenu,
-            [this] { m_userMenu->popup(m_suid->mapToGlobal(QPoint(m_suid->width() - m_userMenu->sizeHint().width(),
-                                                                    m_suid->height()))); });
+    connect(m_suid, &QToolButton::clicked, m_userMenu, [this] {
+        m_userMenu->popup(
+            m_suid->mapToGlobal(QPoint(m_suid->width() - m_userMenu->sizeHint().width(), m_suid->height())));
+    });
 
     m_upass = new QLineEdit;
     m_upass->setObjectName(QStringLiteral("upass"));

@@ -227,7 +227,8 @@ void Database::prepare(Database &db, PageCheck pages)
     const int stored = ours ? Schema::storedVersion(db) : 0;
     if (!ours || stored != Schema::currentVersion()) {
         // An upgrade writes into the file: its pages are checked before, not after.
-        if (ours && target.engine == Engine::SQLite && pages == PageCheck::Later && stored < Schema::currentVersion())
+        if (ours && target.engine == Engine::SQLite && pages == PageCheck::Later &&
+            stored < Schema::currentVersion())
             quickCheck(db);
         Schema::upgrade(db);
         catalogue = db.catalogue();

@@ -134,8 +134,9 @@ void BarcodeLabelsWindow::print()
     }
     // A PDF of the sheet is offered under the material's name, not the layout file's.
     const QString name = m_material.value(str("名称")).toString().trimmed();
-    report.setFileTitle(str("条码 %1 %2").arg(name.isEmpty() ? m_material.value(str("商品编号")).toString() : name,
-                                              m_ctx.today().toString(str("yyyy-MM-dd"))));
+    report.setFileTitle(str("条码 %1 %2")
+                            .arg(name.isEmpty() ? m_material.value(str("商品编号")).toString() : name,
+                                 m_ctx.today().toString(str("yyyy-MM-dd"))));
     ShowReport(report, this, m_ctx.ui());
 }
 

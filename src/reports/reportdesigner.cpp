@@ -1090,8 +1090,7 @@ void ReportDesigner::nameEdited()
 
 void ReportDesigner::loadPicture()
 {
-    const QString path =
-        m_ui.openFileName(this, QStringLiteral("载入图片"), UiServices::imageFilter());
+    const QString path = m_ui.openFileName(this, QStringLiteral("载入图片"), UiServices::imageFilter());
     if (path.isEmpty())
         return;
     QFile file(path);

@@ -221,8 +221,8 @@ private:
     bool m_loadErrorQueued = false;
     QStringList m_sizedFields;
     bool m_sizedWithoutRows = false;
-    int m_sizedRows = 0;          // the rows the columns were last fitted to, up to a page
-    QSet<QString> m_userSized;    // columns the user dragged in this run
+    int m_sizedRows = 0;       // the rows the columns were last fitted to, up to a page
+    QSet<QString> m_userSized; // columns the user dragged in this run
     bool m_sizing = false;
     QString m_widthsKey;
     QLabel *m_emptyHint = nullptr;

@@ -149,7 +149,8 @@ void GridModel::reload(bool deferTotals)
         throw;
     }
     endResetModel();
-    computeSums();    if (m_table && m_tickReader)
+    computeSums();
+    if (m_table && m_tickReader)
         readOverlayTicks();
 }
 

@@ -188,8 +188,8 @@ TEST_F(MaterialsWindowTest, APictureIsLoadedShownAndRemovedAndANonPictureRefused
     ui.fileAnswers.enqueue(png);
     press("pictureButton");
     ASSERT_FALSE(ui.openFilters.isEmpty());
-    EXPECT_TRUE(ui.openFilters.last().startsWith(u("图片文件 (")) && ui.openFilters.last().contains(u("*.png")) &&
-                ui.openFilters.last().contains(u("*.jpg")))
+    EXPECT_TRUE(ui.openFilters.last().startsWith(u("图片文件 (")) &&
+                ui.openFilters.last().contains(u("*.png")) && ui.openFilters.last().contains(u("*.jpg")))
         << "the dialog offers pictures first: " << ui.openFilters.last().toStdString();
     QImage back;
     ASSERT_TRUE(back.loadFromData(stored(sheet, "商品图标").toByteArray()));

@@ -10,11 +10,11 @@
 #include "reports/storedformats.h"
 #include "support/builders.h"
 #include "support/guitest.h"
-#include "ui/smartsearch.h"
 #include "support/modal.h"
 #include "ui/datagrid.h"
 #include "ui/datebox.h"
 #include "ui/pickbox.h"
+#include "ui/smartsearch.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
