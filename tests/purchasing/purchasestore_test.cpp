@@ -4,6 +4,8 @@
 #include "support/testdb.h"
 
 #include <cmath>
+#include <latch>
+#include <thread>
 
 namespace {
 
@@ -126,6 +128,32 @@ TEST_P(PurchaseStoreTest, PostingAddsEveryLineToStockOnceAndMakesUnknownMaterial
     EXPECT_EQ(store().post(empty), QString());
     EXPECT_EQ(state(empty), u("已过账"));
     EXPECT_EQ(tableSnapshot(db(), {u("sp")}), materials);
+}
+
+// Two workstations pressing 过账 on one document at the same moment: one posts, the other is
+// told, and the stock rises once.
+TEST_P(PurchaseStoreTest, TwoWorkstationsPostingAtOnceAddTheStockOnce)
+{
+    const QString number = document();
+    line(number, "A001", 2.5);
+    line(number, "B002", 4);
+    const ConnectionSpec target = m_test->target();
+    std::latch ready(2);
+    QString answers[2];
+    auto workstation = [&](int i) {
+        std::unique_ptr<Database> own = Database::open(target);
+        ready.arrive_and_wait();
+        answers[i] = PurchaseStore(*own, [] { return kToday; }).post(number);
+    };
+    std::thread first(workstation, 0), second(workstation, 1);
+    first.join();
+    second.join();
+    QStringList told{answers[0], answers[1]};
+    told.sort();
+    EXPECT_EQ(told, (QStringList{QString(), u("此进货单已经过账,不能再过账!")}));
+    EXPECT_EQ(stock("A001").toDouble(), 12.5);
+    EXPECT_EQ(stock("B002").toDouble(), 4);
+    EXPECT_EQ(state(number), u("已过账"));
 }
 
 TEST_P(PurchaseStoreTest, ANegativeCorrectionBringsTheStockBackExactly)
