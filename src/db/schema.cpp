@@ -175,6 +175,25 @@ const IndexDef kIndexes[] = {
     {"shd", "客户名称, 总金额, 已收金额, 状态", false},
 };
 
+// The order book's columns a click on a column title sorts by. The grid puts empty values first
+// going up, as SQLite does by nature; PostgreSQL puts them last unless an index is made the
+// other way, so there each gets an index in the grid's order (read backwards for the way down).
+// On SQLite the indexes above serve, and the money column gets one of its own.
+const char *const kOrderSortColumns[] = {"送货单号", "日期", "客户名称", "状态", "总金额"};
+
+void createOrderSortIndexes(Database &db)
+{
+    const bool pg = db.engine() == Engine::PostgreSQL;
+    for (int i = 0; i < int(std::size(kOrderSortColumns)); ++i) {
+        const QString column = QString::fromUtf8(kOrderSortColumns[i]);
+        if (!pg && Schema::leadsIndex(QStringLiteral("shd"), column))
+            continue;
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_shd_sort_%1 ON shd (%2%3)")
+                    .arg(i + 1)
+                    .arg(column, pg ? QStringLiteral(" NULLS FIRST") : QString()));
+    }
+}
+
 // The columns the smart searches of the order records and of production look in.
 const QList<TextIndexDef> kTextIndexes = {
     {QStringLiteral("shd"), QStringLiteral("psid"),
@@ -378,7 +397,7 @@ namespace Schema {
 
 int currentVersion()
 {
-    return 4;
+    return 5;
 }
 
 const QList<TextIndexDef> &textIndexes()
@@ -436,6 +455,7 @@ void create(Database &db)
         db.exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(v.name, v.sql));
     for (const TextIndexDef &ix : kTextIndexes)
         createTextIndex(db, ix);
+    createOrderSortIndexes(db);
     insertInitialRows(db);
 }
 
@@ -506,6 +526,8 @@ void upgrade(Database &db)
     if (stored < 4)
         for (const TextIndexDef &ix : kTextIndexes)
             createTextIndex(db, ix);
+    if (stored < 5)
+        createOrderSortIndexes(db);
     db.exec(QStringLiteral("UPDATE schema_info SET version = :v"), {{QStringLiteral("v"), currentVersion()}});
     t.commit();
 }

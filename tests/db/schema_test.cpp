@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QUuid>
 
@@ -260,6 +261,42 @@ TEST_P(SchemaTest, AnOlderDatabaseGetsTheTextIndexOverItsRowsWhenOpened)
     const ListStatement s = orderRecordsQuery().statement(upgraded->dialect(), {{QStringLiteral("smartSearch"), QStringLiteral("灯箱s")}});
     EXPECT_EQ(s.select.contains(QStringLiteral("MATCH")), GetParam() == Engine::SQLite);
     EXPECT_EQ(upgraded->scalar(s.countSql(), s.params).toInt(), 1) << "rows stored before the upgrade are in the index";
+}
+
+// A click on a column title of the order book reads its first page through an index on either
+// engine, both ways, empty values first going up: no statement sorts the whole book.
+TEST_P(SchemaTest, TheOrderBookSortsByAColumnTitleThroughAnIndex)
+{
+    const bool pg = GetParam() == Engine::PostgreSQL;
+    // A few rows make any plan cheap: scanning the table whole is ruled out, sorting is not.
+    if (pg)
+        db().exec(QStringLiteral("SET enable_seqscan = off"));
+    const ListStatement s = orderRecordsQuery().statement(db().dialect(), {});
+    for (const char *name : {"送货单号", "日期", "客户名称", "状态", "总金额"}) {
+        const QString column = QString::fromUtf8(name);
+        for (const bool up : {true, false}) {
+            QString order = QStringLiteral("t.%1 %2").arg(column, up ? QStringLiteral("ASC NULLS FIRST")
+                                                                     : QStringLiteral("DESC NULLS LAST"));
+            if (column != QStringLiteral("送货单号"))
+                order += up ? QStringLiteral(", t.送货单号") : QStringLiteral(", t.送货单号 DESC");
+            const QString sql =
+                QStringLiteral("SELECT * FROM (%1) AS t ORDER BY %2 LIMIT 256").arg(s.select, order);
+            SqlQuery q(db(), (pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql);
+            q.bind(s.params).exec();
+            QStringList plan;
+            while (q.next())
+                plan << q.value(pg ? 0 : 3).toString();
+            static const QRegularExpression wholeSort(QStringLiteral("^\\s*(->\\s+)?Sort\\s+\\("));
+            for (const QString &step : plan) {
+                EXPECT_NE(step.toStdString(), "USE TEMP B-TREE FOR ORDER BY")
+                    << name << (up ? " up" : " down") << ": " << plan.join(QLatin1Char('\n')).toStdString();
+                EXPECT_FALSE(wholeSort.match(step).hasMatch())
+                    << name << (up ? " up" : " down") << ": " << plan.join(QLatin1Char('\n')).toStdString();
+            }
+        }
+    }
+    if (pg)
+        db().exec(QStringLiteral("RESET enable_seqscan"));
 }
 
 INSTANTIATE_ENGINES(SchemaTest);
