@@ -54,13 +54,13 @@ const ConnectionSpec &largeFile()
 {
     static QTemporaryDir dir;
     static const ConnectionSpec target = [] {
-        const ConnectionSpec spec = ConnectionSpec::sqlite(dir.path());
-        SqliteFile file(spec.sqliteFile, SqliteFile::Mode::Create);
+        const ConnectionSpec made = ConnectionSpec::sqlite(dir.path());
+        SqliteFile file(made.sqliteFile, SqliteFile::Mode::Create);
         file.exec("PRAGMA page_size = 512; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
                   "CREATE TABLE t (a INTEGER PRIMARY KEY, b INTEGER);"
                   "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 4000000) "
                   "INSERT INTO t (b) SELECT x FROM n");
-        return spec;
+        return made;
     }();
     return target;
 }
