@@ -219,16 +219,14 @@ void Database::prepare(Database &db, PageCheck pages)
         if (!problems.isEmpty())
             throw DbError(QStringLiteral("数据库 %1 不完整，缺少：\n%2").arg(target.describe(), problems.join(QLatin1Char('\n'))));
     };
-    // Only a database of ours (one with a version row) is ever upgraded; the full check runs
-    // against the upgraded schema.
-    const bool ours = catalogue.tables.contains(QStringLiteral("schema_info"));
-    if (!ours)
+    // Only a database of ours is ever upgraded: one without the version table is refused here,
+    // with what it lacks. The full check runs against the upgraded schema.
+    if (!catalogue.tables.contains(QStringLiteral("schema_info")))
         check();
-    const int stored = ours ? Schema::storedVersion(db) : 0;
-    if (!ours || stored != Schema::currentVersion()) {
+    const int stored = Schema::storedVersion(db);
+    if (stored != Schema::currentVersion()) {
         // An upgrade writes into the file: its pages are checked before, not after.
-        if (ours && target.engine == Engine::SQLite && pages == PageCheck::Later &&
-            stored < Schema::currentVersion())
+        if (target.engine == Engine::SQLite && pages == PageCheck::Later && stored < Schema::currentVersion())
             quickCheck(db);
         Schema::upgrade(db);
         catalogue = db.catalogue();

@@ -659,11 +659,11 @@ void OrderEntryWindow::copyRecordedOrder(const QString &orderNumber)
     const bool ok = m_ctx.attempt(
         this, [&] { copied = OrderStore(m_ctx.db()).copy(*m_numbering, m_number->text(), orderNumber); });
     proposeNumber();
-    // The list shows the copy, to be changed next, also where a find in force would hide it.
-    if (ok && copied)
-        m_records->showRow(*copied);
-    else
+    if (!ok || !copied) {
         m_records->rerun();
-    if (ok && copied)
-        m_ctx.ui().message(this, QStringLiteral("业务单已复制"), QStringLiteral("信息"));
+        return;
+    }
+    // The list shows the copy, to be changed next, also where a find in force would hide it.
+    m_records->showRow(*copied);
+    m_ctx.ui().message(this, QStringLiteral("业务单已复制"), QStringLiteral("信息"));
 }
