@@ -1,6 +1,7 @@
 #include "app/userstore.h"
 
 #include "app/passwords.h"
+#include "app/rights.h"
 #include "db/database.h"
 
 namespace {
@@ -47,40 +48,80 @@ std::optional<UserRecord> UserStore::byId(int id)
 
 QString UserStore::rightOf(int id)
 {
-    return m_db.scalar(QStringLiteral("SELECT 权限 FROM usertable WHERE rid = :id"), {{QStringLiteral("id"), id}})
+    return m_db
+        .scalar(QStringLiteral("SELECT 权限 FROM usertable WHERE rid = :id"), {{QStringLiteral("id"), id}})
         .toString();
 }
 
-int UserStore::save(const UserRecord &user, const std::optional<QString> &password)
+UserRecord UserStore::save(int actorId, const UserRecord &loaded, const UserRecord &edited,
+                           const std::optional<QString> &password)
 {
-    QVariantMap params{{QStringLiteral("n"), user.name},
-                       {QStringLiteral("j"), user.job},
-                       {QStringLiteral("r"), user.right}};
     const QVariant noPassword{QMetaType(QMetaType::QString)};
     // Hashed before the transaction: the hash takes a while and the lock need not wait for it.
+    std::optional<QVariant> storedPassword;
     if (password) {
         const QString typed = password->trimmed();
-        params.insert(QStringLiteral("p"), typed.isEmpty() ? noPassword : QVariant(hashPassword(typed)));
+        storedPassword = typed.isEmpty() ? noPassword : QVariant(hashPassword(typed));
     }
     Transaction tx(m_db);
-    refuseTakenName(user);
-    int id = user.id;
+    UserRecord named = edited;
+    named.id = loaded.id;
+    refuseTakenName(named);
+    // Read now, under the lock refuseTakenName took: a right taken away a moment ago counts.
+    const bool manager = !checkRight(Guarded::OpenUsers, rightOf(actorId));
+    int id = loaded.id;
     if (id == 0) {
-        params.insert(QStringLiteral("p"), params.value(QStringLiteral("p"), noPassword));
-        params.insert(QStringLiteral("f"), false);
-        id = m_db
-                 .scalar(QStringLiteral("INSERT INTO usertable (用户, 职务, 权限, 密码, 提示) VALUES (:n, :j, :r, :p, :f) "
-                                        "RETURNING rid"),
-                         params)
+        if (!manager)
+            throw UserSaveRefused(QStringLiteral("您没有权限增加用户！"));
+        id = m_db.scalar(
+                     QStringLiteral(
+                         "INSERT INTO usertable (用户, 职务, 权限, 密码, 提示) VALUES (:n, :j, :r, :p, :f) "
+                         "RETURNING rid"),
+                     {{QStringLiteral("n"), edited.name},
+                      {QStringLiteral("j"), edited.job},
+                      {QStringLiteral("r"), edited.right},
+                      {QStringLiteral("p"), storedPassword.value_or(noPassword)},
+                      {QStringLiteral("f"), false}})
                  .toInt();
     } else {
-        params.insert(QStringLiteral("id"), id);
-        const QString setPassword = password ? QStringLiteral(", 密码 = :p") : QString();
-        m_db.exec(QStringLiteral("UPDATE usertable SET 用户 = :n, 职务 = :j, 权限 = :r%1 WHERE rid = :id").arg(setPassword),
-                  params);
+        if (!manager && id != actorId)
+            throw UserSaveRefused(QStringLiteral("您没有权限修改其他用户的资料！"));
+        QStringList sets;
+        QStringList stillAsLoaded{QStringLiteral("rid = :id")};
+        QVariantMap params{{QStringLiteral("id"), id}};
+        // Column names are the program's own; the values are bound.
+        const auto change = [&](const QString &column, const QString &key, const QString &was,
+                                const QString &now) {
+            if (now == was)
+                return;
+            sets << QStringLiteral("%1 = :%2").arg(column, key);
+            stillAsLoaded << QStringLiteral("COALESCE(%1, '') = COALESCE(:%2_was, '')").arg(column, key);
+            params.insert(key, now);
+            params.insert(key + QStringLiteral("_was"), was);
+        };
+        change(QStringLiteral("用户"), QStringLiteral("n"), loaded.name, edited.name);
+        if (manager) {
+            change(QStringLiteral("职务"), QStringLiteral("j"), loaded.job, edited.job);
+            change(QStringLiteral("权限"), QStringLiteral("r"), loaded.right, edited.right);
+        }
+        if (storedPassword) {
+            sets << QStringLiteral("密码 = :p");
+            params.insert(QStringLiteral("p"), *storedPassword);
+        }
+        if (!sets.isEmpty()) {
+            const int touched = m_db.execCount(
+                QStringLiteral("UPDATE usertable SET %1 WHERE %2")
+                    .arg(sets.join(QStringLiteral(", ")), stillAsLoaded.join(QStringLiteral(" AND "))),
+                params);
+            if (touched != 1 && byId(id))
+                throw UserChangedMeanwhile(QStringLiteral("这个用户已在其他电脑上修改，请看过后再保存。"));
+        }
     }
+    const std::optional<UserRecord> stored = byId(id);
+    if (!stored)
+        throw UserChangedMeanwhile(QStringLiteral("这个用户已在其他电脑上删除，没有保存。"));
     tx.commit();
-    return id;
+    return *stored;
 }
 
 void UserStore::refuseTakenName(const UserRecord &user)
@@ -88,7 +129,8 @@ void UserStore::refuseTakenName(const UserRecord &user)
     // Every account row is locked first (SQLite's transaction holds the whole file already), so
     // a save on another workstation waits for this one. The names are read by a second
     // statement, which on PostgreSQL also sees an account the other save added meanwhile.
-    SqlQuery(m_db, QStringLiteral("SELECT rid FROM usertable ORDER BY rid") + m_db.dialect().forUpdate()).exec();
+    SqlQuery(m_db, QStringLiteral("SELECT rid FROM usertable ORDER BY rid") + m_db.dialect().forUpdate())
+        .exec();
     const QString key = loginNameKey(user.name);
     SqlQuery q(m_db, QStringLiteral("SELECT rid, 用户 FROM usertable ORDER BY rid"));
     q.exec();
@@ -106,7 +148,8 @@ void UserStore::refuseTakenName(const UserRecord &user)
         }
     }
     if (taken)
-        throw UserNameTaken(QStringLiteral("已有用户“%1”(用户名不分大小写和前后空格),请换一个用户名!").arg(*taken));
+        throw UserNameTaken(
+            QStringLiteral("已有用户“%1”(用户名不分大小写和前后空格),请换一个用户名!").arg(*taken));
 }
 
 void UserStore::remove(int id)
@@ -116,8 +159,8 @@ void UserStore::remove(int id)
 
 bool UserStore::passwordMatches(int id, const QString &typed)
 {
-    const QVariant stored =
-        m_db.scalar(QStringLiteral("SELECT 密码 FROM usertable WHERE rid = :id"), {{QStringLiteral("id"), id}});
+    const QVariant stored = m_db.scalar(QStringLiteral("SELECT 密码 FROM usertable WHERE rid = :id"),
+                                        {{QStringLiteral("id"), id}});
     if (!::passwordMatches(stored, typed))
         return false;
     // An account carried over with a readable password is hashed at its first login.
@@ -169,7 +212,8 @@ bool UserStore::hasManager()
 
 void UserStore::makeManager(int id)
 {
-    m_db.exec(QStringLiteral("UPDATE usertable SET 权限 = '管理' WHERE rid = :id"), {{QStringLiteral("id"), id}});
+    m_db.exec(QStringLiteral("UPDATE usertable SET 权限 = '管理' WHERE rid = :id"),
+              {{QStringLiteral("id"), id}});
 }
 
 bool UserStore::firstManagerWithoutPassword()

@@ -12,7 +12,7 @@ class Database;
 
 struct UserRecord
 {
-    int id = 0; // usertable.rid; 0 for a row not stored yet
+    int id = 0;    // usertable.rid; 0 for a row not stored yet
     QString name;  // 用户
     QString job;   // 职务
     QString right; // 权限: "管理", "财务", "操作" or empty
@@ -31,10 +31,21 @@ public:
     // The right as stored at this moment; empty when the row is gone.
     QString rightOf(int id);
 
-    // Writes a row. `password`: nullopt keeps the stored one, an empty text removes it, any
-    // other text is stored hashed. Returns the row's id. Throws UserNameTaken when the row gets
-    // a name another account already has, as the login compares names.
-    int save(const UserRecord &user, const std::optional<QString> &password);
+    // Writes the row `loaded` as the account `actorId` edited it into `edited`. `loaded` is the
+    // row as the editor read it (id 0 for a new row). `password`: nullopt keeps the stored one,
+    // an empty text removes it, any other text is stored hashed.
+    //
+    // The actor's right is read inside the saving transaction. With the right 管理 the save adds
+    // a row or changes any; without it, it changes only the actor's own row and there only 用户
+    // and the password: 职务 and 权限 stay as stored, whatever `edited` holds.
+    //
+    // Only the columns that differ from `loaded` are written, and only while the row still holds
+    // their loaded values, so a save never undoes what another workstation changed meanwhile.
+    // Refused, with nothing written: a name another account already has (UserNameTaken), a row
+    // changed or deleted since it was loaded (UserChangedMeanwhile), a row the actor may not
+    // add or change (UserSaveRefused). Returns the row as stored now.
+    UserRecord save(int actorId, const UserRecord &loaded, const UserRecord &edited,
+                    const std::optional<QString> &password);
     void remove(int id);
 
     bool passwordMatches(int id, const QString &typed);
@@ -55,11 +66,25 @@ private:
     Database &m_db;
 };
 
-// A save refused because the name is another account's: the login could not tell the two apart.
-class UserNameTaken : public DbError
+// A save the store refused; nothing was written. The message is for the user.
+class UserSaveRefused : public DbError
 {
 public:
     using DbError::DbError;
+};
+
+// A save refused because the name is another account's: the login could not tell the two apart.
+class UserNameTaken : public UserSaveRefused
+{
+public:
+    using UserSaveRefused::UserSaveRefused;
+};
+
+// A save refused because another workstation changed or deleted the row since it was loaded.
+class UserChangedMeanwhile : public UserSaveRefused
+{
+public:
+    using UserSaveRefused::UserSaveRefused;
 };
 
 enum class LoginOutcome

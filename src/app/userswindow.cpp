@@ -435,8 +435,72 @@ void UsersWindow::deleteRow()
     const int id = m_rows[row].id;
     if (!m_ctx.attempt(this, [&] { UserStore(m_ctx.db()).remove(id); }))
         return;
+    dropRow(row);
+}
+
+bool UsersWindow::post()
+{
+    const int row = m_editRow;
+    const std::optional<QString> password = m_newPassword;
+    UserRecord stored;
+    QString nameTaken;
+    QString refusal;
+    if (!m_ctx.attempt(this, [&] {
+            try {
+                // The store reads the current user's right itself: the window's may be stale.
+                stored = UserStore(m_ctx.db()).save(m_ctx.currentUserId(), m_rows[row], m_pending, password);
+            } catch (const UserNameTaken &e) {
+                nameTaken = e.message();
+            } catch (const UserSaveRefused &e) {
+                refusal = e.message();
+            }
+        }))
+        return false;
+    if (!nameTaken.isEmpty()) {
+        m_ctx.ui().message(this, nameTaken, QStringLiteral("信息"), MessageIcon::Warning);
+        m_name->setFocus();
+        m_name->selectAll();
+        return false;
+    }
+    if (!refusal.isEmpty()) {
+        m_ctx.ui().message(this, refusal, QStringLiteral("信息"), MessageIcon::Warning);
+        showStoredRow(row);
+        return false;
+    }
+    showSavedRow(row, stored);
+    return true;
+}
+
+void UsersWindow::showSavedRow(int row, const UserRecord &user)
+{
+    m_rows[row] = user;
+    setEditing(Mode::Browse);
+    setRowCells(row, user);
+    if (row == currentRow())
+        showRow(row);
+}
+
+void UsersWindow::showStoredRow(int row)
+{
+    if (m_mode == Mode::Insert) {
+        cancelEditing();
+        return;
+    }
+    std::optional<UserRecord> now;
+    if (!m_ctx.attempt(this, [&] { now = UserStore(m_ctx.db()).byId(m_rows[row].id); })) {
+        cancelEditing();
+        return;
+    }
+    if (now)
+        showSavedRow(row, *now);
+    else
+        dropRow(row);
+}
+
+void UsersWindow::dropRow(int row)
+{
     m_mode = Mode::Browse;
-    // Move on to the next row before the deleted one goes, as the grid's cursor would.
+    // Move on to the next row before this one goes, as the grid's cursor would.
     const int next = row + 1 < m_rows.size() ? row + 1 : row - 1;
     m_grid->setCurrentIndex(next >= 0 ? m_model->index(next, 0) : QModelIndex());
     if (next < 0)
@@ -444,36 +508,6 @@ void UsersWindow::deleteRow()
     m_rows.removeAt(row);
     m_model->removeRow(row);
     setEditing(Mode::Browse);
-}
-
-bool UsersWindow::post()
-{
-    UserRecord user = m_pending;
-    const std::optional<QString> password = m_newPassword;
-    QString refusal;
-    if (!m_ctx.attempt(this, [&] {
-            try {
-                user.id = UserStore(m_ctx.db()).save(user, password);
-            } catch (const UserNameTaken &e) {
-                refusal = e.message();
-            }
-        }))
-        return false;
-    if (!refusal.isEmpty()) {
-        m_ctx.ui().message(this, refusal, QStringLiteral("信息"), MessageIcon::Warning);
-        m_name->setFocus();
-        m_name->selectAll();
-        return false;
-    }
-    if (password)
-        user.hasPassword = !password->trimmed().isEmpty();
-    const int row = m_editRow;
-    m_rows[row] = user;
-    setEditing(Mode::Browse);
-    setRowCells(row, user);
-    if (row == currentRow())
-        showRow(row);
-    return true;
 }
 
 bool UsersWindow::leaveEditing()

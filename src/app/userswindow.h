@@ -57,9 +57,14 @@ private:
     void saveRow();
     void deleteRow();
 
-    // Writes the pending row; on failure the database's message is shown and the row stays in
-    // edit.
+    // Writes the pending row. A taken name or a failing write shows its message and keeps the
+    // row in edit; a save the store refuses otherwise (the row changed on another workstation,
+    // a right taken away) shows its message and then the row as it is stored now.
     bool post();
+    void showSavedRow(int row, const UserRecord &user);
+    void showStoredRow(int row);
+    // Takes a row off the list, the cursor moving on to the next one.
+    void dropRow(int row);
     // Ends editing before the cursor leaves the row: a changed row is written, an untouched
     // one dropped, like a data-aware grid does.
     bool leaveEditing();

@@ -1,5 +1,5 @@
-#include "app/userswindow.h"
 #include "app/userstore.h"
+#include "app/userswindow.h"
 #include "db/database.h"
 #include "support/guitest.h"
 
@@ -67,14 +67,19 @@ protected:
         emit e->textEdited(text);
     }
 
-    int addUser(const QString &name, const QString &job, const QString &right,
-                const std::optional<QString> &password = std::nullopt)
+    int addUser(const QString &name, const QString &job, const QString &right)
     {
-        UserRecord u;
-        u.name = name;
-        u.job = job;
-        u.right = right;
-        return UserStore(db()).save(u, password);
+        return db()
+            .scalar(
+                QStringLiteral("INSERT INTO usertable (用户, 职务, 权限) VALUES (:n, :j, :r) RETURNING rid"),
+                {{QStringLiteral("n"), name}, {QStringLiteral("j"), job}, {QStringLiteral("r"), right}})
+            .toInt();
+    }
+    // The account changes its own password, as in this window.
+    void setPassword(int id, const QString &password)
+    {
+        const UserRecord u = *UserStore(db()).byId(id);
+        UserStore(db()).save(id, u, u, password);
     }
     int idOf(const QString &name)
     {
@@ -199,7 +204,7 @@ TEST_P(TepassPasswordTest, IsChangedOnlyWhenTheBoxIsEdited)
     loginAs(QStringLiteral("A"), QStringLiteral("管理"));
     const int b = idOf(QStringLiteral("B"));
     if (c.before)
-        UserStore(db()).save(*UserStore(db()).byId(b), QString::fromUtf8(c.before));
+        setPassword(b, QString::fromUtf8(c.before));
     const QVariant hashBefore = stored(QStringLiteral("密码"), b);
     open();
 
@@ -248,7 +253,7 @@ TEST_F(TepassWindowTest, PasswordBoxNeverShowsTheStoredValue)
 {
     loginAs(QStringLiteral("A"), QStringLiteral("管理"));
     const int b = idOf(QStringLiteral("B"));
-    UserStore(db()).save(*UserStore(db()).byId(b), QStringLiteral("Secret1"));
+    setPassword(b, QStringLiteral("Secret1"));
     open();
     QLineEdit *pw = edit("DBEdit2");
     EXPECT_EQ(pw->echoMode(), QLineEdit::Password);
@@ -483,12 +488,107 @@ TEST_F(TepassWindowTest, WithoutManagerOnlyNameAndPasswordOfTheOwnRowChange)
     EXPECT_EQ(gridColumn(0), QStringList({QStringLiteral("小李")}));
 }
 
+// The window once wrote back the right it had read: a user the manager demoted while the
+// window was open got the old right back by changing the own password.
+struct RightMeanwhileCase
+{
+    const char *what;
+    const char *atOpen;    // B's right when the window opened
+    const char *meanwhile; // what the manager set on another workstation before B saved
+};
+
+void PrintTo(const RightMeanwhileCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class TepassRightMeanwhileTest : public TepassWindowTest,
+                                 public ::testing::WithParamInterface<RightMeanwhileCase>
+{
+};
+
+TEST_P(TepassRightMeanwhileTest, SavingTheOwnPasswordKeepsTheRightTheManagerSet)
+{
+    const RightMeanwhileCase c = GetParam();
+    const QString meanwhile = QString::fromUtf8(c.meanwhile);
+    const int b = loginAs(QStringLiteral("B"), QString::fromUtf8(c.atOpen));
+    open();
+    const std::unique_ptr<Database> other = m_test->reopen();
+    other->exec(QStringLiteral("UPDATE usertable SET 权限 = :r WHERE rid = :id"),
+                {{QStringLiteral("r"), meanwhile}, {QStringLiteral("id"), b}});
+
+    clickRow(QStringLiteral("B"));
+    button("editBtn")->click();
+    QLineEdit *pw = edit("DBEdit2");
+    pw->setFocus();
+    QTest::keyClicks(pw, "neu7");
+    button("saveBtn")->click();
+
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("资料已保存!"));
+    EXPECT_EQ(stored(QStringLiteral("权限"), b).toString(), meanwhile);
+    EXPECT_EQ(ctx->currentRight(), meanwhile);
+    EXPECT_EQ(gridColumn(2).value(rowOf(QStringLiteral("B"))), meanwhile)
+        << "the row shows the right as stored";
+    EXPECT_TRUE(loginWorks(QStringLiteral("B"), QStringLiteral("neu7")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TepassRightMeanwhileTest,
+                         ::testing::Values(RightMeanwhileCase{"demoted", "财务", "操作"},
+                                           RightMeanwhileCase{"demoted to no right", "财务", ""},
+                                           RightMeanwhileCase{"promoted", "操作", "财务"},
+                                           RightMeanwhileCase{"a manager demoted with the window open",
+                                                              "管理", "操作"}));
+
+class TepassChangedElsewhereTest : public TepassWindowTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(TepassChangedElsewhereTest, AManagersSaveIsRefusedAndShowsTheRowAsItIsNow)
+{
+    const bool deleted = GetParam();
+    loginAs(QStringLiteral("A"), QStringLiteral("管理"));
+    const int b = idOf(QStringLiteral("B"));
+    open();
+    clickRow(QStringLiteral("B"));
+    button("editBtn")->click();
+    type(edit("zwedit"), QStringLiteral("会计"));
+
+    const std::unique_ptr<Database> other = m_test->reopen();
+    if (deleted)
+        other->exec(QStringLiteral("DELETE FROM usertable WHERE rid = :id"), {{QStringLiteral("id"), b}});
+    else
+        other->exec(QStringLiteral("UPDATE usertable SET 职务 = '仓管', 权限 = '操作' WHERE rid = :id"),
+                    {{QStringLiteral("id"), b}});
+    const int count = userCount();
+    button("saveBtn")->click();
+
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].text, deleted ? QStringLiteral("这个用户已在其他电脑上删除，没有保存。")
+                                           : QStringLiteral("这个用户已在其他电脑上修改，请看过后再保存。"));
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(userCount(), count);
+    EXPECT_TRUE(edit("zwedit")->isReadOnly()) << "the edit is over";
+    if (deleted) {
+        EXPECT_EQ(gridColumn(0), QStringList({QStringLiteral("A")}));
+        EXPECT_EQ(edit("uedit")->text(), QStringLiteral("A"));
+    } else {
+        EXPECT_EQ(stored(QStringLiteral("职务"), b).toString(), QStringLiteral("仓管"));
+        EXPECT_EQ(edit("zwedit")->text(), QStringLiteral("仓管"));
+        EXPECT_EQ(combo("qxedit")->currentText(), QStringLiteral("操作"));
+        EXPECT_EQ(gridColumn(1).value(rowOf(QStringLiteral("B"))), QStringLiteral("仓管"));
+        EXPECT_EQ(gridColumn(2).value(rowOf(QStringLiteral("B"))), QStringLiteral("操作"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Deleted, TepassChangedElsewhereTest, ::testing::Bool());
+
 // The way in that was once open: an operator renames the own account to the manager's name,
 // finds the manager's row listed beside the own one, gives it a password and logs in with it.
 TEST_F(TepassWindowTest, AnOperatorCannotTakeOverTheManagersAccount)
 {
     const int a = idOf(QStringLiteral("A"));
-    db().exec(QStringLiteral("UPDATE usertable SET 权限 = '管理' WHERE rid = :id"), {{QStringLiteral("id"), a}});
+    db().exec(QStringLiteral("UPDATE usertable SET 权限 = '管理' WHERE rid = :id"),
+              {{QStringLiteral("id"), a}});
     const int b = loginAs(QStringLiteral("B"), QStringLiteral("操作"));
     open();
     button("editBtn")->click();
@@ -496,7 +596,8 @@ TEST_F(TepassWindowTest, AnOperatorCannotTakeOverTheManagersAccount)
     button("saveBtn")->click();
 
     ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("请换一个用户名"))) << ui.lastMessage().toStdString();
+    EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("请换一个用户名")))
+        << ui.lastMessage().toStdString();
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Warning);
     EXPECT_FALSE(edit("uedit")->isReadOnly()) << "the name stays in edit to be changed";
     EXPECT_EQ(stored(QStringLiteral("用户"), b).toString(), QStringLiteral("B"));
@@ -516,7 +617,8 @@ TEST_F(TepassWindowTest, AnOperatorCannotTakeOverTheManagersAccount)
     EXPECT_TRUE(stored(QStringLiteral("密码"), a).isNull());
     EXPECT_FALSE(stored(QStringLiteral("密码"), b).isNull());
     UserStore users(db());
-    EXPECT_EQ(checkLogin(users, a, QStringLiteral("A"), QStringLiteral("mine")).outcome, LoginOutcome::WrongPassword);
+    EXPECT_EQ(checkLogin(users, a, QStringLiteral("A"), QStringLiteral("mine")).outcome,
+              LoginOutcome::WrongPassword);
     EXPECT_EQ(stored(QStringLiteral("权限"), a).toString(), QStringLiteral("管理"));
 }
 
