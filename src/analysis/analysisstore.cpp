@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "db/rowset.h"
+#include "money/ordermoney.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ ListQuery AnalysisStore::profitQuery()
                    "FROM (shd LEFT JOIN shdsp ON shd.送货单号 = shdsp.送货单号) "
                    "LEFT JOIN sp ON shdsp.商品编号 = sp.商品编号");
     q.table = str("shd");
+    // A voided order sold nothing, so it made no profit.
+    q.where = OrderMoney::isSale(str("shd"));
     q.key = str("行号");
     q.orderBy = str("客户名称, 送货单号");
     auto box = [](const char *name, const char *label, const char *column) {

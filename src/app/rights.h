@@ -22,6 +22,7 @@ enum class Guarded
     SetStatePaid,
     OpenExpenseQuery,
     UnapproveReceipts,
+    RunWriteOff, // 自动核销: it marks orders paid, as the state 已收款 does
 };
 
 enum class RightLevel

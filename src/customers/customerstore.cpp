@@ -3,15 +3,20 @@
 #include "db/database.h"
 #include "db/schema.h"
 #include "money/cents.h"
+#include "money/ordermoney.h"
 
 #include <QSqlRecord>
 
 namespace {
 
-// Per customer name: the orders' totals and what is still open on them, voided orders left out.
-const QString kAmounts = QStringLiteral(
-    "SELECT 客户名称 AS kh, SUM(COALESCE(总金额, 0)) AS jy, SUM(COALESCE(总金额, 0) - COALESCE(已收金额, 0)) AS qk "
-    "FROM shd WHERE 状态 IS NULL OR 状态 <> '已作废' GROUP BY 客户名称");
+// Per customer name: what its orders sold and what they still owe, as every money window
+// counts them (voided orders sell nothing; paid ones owe nothing).
+QString amounts()
+{
+    return QStringLiteral("SELECT 客户名称 AS kh, SUM(CASE WHEN %1 THEN COALESCE(总金额, 0) ELSE 0 END) AS jy, "
+                          "SUM(%2) AS qk FROM shd GROUP BY 客户名称")
+        .arg(OrderMoney::isSale(), OrderMoney::owed());
+}
 
 // cust with its two amounts taken from the orders instead of the stored ones.
 QString customersWithAmounts()
@@ -22,7 +27,7 @@ QString customersWithAmounts()
             columns << QStringLiteral("c.") + c.name;
     return QStringLiteral("SELECT %1, COALESCE(a.jy, 0) AS 交易金额, COALESCE(a.qk, 0) AS 欠款金额 FROM cust c "
                           "LEFT JOIN (%2) a ON a.kh = c.客户名称")
-        .arg(columns.join(QStringLiteral(", ")), kAmounts);
+        .arg(columns.join(QStringLiteral(", ")), amounts());
 }
 
 } // namespace
@@ -47,22 +52,53 @@ const QStringList &CustomerStore::attributeFields()
     return fields;
 }
 
+namespace {
+
+// The record form keeps a customer's address in 送货地址 and its telephone in 联系电话. A
+// customer entered before may hold them only in 客户地址 and 电话; those stand in while the
+// form's columns are empty, wherever the address and telephone are shown or searched.
+QString contactColumns(const QString &from)
+{
+    QStringList columns;
+    for (const ColumnDef &c : Schema::table(QStringLiteral("cust"))->columns) {
+        if (c.name == QStringLiteral("送货地址"))
+            columns << QStringLiteral("COALESCE(NULLIF(%1.送货地址, ''), %1.客户地址) AS 送货地址").arg(from);
+        else if (c.name == QStringLiteral("联系电话"))
+            columns << QStringLiteral("COALESCE(NULLIF(%1.联系电话, ''), %1.电话) AS 联系电话").arg(from);
+        else
+            columns << from + QLatin1Char('.') + c.name;
+    }
+    return columns.join(QStringLiteral(", "));
+}
+
+// What the register shows of every customer: its amounts, and the address and telephone as
+// the form writes them.
+QString customersShown()
+{
+    return QStringLiteral("SELECT %1 FROM (%2) AS w")
+        .arg(contactColumns(QStringLiteral("w")), customersWithAmounts());
+}
+
+} // namespace
+
 ListQuery CustomerStore::browseQuery()
 {
     ListQuery q;
-    q.select = QStringLiteral("SELECT * FROM (%1) AS k").arg(customersWithAmounts());
+    q.select = QStringLiteral("SELECT * FROM (%1) AS k").arg(customersShown());
     q.table = QStringLiteral("cust");
     q.key = QStringLiteral("psid");
     q.orderBy = QStringLiteral("客户简称");
     ListFilter smart = ListFilter::smart(
         QStringLiteral("znedit"), QStringLiteral("智能查询："),
-        {QStringLiteral("客户编号"), QStringLiteral("客户简称"), QStringLiteral("客户名称"), QStringLiteral("英文名称"),
-         QStringLiteral("客户地址"), QStringLiteral("交易金额"), QStringLiteral("欠款金额"), QStringLiteral("电话"),
-         QStringLiteral("传真"), QStringLiteral("联系人"), QStringLiteral("手机"), QStringLiteral("邮箱"), QStringLiteral("QQ"),
-         QStringLiteral("MSN"), QStringLiteral("邮编"), QStringLiteral("客户状态"), QStringLiteral("付款方式"),
-         QStringLiteral("信用等级"), QStringLiteral("重要级别"), QStringLiteral("客户类型"), QStringLiteral("信用额度"),
-         QStringLiteral("客户级别"), QStringLiteral("客户来源"), QStringLiteral("责任业务员"), QStringLiteral("主要业务"),
-         QStringLiteral("无效客户"), QStringLiteral("备注")});
+        {QStringLiteral("客户编号"), QStringLiteral("客户简称"), QStringLiteral("客户名称"),
+         QStringLiteral("英文名称"), QStringLiteral("送货地址"), QStringLiteral("交易金额"),
+         QStringLiteral("欠款金额"), QStringLiteral("联系电话"), QStringLiteral("传真"),
+         QStringLiteral("联系人"),   QStringLiteral("手机"),     QStringLiteral("邮箱"),
+         QStringLiteral("QQ"),       QStringLiteral("MSN"),      QStringLiteral("邮编"),
+         QStringLiteral("客户状态"), QStringLiteral("付款方式"), QStringLiteral("信用等级"),
+         QStringLiteral("重要级别"), QStringLiteral("客户类型"), QStringLiteral("信用额度"),
+         QStringLiteral("客户级别"), QStringLiteral("客户来源"), QStringLiteral("责任业务员"),
+         QStringLiteral("主要业务"), QStringLiteral("无效客户"), QStringLiteral("备注")});
     smart.textColumns = {QStringLiteral("交易金额"), QStringLiteral("欠款金额"), QStringLiteral("信用额度"),
                          QStringLiteral("无效客户"), QStringLiteral("主要业务")};
     smart.span = 2;
@@ -72,13 +108,15 @@ ListQuery CustomerStore::browseQuery()
 
 ListStatement CustomerStore::debtors()
 {
-    return {QStringLiteral("SELECT * FROM (%1) AS k WHERE 欠款金额 >= 0.005").arg(customersWithAmounts()), {},
-            QStringLiteral("欠款金额 DESC"), QStringLiteral("psid")};
+    return {QStringLiteral("SELECT * FROM (%1) AS k WHERE 欠款金额 >= 0.005").arg(customersShown()),
+            {},
+            QStringLiteral("欠款金额 DESC"),
+            QStringLiteral("psid")};
 }
 
 ListStatement CustomerStore::customer(int psid)
 {
-    return {QStringLiteral("SELECT * FROM (%1) AS k WHERE psid = :psid").arg(customersWithAmounts()),
+    return {QStringLiteral("SELECT * FROM (%1) AS k WHERE psid = :psid").arg(customersShown()),
             {{QStringLiteral("psid"), psid}},
             QStringLiteral("客户简称"),
             QStringLiteral("psid")};
@@ -86,7 +124,9 @@ ListStatement CustomerStore::customer(int psid)
 
 QVariantMap CustomerStore::record(int psid)
 {
-    SqlQuery q(m_db, QStringLiteral("SELECT * FROM cust WHERE psid = :psid"));
+    SqlQuery q(
+        m_db,
+        QStringLiteral("SELECT %1 FROM cust WHERE psid = :psid").arg(contactColumns(QStringLiteral("cust"))));
     q.bind(QStringLiteral("psid"), psid).exec();
     QVariantMap values;
     if (!q.next())
@@ -131,7 +171,7 @@ void CustomerStore::storeAmounts()
     Transaction t(m_db);
     m_db.exec(QStringLiteral("UPDATE cust SET 交易金额 = COALESCE((SELECT a.jy FROM (%1) a WHERE a.kh = cust.客户名称), 0), "
                              "欠款金额 = COALESCE((SELECT a.qk FROM (%1) a WHERE a.kh = cust.客户名称), 0)")
-                  .arg(kAmounts));
+                  .arg(amounts()));
     t.commit();
 }
 
@@ -141,9 +181,7 @@ std::optional<CustomerStore::Credit> CustomerStore::credit(const QString &custom
                                                {{QStringLiteral("kh"), customerName}}));
     if (limit <= 0)
         return std::nullopt;
-    const qint64 owed = Cents::of(m_db.scalar(
-        QStringLiteral("SELECT SUM(COALESCE(总金额, 0) - COALESCE(已收金额, 0)) FROM shd WHERE 客户名称 = :kh AND "
-                       "(状态 IS NULL OR 状态 <> '已作废')"),
-        {{QStringLiteral("kh"), customerName}}));
+    const qint64 owed = Cents::of(m_db.scalar(QStringLiteral("SELECT SUM(%1) FROM shd WHERE 客户名称 = :kh").arg(OrderMoney::owed()),
+                                              {{QStringLiteral("kh"), customerName}}));
     return Credit{limit, owed};
 }

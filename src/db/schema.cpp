@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "db/defaultlayouts.h"
+#include "money/ordermoney.h"
 
 #include <QSqlDatabase>
 
@@ -18,6 +19,13 @@ ColumnDef col(const char *name, ColumnType type = T::Text, int size = 50)
 ColumnDef text(const char *name, int size = 50) { return col(name, T::Text, size); }
 ColumnDef dbl(const char *name) { return col(name, T::Double); }
 ColumnDef money(const char *name) { return col(name, T::Money); }
+// An amount of money, kept to the cent.
+ColumnDef amount(const char *name, ColumnType type = T::Double)
+{
+    ColumnDef c = col(name, type);
+    c.cents = true;
+    return c;
+}
 ColumnDef flag(const char *name) { return col(name, T::Bool); }
 
 const QString kSurrogate = QStringLiteral("rid");
@@ -38,7 +46,8 @@ TableDef plain(const char *name, QList<ColumnDef> columns)
 QList<ColumnDef> expenseColumns()
 {
     return {col("编号", T::AutoNumber), text("支出类型"), col("日期", T::DateTime), text("供应商", 150),
-            text("支出项目", 100), dbl("数量"), text("单位"), dbl("单价"), money("金额"), money("已付金额"),
+            text("支出项目", 100), dbl("数量"), text("单位"), dbl("单价"), amount("金额", T::Money),
+            amount("已付金额", T::Money),
             text("支出帐户"), text("支出人"), text("备注", 200)};
 }
 
@@ -58,15 +67,17 @@ QList<TableDef> buildTables()
     t << keyed("cust_sp", "id",
                {col("id", T::AutoNumber), col("psid", T::Integer), text("客户名称", 250), text("商品编号"),
                 text("条码"), text("名称", 100), text("内容", 200), text("规格型号"), text("要求", 200), text("类别"),
-                text("产地"), text("单位"), dbl("数量"), dbl("售价"), dbl("折扣"), dbl("金额"), dbl("散数"),
-                money("散数单价"), text("散数单位"), dbl("单位数量"), dbl("税率"), dbl("含税单价"), money("税额"),
+                text("产地"), text("单位"), dbl("数量"), dbl("售价"), dbl("折扣"), amount("金额"), dbl("散数"),
+                money("散数单价"), text("散数单位"), dbl("单位数量"), dbl("税率"), dbl("含税单价"),
+                amount("税额", T::Money),
                 text("采购单号"), text("其它1"), text("其它2"), dbl("其它3"), text("备注", 200)});
 
     t << keyed("shd", "psid",
                {text("送货单号"), text("客户名称", 250), text("客户编号"), text("送货地址", 250), text("联系电话", 200),
                 text("联系人"), text("手机"), text("送货车牌"), text("开单人员"), text("业务员"), text("录入人员"),
                 text("录入时间"), text("日期"), col("日期2", T::DateTime), text("交货日期"), text("发货方式"),
-                text("付款方式"), text("采购单号"), money("总金额"), text("大写金额", 100), money("已收金额"),
+                text("付款方式"), text("采购单号"), amount("总金额", T::Money), text("大写金额", 100),
+                amount("已收金额", T::Money),
                 text("状态"), text("签回人员"), text("签回时间"), text("订单制作"), text("质检"), text("质检员"),
                 flag("选择"), flag("业务选择"), text("其它1"), text("其它2"), text("其它3"), text("备注", 200),
                 col("psid", T::AutoNumber), col("fatherid", T::Integer)});
@@ -74,8 +85,8 @@ QList<TableDef> buildTables()
     t << plain("shdsp",
                {col("id", T::Integer), text("送货单号"), text("客户名称", 250), text("商品编号"), text("条码"),
                 text("名称", 100), text("内容", 200), text("规格型号"), text("要求", 200), text("类别"), text("产地"),
-                text("单位"), dbl("数量"), money("售价"), dbl("折扣"), money("金额"), dbl("散数"), dbl("单位数量"),
-                dbl("税率"), dbl("含税单价"), dbl("其它3"), money("散数单价"), money("税额"), text("散数单位"),
+                text("单位"), dbl("数量"), money("售价"), dbl("折扣"), amount("金额", T::Money), dbl("散数"),
+                dbl("单位数量"), dbl("税率"), dbl("含税单价"), dbl("其它3"), money("散数单价"), amount("税额", T::Money), text("散数单位"),
                 text("采购单号"), text("其它1"), text("其它2"), text("备注", 200), text("状态")});
 
     t << plain("cp", {text("业务单号"), text("制作单号"), text("客户名称", 250), text("成品名称", 100),
@@ -83,7 +94,7 @@ QList<TableDef> buildTables()
                       text("备注", 200), text("送货"), col("送货日期", T::DateTime), flag("选择")});
 
     t << plain("zzcl", {col("日期", T::Date), text("业务单号"), text("商品编号"), text("名称", 100), text("规格型号"),
-                        text("单位"), dbl("数量"), dbl("进价"), dbl("金额"), text("制作人1"), text("制作人2"),
+                        text("单位"), dbl("数量"), dbl("进价"), amount("金额"), text("制作人1"), text("制作人2"),
                         text("制作人3"), text("制作人4"), text("制作人5"), text("备注", 200)});
 
     t << keyed("sp", "编号",
@@ -99,12 +110,12 @@ QList<TableDef> buildTables()
     t << keyed("purD", "ID",
                {col("ID", T::AutoNumber), text("单据编号"), text("商品编号"), text("名称"), text("规格型号"),
                 text("类别"), text("产地"), text("颜色"), text("单位", 10), dbl("数量"), money("进价"), dbl("折扣"),
-                dbl("金额"), text("备注", 100)});
+                amount("金额"), text("备注", 100)});
 
     t << keyed("ywsk", "编号",
-               {col("编号", T::AutoNumber), col("日期", T::DateTime), text("客户名称", 250), dbl("金额"),
-                dbl("已核销"), text("收入帐户"), text("收款人"), text("业务单号"), text("项目", 100), text("单位"),
-                dbl("数量"), dbl("单价"), dbl("应收款"), dbl("实收款"), text("备注", 200), text("状态"), flag("选择"),
+               {col("编号", T::AutoNumber), col("日期", T::DateTime), text("客户名称", 250), amount("金额"),
+                amount("已核销"), text("收入帐户"), text("收款人"), text("业务单号"), text("项目", 100), text("单位"),
+                dbl("数量"), dbl("单价"), amount("应收款"), amount("实收款"), text("备注", 200), text("状态"), flag("选择"),
                 flag("收款选择")});
 
     t << keyed("zcdj", "编号", expenseColumns());
@@ -143,6 +154,8 @@ QList<TableDef> buildTables()
     t << plain("zzd", {text("制作单号"), text("客户名称", 250), text("业务单号"), text("制作项目", 100), text("外发")});
     t << plain("zzdsp", {text("制作单号"), text("名称", 100)});
     t << plain("schema_info", {col("version", T::Integer)});
+    // What each write-off moved from a receipt to an order: one row per order and receipt.
+    t << plain("hxmx", {text("送货单号"), col("收款编号", T::Integer), money("金额"), col("核销时间", T::DateTime)});
     // The rows each running program has ticked in its lists, by table and row key: a batch acts
     // on its own workstation's ticks only (the 选择 columns of the tables are shared by all).
     t << plain("list_ticks", {text("owner", 40), text("tbl", 40), text("row_key", 100), col("ticked_at", T::DateTime)});
@@ -173,6 +186,8 @@ const IndexDef kIndexes[] = {
     // What each customer was billed and paid, read without visiting the orders (open orders
     // per customer, debts).
     {"shd", "客户名称, 总金额, 已收金额, 状态", false},
+    // One row per order and receipt; a receipt's rows are read when it is to be deleted.
+    {"hxmx", "收款编号, 送货单号", true},
 };
 
 // The order book's columns a click on a column title sorts by. The grid puts empty values first
@@ -255,6 +270,7 @@ void createTextIndex(Database &db, const TextIndexDef &ix)
 // Indexes that came with an upgrade, by the version that brought them.
 constexpr int kFinishedGoodsListIndex = 26;
 constexpr int kCustomerAmountsIndex = 27;
+constexpr int kWriteOffPairsIndex = 28;
 
 // The statement that makes index number n (1-based) of kIndexes; names stay those a new
 // database got, so an upgrade makes the same index a new database has.
@@ -326,10 +342,11 @@ QList<ViewDef> viewDefs(const Dialect &d)
     const QString orderDay = d.dayOf(QStringLiteral("日期2"));
     const QString day = d.dayOf(QStringLiteral("日期"));
     return {
+        // A day's sales and what those orders still owe, as every money window counts them.
         {QStringLiteral("xshz"),
-         QStringLiteral("SELECT %1 AS 日期, SUM(COALESCE(总金额, 0)) AS 销售金额 FROM shd "
-                        "WHERE 日期2 IS NOT NULL AND (状态 IS NULL OR 状态 <> '已作废') GROUP BY %1")
-             .arg(orderDay)},
+         QStringLiteral("SELECT %1 AS 日期, SUM(COALESCE(总金额, 0)) AS 销售金额, SUM(%3) AS 应收金额 FROM shd "
+                        "WHERE 日期2 IS NOT NULL AND %2 GROUP BY %1")
+             .arg(orderDay, OrderMoney::isSale(), OrderMoney::owed())},
         {QStringLiteral("skhz"),
          QStringLiteral("SELECT %1 AS 日期, SUM(COALESCE(金额, 0)) AS 已收款 FROM ywsk "
                         "WHERE 日期 IS NOT NULL GROUP BY %1")
@@ -397,7 +414,7 @@ namespace Schema {
 
 int currentVersion()
 {
-    return 5;
+    return 6;
 }
 
 const QList<TextIndexDef> &textIndexes()
@@ -528,6 +545,16 @@ void upgrade(Database &db)
             createTextIndex(db, ix);
     if (stored < 5)
         createOrderSortIndexes(db);
+    if (stored < 6) {
+        db.exec(createTableSql(db.dialect(), *table(QStringLiteral("hxmx"))));
+        db.exec(createIndexSql(db.dialect(), kWriteOffPairsIndex));
+        // The day's sales now carry what their orders still owe; szrq reads xshz.
+        db.exec(QStringLiteral("DROP VIEW IF EXISTS szrq"));
+        db.exec(QStringLiteral("DROP VIEW IF EXISTS xshz"));
+        for (const ViewDef &v : viewDefs(db.dialect()))
+            if (v.name == QStringLiteral("xshz") || v.name == QStringLiteral("szrq"))
+                db.exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(v.name, v.sql));
+    }
     db.exec(QStringLiteral("UPDATE schema_info SET version = :v"), {{QStringLiteral("v"), currentVersion()}});
     t.commit();
 }

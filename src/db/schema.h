@@ -25,6 +25,9 @@ struct ColumnDef
     QString name;
     ColumnType type = ColumnType::Text;
     int size = 50;
+    // An amount of money: what is typed or computed is stored to the cent, halves to the even
+    // neighbour (prices and quantities keep their places).
+    bool cents = false;
 };
 
 struct TableDef

@@ -1,5 +1,8 @@
 #include "list/gridformat.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include "app/numberformat.h"
 
 #include <QDate>
@@ -91,3 +94,27 @@ QVariant fromStorage(const QVariant &value)
 }
 
 } // namespace GridFormat
+
+qint64 GridFormat::centsAsShown(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double scaled = std::fabs(value) * 100.0;
+    // A decimal half is seen as one where the cents still have places to spare; beyond that
+    // the value is whole cents already.
+    const auto cents = static_cast<qint64>(scaled < 1e15 ? std::floor(scaled + 0.5 + scaled * 8 * DBL_EPSILON)
+                                                         : std::min(std::round(scaled), 9.2e18));
+    return value < 0 ? -cents : cents;
+}
+
+bool GridFormat::showsCents(const QString &pattern)
+{
+    const qsizetype point = pattern.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return false;
+    int places = 0;
+    for (qsizetype i = point + 1;
+         i < pattern.size() && (pattern.at(i) == QLatin1Char('0') || pattern.at(i) == QLatin1Char('#')); ++i)
+        ++places;
+    return places == 2;
+}

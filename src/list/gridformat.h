@@ -19,6 +19,13 @@ QString display(const QVariant &value, const QString &pattern = {});
 
 bool isNumber(const QVariant &value);
 
+// An amount as a pattern of two decimals shows it, in cents: the decimal value as written,
+// halves away from zero (2.675 shows 2.68). Footers add these up, so that they are the sum of
+// what the rows show.
+qint64 centsAsShown(double value);
+// Whether a pattern shows two decimals (",0.00", "###,###,###.##"): an amount to the cent.
+bool showsCents(const QString &pattern);
+
 // A text in the canonical form that dates are stored in (yyyy-MM-dd, optionally with
 // HH:mm:ss) becomes a date or date-time, so lists show and hand out dates alike whatever the
 // engine returned. Anything else is returned unchanged.

@@ -111,10 +111,19 @@ void QuerySource::open(bool deferTotals)
             summed << &row;
         }
         for (int field : std::as_const(m_summed)) {
+            const bool cents = m_centFields.contains(m_fields.fieldName(field));
             QVariant sum;
-            for (const QVariantList *row : std::as_const(summed))
-                if (!row->at(field).isNull())
+            qint64 centSum = 0;
+            for (const QVariantList *row : std::as_const(summed)) {
+                if (row->at(field).isNull())
+                    continue;
+                if (cents) {
+                    centSum += GridFormat::centsAsShown(row->at(field).toDouble());
+                    sum = double(centSum) / 100.0;
+                } else {
                     sum = sum.toDouble() + row->at(field).toDouble();
+                }
+            }
             m_openedSums.insert(field, sum);
         }
         return;
@@ -124,6 +133,14 @@ void QuerySource::open(bool deferTotals)
         readTotals();
 }
 
+QString QuerySource::summand(const QString &alias, const QString &field) const
+{
+    const QString column = alias + QLatin1Char('.') + field;
+    // Both engines round a decimal half away from zero, as the grid shows it.
+    return m_centFields.contains(field) ? QStringLiteral("ROUND(CAST(%1 AS NUMERIC), 2)").arg(column)
+                                        : column;
+}
+
 QString QuerySource::sumsStatement(const QList<int> &fields, bool withCount) const
 {
     QStringList terms;
@@ -131,13 +148,15 @@ QString QuerySource::sumsStatement(const QList<int> &fields, bool withCount) con
         terms << QStringLiteral("COUNT(*)");
     if (!m_sumsOncePerKey || m_keyIndex < 0 || fields.isEmpty()) {
         for (int field : fields)
-            terms << QStringLiteral("SUM(t.%1)").arg(m_fields.fieldName(field));
+            terms << QStringLiteral("SUM(%1)").arg(summand(QStringLiteral("t"), m_fields.fieldName(field)));
         return QStringLiteral("SELECT ") + terms.join(QStringLiteral(", ")) + from();
     }
     // Still one pass: the first row of each key is the one summed.
     for (int field : fields)
-        terms << QStringLiteral("SUM(CASE WHEN u.grid_once = 1 THEN u.%1 END)").arg(m_fields.fieldName(field));
-    return QStringLiteral("SELECT %1 FROM (SELECT t.*, ROW_NUMBER() OVER (PARTITION BY t.%2) AS grid_once%3) AS u")
+        terms << QStringLiteral("SUM(CASE WHEN u.grid_once = 1 THEN %1 END)")
+                     .arg(summand(QStringLiteral("u"), m_fields.fieldName(field)));
+    return QStringLiteral(
+               "SELECT %1 FROM (SELECT t.*, ROW_NUMBER() OVER (PARTITION BY t.%2) AS grid_once%3) AS u")
         .arg(terms.join(QStringLiteral(", ")), m_keyField, from());
 }
 

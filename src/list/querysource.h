@@ -60,6 +60,10 @@ public:
     // Fields whose sums open() reads in the same pass over the rows as the count, so that a
     // list with footer sums is read once more, not twice, each time it is opened.
     void setSumFields(const QStringList &names) { m_sumFields = names; }
+    // Sum fields shown to the cent: their sums add up each row's amount as shown (rounded to
+    // the cent, halves away from zero as the grid writes them), so a footer is the sum of what
+    // the rows show.
+    void setCentFields(const QStringList &names) { m_centFields = names; }
     // SUM of each field over the whole result (those open() read are not asked again).
     QVariantList sums(const QList<int> &fieldIndexes);
     // For a result that lists a row once per match (a join): the sums take each key's row
@@ -87,6 +91,8 @@ private:
     QString orderClause() const;
     // "SELECT <count>, <sums of the fields> FROM ...", each key once where so set.
     QString sumsStatement(const QList<int> &fields, bool withCount) const;
+    // What a sum adds up for a field of the row `alias`.
+    QString summand(const QString &alias, const QString &field) const;
 
     Database &m_db;
     QString m_select;
@@ -97,6 +103,7 @@ private:
     int m_keyIndex = -1;
     int m_rowCount = 0;
     QStringList m_sumFields;
+    QStringList m_centFields;
     QList<int> m_summed;
     bool m_totalsPending = false;
     bool m_sumsOncePerKey = false;

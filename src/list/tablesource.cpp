@@ -4,6 +4,8 @@
 #include "db/database.h"
 #include "db/valuecheck.h"
 #include "list/gridformat.h"
+#include "money/cents.h"
+#include "rules/staterules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -56,6 +58,15 @@ std::optional<double> toNumber(const QVariant &v)
         d = v.toDouble(&ok);
     }
     return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+// An amount of money goes in to the cent, halves to the even neighbour, as typed amounts do.
+// (Amounts beyond what a money column may hold are left for the value check to refuse.)
+QVariant toCents(const ColumnDef &column, const QVariant &value)
+{
+    if (!column.cents || value.isNull() || !(std::fabs(value.toDouble()) < 1e13))
+        return value;
+    return QVariant(Cents::amount(Cents::of(value.toDouble())));
 }
 
 QVariantMap with(QVariantMap params, const QString &name, const QVariant &value)
@@ -217,9 +228,10 @@ int TableSource::find(const QVariant &key) const
 
 bool TableSource::setValue(int row, int field, const QVariant &value, bool *changed, QString *refusal)
 {
-    const std::optional<QVariant> converted = convert(m_columns.at(field)->type, value);
+    std::optional<QVariant> converted = convert(m_columns.at(field)->type, value);
     if (!converted)
         return false;
+    converted = toCents(*m_columns.at(field), *converted);
     if (const QString why = ValueCheck::refusal(*m_columns.at(field), *converted); !why.isEmpty()) {
         if (refusal)
             *refusal = why;
@@ -254,7 +266,8 @@ int TableSource::append(const QVariantMap &initial)
     for (auto it = initial.cbegin(); it != initial.cend(); ++it) {
         const int field = m_fields.indexOf(it.key());
         if (field >= 0 && field != m_keyIndex)
-            row.values[field] = convert(m_columns.at(field)->type, it.value()).value_or(it.value());
+            row.values[field] = toCents(*m_columns.at(field),
+                                        convert(m_columns.at(field)->type, it.value()).value_or(it.value()));
     }
     row.stored = row.values;
     m_rows << row;
@@ -283,58 +296,152 @@ QVariantList TableSource::reread(const QVariant &key)
     return readRow(q);
 }
 
+void TableSource::deleteGuarded(const QVariant &key)
+{
+    const QList<const StateRule *> rules = StateRules::forWrite(m_table->name, Write::Delete);
+    QString where = QStringLiteral("%1 = :grid_key").arg(m_table->key);
+    for (const StateRule *rule : rules)
+        where += QStringLiteral(" AND ") + rule->condition();
+    const QVariantMap byKey{{QStringLiteral("grid_key"), key}};
+    if (m_db.execCount(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table->name, where), byKey) > 0)
+        return;
+    // Nothing deleted: gone already (nothing to do), or kept by its state.
+    for (const StateRule *rule : rules)
+        if (m_db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :grid_key AND NOT %3")
+                            .arg(m_table->name, m_table->key, rule->condition()),
+                        byKey)
+                .toInt() > 0)
+            throw RowRefused(rule->message, key);
+}
+
+void TableSource::updateGuarded(const Row &row, const QVariant &key, const QStringList &names,
+                                const QString &assignments, const QVariantMap &params)
+{
+    const QVariantMap byKey{{QStringLiteral("grid_key"), key}};
+    // What the row holds now, held against other writers until the transaction ends.
+    SqlQuery q(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :grid_key")
+                             .arg(columnList(), m_table->name, m_table->key) +
+                         m_db.dialect().forUpdate());
+    q.bind(byKey).exec();
+    if (!q.next())
+        throw DbError(QStringLiteral("这笔记录已被删除，不能保存。"));
+    const QVariantList now = readRow(q);
+
+    const QList<const StateRule *> rules = StateRules::forWrite(m_table->name, Write::Update, names);
+    QString where = QStringLiteral("%1 = :grid_key").arg(m_table->key);
+    for (const StateRule *rule : rules)
+        where += QStringLiteral(" AND ") + rule->condition();
+    if (m_db.execCount(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_table->name, assignments, where),
+                       with(params, QStringLiteral("grid_key"), key)) == 0) {
+        for (const StateRule *rule : rules)
+            if (m_db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :grid_key AND NOT %3")
+                                .arg(m_table->name, m_table->key, rule->condition()),
+                            byKey)
+                    .toInt() > 0)
+                throw RowRefused(rule->message, key);
+        throw DbError(QStringLiteral("这笔记录已被删除，不能保存。"));
+    }
+
+    // Never over another workstation's change: the columns written here and the row's state
+    // must still hold what they held when the row was read.
+    QStringList watched = names;
+    for (const StateRule *rule : StateRules::forWrite(m_table->name, Write::Update))
+        if (rule->parentTable.isEmpty())
+            watched << rule->stateColumn << rule->untouched;
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (watched.contains(m_columns.at(i)->name, Qt::CaseInsensitive) &&
+            !same(now.at(i), row.stored.at(i)))
+            throw RowRefused(StateRules::changedMeanwhile(), key);
+}
+
+void TableSource::checkInsert(const QVariant &key)
+{
+    for (const StateRule *rule : StateRules::forWrite(m_table->name, Write::Insert))
+        if (m_db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :grid_key AND %3")
+                            .arg(m_table->name, m_table->key, rule->condition()),
+                        {{QStringLiteral("grid_key"), key}})
+                .toInt() == 0)
+            throw RowRefused(rule->message, QVariant());
+}
+
+void TableSource::showAsStored(const QVariant &key)
+{
+    if (key.isNull())
+        return;
+    QVariantList values;
+    try {
+        values = reread(key);
+    } catch (const DbError &) {
+        return; // deleted meanwhile: the next reading of the list drops it
+    }
+    const int row = find(key);
+    if (m_deleted.removeAll(key) > 0 && row < 0) {
+        // A deletion refused: the row comes back.
+        Row back;
+        back.values = back.stored = values;
+        m_rows << back;
+        return;
+    }
+    if (row < 0)
+        return;
+    Row &r = m_rows[row];
+    r.values = r.stored = values;
+    r.pending = false;
+}
+
 void TableSource::write(const QList<int> &rows, int *failedRow, const std::function<void()> &alongside)
 {
     QList<QPair<int, QVariantList>> written;
-    Transaction transaction(m_db);
     if (failedRow)
         *failedRow = -1;
-    for (const QVariant &key : std::as_const(m_deleted))
-        m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :grid_key").arg(m_table->name, m_table->key),
-                  {{QStringLiteral("grid_key"), key}});
-    for (int row : rows) {
+    try {
+        Transaction transaction(m_db);
+        for (const QVariant &key : std::as_const(m_deleted))
+            deleteGuarded(key);
+        for (int row : rows) {
+            if (failedRow)
+                *failedRow = row;
+            const Row &r = m_rows.at(row);
+            QStringList names, placeholders, assignments;
+            QVariantMap params;
+            for (int i = 0; i < m_columns.size(); ++i) {
+                if (i == m_keyIndex)
+                    continue;
+                const QVariant &value = r.values.at(i);
+                if (r.isNew ? value.isNull() : same(value, r.stored.at(i)))
+                    continue;
+                const QString name = m_columns.at(i)->name;
+                const QString param = QStringLiteral("v%1").arg(i);
+                names << name;
+                placeholders << QLatin1Char(':') + param;
+                assignments << name + QStringLiteral(" = :") + param;
+                params.insert(param, value);
+            }
+            QVariant key = r.values.at(m_keyIndex);
+            if (r.isNew) {
+                const QString values = names.isEmpty() ? QStringLiteral("DEFAULT VALUES")
+                                                       : QStringLiteral("(%1) VALUES (%2)")
+                                                             .arg(names.join(QStringLiteral(", ")),
+                                                                  placeholders.join(QStringLiteral(", ")));
+                key = m_db.scalar(
+                    QStringLiteral("INSERT INTO %1 %2 RETURNING %3").arg(m_table->name, values, m_table->key),
+                    params);
+                checkInsert(key);
+            } else if (!assignments.isEmpty()) {
+                updateGuarded(r, key, names, assignments.join(QStringLiteral(", ")), params);
+            }
+            written.append({row, reread(key)});
+        }
         if (failedRow)
-            *failedRow = row;
-        const Row &r = m_rows.at(row);
-        QStringList names, placeholders, assignments;
-        QVariantMap params;
-        for (int i = 0; i < m_columns.size(); ++i) {
-            if (i == m_keyIndex)
-                continue;
-            const QVariant &value = r.values.at(i);
-            if (r.isNew ? value.isNull() : same(value, r.stored.at(i)))
-                continue;
-            const QString name = m_columns.at(i)->name;
-            const QString param = QStringLiteral("v%1").arg(i);
-            names << name;
-            placeholders << QLatin1Char(':') + param;
-            assignments << name + QStringLiteral(" = :") + param;
-            params.insert(param, value);
-        }
-        QVariant key = r.values.at(m_keyIndex);
-        if (r.isNew) {
-            const QString values = names.isEmpty() ? QStringLiteral("DEFAULT VALUES")
-                                                   : QStringLiteral("(%1) VALUES (%2)")
-                                                         .arg(names.join(QStringLiteral(", ")),
-                                                              placeholders.join(QStringLiteral(", ")));
-            key = m_db.scalar(
-                QStringLiteral("INSERT INTO %1 %2 RETURNING %3").arg(m_table->name, values, m_table->key),
-                params);
-        } else if (!assignments.isEmpty()) {
-            const int count =
-                m_db.execCount(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :grid_key")
-                                   .arg(m_table->name, assignments.join(QStringLiteral(", ")), m_table->key),
-                               with(params, QStringLiteral("grid_key"), key));
-            if (count == 0)
-                throw DbError(QStringLiteral("这笔记录已被删除，不能保存。"));
-        }
-        written.append({row, reread(key)});
+            *failedRow = -1;
+        if (alongside)
+            alongside();
+        transaction.commit();
+    } catch (const RowRefused &refused) {
+        // Rolled back: the refused row shows what the table holds now.
+        showAsStored(refused.key());
+        throw;
     }
-    if (failedRow)
-        *failedRow = -1;
-    if (alongside)
-        alongside();
-    transaction.commit();
     m_deleted.clear();
     for (const auto &[row, values] : written) {
         Row &r = m_rows[row];
@@ -346,9 +453,14 @@ void TableSource::write(const QList<int> &rows, int *failedRow, const std::funct
 
 void TableSource::deleteStored(int row)
 {
-    if (!m_rows.at(row).isNew)
-        m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :grid_key").arg(m_table->name, m_table->key),
-                  {{QStringLiteral("grid_key"), key(row)}});
+    if (m_rows.at(row).isNew)
+        return;
+    try {
+        deleteGuarded(key(row));
+    } catch (const RowRefused &refused) {
+        showAsStored(refused.key());
+        throw;
+    }
 }
 
 void TableSource::markDeleted(int row)

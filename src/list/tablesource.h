@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/dberror.h"
 #include "db/schema.h"
 
 #include <QList>
@@ -17,6 +18,11 @@ class SqlQuery;
 // row by the table's key. Values are kept in one form on both engines: yes/no as bool, dates
 // as QDate and QDateTime, numbers as numbers. Picture columns are left out. Failures throw
 // DbError.
+//
+// Every write keeps the state rules of its table (rules/staterules.h) in the statement that
+// writes, and an update is refused where another workstation changed, since the row was read,
+// a column it writes or the row's state: the row is then read again, so that it shows what the
+// table holds, and the refusal (RowRefused) says why.
 //
 // Parameter names beginning with "grid_" are reserved for the statements made here.
 class TableSource
@@ -61,9 +67,12 @@ public:
     // of the changed columns by key, or INSERT with the key read back), then `alongside`, the
     // caller's own statements. Each written row is read again, so it holds what the table holds.
     // When anything fails (or `alongside` throws) nothing is written, every row keeps its edits
-    // and the marked deletions stay marked; `failedRow` names a row that failed, else -1.
+    // and the marked deletions stay marked; `failedRow` names a row that failed, else -1. A row
+    // refused by its state or changed meanwhile (RowRefused) is the exception: it is read again
+    // and shows what the table holds now (a refused deletion brings the row back).
     void write(const QList<int> &rows, int *failedRow = nullptr, const std::function<void()> &alongside = {});
-    // DELETE of a stored row by key; the row stays in the list until forget().
+    // DELETE of a stored row by key, as its state allows (else RowRefused); the row stays in the
+    // list until forget().
     void deleteStored(int row);
     // Takes the row out of the list; a stored row is deleted from the table by the next write().
     void markDeleted(int row);
@@ -87,6 +96,13 @@ private:
     QString columnList() const;
     QVariantList readRow(SqlQuery &q) const;
     QVariantList reread(const QVariant &key);
+    // The guarded statements; each throws RowRefused.
+    void deleteGuarded(const QVariant &key);
+    void updateGuarded(const Row &row, const QVariant &key, const QStringList &names,
+                       const QString &assignments, const QVariantMap &params);
+    void checkInsert(const QVariant &key);
+    // After a refusal: the row of `key` as the table holds it now.
+    void showAsStored(const QVariant &key);
     static bool same(const QVariant &a, const QVariant &b);
     void updatePending(Row &row) const;
 
@@ -100,4 +116,16 @@ private:
     int m_keyIndex = -1;
     QList<Row> m_rows;
     QVariantList m_deleted; // keys of rows taken out, to be deleted by the next write()
+};
+
+// A write refused because the row's state does not allow it, or because another workstation
+// changed the row meanwhile; the message says which. `key` is the row's (null for a new row).
+class RowRefused : public DbError
+{
+public:
+    RowRefused(const QString &message, const QVariant &key) : DbError(message), m_key(key) {}
+    const QVariant &key() const { return m_key; }
+
+private:
+    QVariant m_key;
 };

@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "money/cents.h"
+#include "rules/staterules.h"
 
 const QString ExpenseStore::kUnpaid = QStringLiteral("未付款");
 const QString ExpenseStore::kApproved = QStringLiteral("已审核");
@@ -134,8 +135,9 @@ bool ExpenseStore::isApproved(const QVariant &number)
 bool ExpenseStore::deleteBooked(const QVariant &number)
 {
     Transaction t(m_db);
-    const int deleted = m_db.execCount(QStringLiteral("DELETE FROM zcdjM WHERE 编号 = :bh AND (审核 IS NULL OR 审核 <> :sh)"),
-                                       {{QStringLiteral("bh"), number}, {QStringLiteral("sh"), kApproved}});
+    const int deleted = m_db.execCount(QStringLiteral("DELETE FROM zcdjM WHERE 编号 = :bh AND ") +
+                                           StateRules::rule(Rule::ExpenseDelete).condition(),
+                                       {{QStringLiteral("bh"), number}});
     t.commit();
     return deleted > 0;
 }

@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "money/cents.h"
+#include "money/ordermoney.h"
 
 namespace {
 
@@ -74,10 +75,13 @@ MoneyLists::Definition MoneyLists::definition(Member member)
     case Member::PerformanceDetail:
         d.formName = str("TyjbForm");
         d.caption = str("业绩明细表");
-        // A missing received amount counts 0: the whole total is still owed.
-        q.select = str("SELECT shd.日期2 AS 日期, shd.客户名称 AS 客户名称, shd.送货单号 AS 业务单号, shd.总金额 AS 总金额, "
-                       "shd.已收金额 AS 已收金额, COALESCE(shd.总金额, 0) - COALESCE(shd.已收金额, 0) AS 应收金额, "
-                       "shd.业务员 AS 业务员, shd.备注 AS 备注 FROM shd");
+        // The orders that are sales, with what each counts as received and still owes (a
+        // missing received amount counts 0; a paid order owes nothing).
+        q.select = str("SELECT shd.日期2 AS 日期, shd.客户名称 AS 客户名称, shd.送货单号 AS 业务单号, "
+                       "shd.总金额 AS 总金额, "
+                       "%1 AS 已收金额, %2 AS 应收金额, shd.业务员 AS 业务员, shd.备注 AS 备注 FROM shd")
+                       .arg(OrderMoney::received(str("shd")), OrderMoney::owed(str("shd")));
+        q.where = OrderMoney::isSale(str("shd"));
         q.table = str("shd");
         q.key = str("业务单号");
         q.orderBy = str("日期, 客户名称, 业务单号");
@@ -92,12 +96,15 @@ MoneyLists::Definition MoneyLists::definition(Member member)
         d.formName = str("TyjbhzForm");
         d.caption = str("业绩汇总表");
         // One row per day of szrq; a day without sales, receipts or expenses counts them 0.
-        q.select = str("SELECT szrq.日期 AS 日期, xshz.销售金额 AS 销售金额, skhz.已收款 AS 已收款, "
-                       "COALESCE(xshz.销售金额, 0) - COALESCE(skhz.已收款, 0) AS 应收金额, "
-                       "zchz.应付金额 AS 应付金额, zchz.现付金额 AS 现付金额, "
-                       "COALESCE(xshz.销售金额, 0) - COALESCE(zchz.应付金额, 0) AS 当日利润 "
-                       "FROM ((szrq LEFT JOIN xshz ON szrq.日期 = xshz.日期) LEFT JOIN zchz ON szrq.日期 = zchz.日期) "
-                       "LEFT JOIN skhz ON szrq.日期 = skhz.日期");
+        // What is still owed is what that day's orders owe, as the customer register, the
+        // statement and the order list count it (the day's receipts may pay older orders).
+        q.select = str(
+            "SELECT szrq.日期 AS 日期, xshz.销售金额 AS 销售金额, skhz.已收款 AS 已收款, "
+            "COALESCE(xshz.应收金额, 0) AS 应收金额, "
+            "zchz.应付金额 AS 应付金额, zchz.现付金额 AS 现付金额, "
+            "COALESCE(xshz.销售金额, 0) - COALESCE(zchz.应付金额, 0) AS 当日利润 "
+            "FROM ((szrq LEFT JOIN xshz ON szrq.日期 = xshz.日期) LEFT JOIN zchz ON szrq.日期 = zchz.日期) "
+            "LEFT JOIN skhz ON szrq.日期 = skhz.日期");
         q.key = str("日期");
         q.orderBy = str("日期 DESC");
         q.filters << dates("szrq.日期");

@@ -4,6 +4,8 @@
 #include "db/database.h"
 #include "list/tickedrows.h"
 #include "money/cents.h"
+#include "money/writeoffstore.h"
+#include "rules/staterules.h"
 
 const QString ReceiptStore::kPrinted = QStringLiteral("已打印");
 const QString ReceiptStore::kApproved = QStringLiteral("已审核");
@@ -226,15 +228,40 @@ int ReceiptStore::unapprove(TickedRows &ticks)
     return setState(ticks, QVariant(QMetaType(QMetaType::QString)));
 }
 
-int ReceiptStore::deleteTicked(TickedRows &ticks)
+int ReceiptStore::deleteTicked(TickedRows &ticks, QString *refusal)
 {
     int deleted = 0;
+    QStringList kept;
     ticks.run([&] {
-        QVariantMap p = ticks.tickedParams();
-        p.insert(QStringLiteral("sh"), kApproved);
-        deleted = m_db.execCount(QStringLiteral("DELETE FROM ywsk WHERE ") + ticks.tickedCondition() +
-                                     QStringLiteral(" AND (状态 IS NULL OR 状态 <> :sh)"),
-                                 p);
+        // Money written off stays where it went: such a receipt is kept, and the user is told
+        // the orders it paid. Approved receipts are kept without a word.
+        SqlQuery q(m_db, QStringLiteral("SELECT 编号, 日期, 金额, 已核销 FROM ywsk WHERE ") +
+                             ticks.tickedCondition() +
+                             QStringLiteral(" AND ABS(COALESCE(已核销, 0)) >= 0.005 ORDER BY 编号"));
+        q.bind(ticks.tickedParams()).exec();
+        QList<QVariantList> writtenOff;
+        while (q.next())
+            writtenOff << QVariantList{q.value(0), q.value(1), q.value(2), q.value(3)};
+        WriteOffStore writeOff(m_db);
+        for (const QVariantList &r : std::as_const(writtenOff)) {
+            const QStringList orders = writeOff.ordersPaidBy(r.at(0));
+            kept << QStringLiteral("%1 收款 %2 元：%3")
+                        .arg(
+                            r.at(1).toDateTime().date().toString(QStringLiteral("yyyy-MM-dd")),
+                            Cents::text(Cents::of(r.at(2))),
+                            orders.isEmpty()
+                                ? QStringLiteral("已核销 %1 元").arg(Cents::text(Cents::of(r.at(3))))
+                                : QStringLiteral("已核销到业务单 %1").arg(orders.join(QStringLiteral("、"))));
+        }
+        deleted =
+            m_db.execCount(QStringLiteral("DELETE FROM ywsk WHERE ") + ticks.tickedCondition() +
+                               QStringLiteral(" AND ") + StateRules::rule(Rule::ReceiptDelete).condition(),
+                           ticks.tickedParams());
     });
+    if (refusal)
+        *refusal = kept.isEmpty()
+                       ? QString()
+                       : QStringLiteral("下列收款已核销到业务单，不能删除（钱已记在这些业务单上）：\n") +
+                             kept.join(QLatin1Char('\n'));
     return deleted;
 }

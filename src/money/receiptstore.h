@@ -94,8 +94,10 @@ public:
     // The ticked receipts become approved, or lose their state; every tick goes. Returns how many.
     int approve(TickedRows &ticks);
     int unapprove(TickedRows &ticks);
-    // Deletes the ticked receipts not approved; every tick goes. Returns how many.
-    int deleteTicked(TickedRows &ticks);
+    // Deletes the ticked receipts that may go (not approved, nothing written off); every tick
+    // goes. Returns how many; `refusal` names the written-off receipts kept and the orders their
+    // money went to (empty when none was).
+    int deleteTicked(TickedRows &ticks, QString *refusal = nullptr);
 
 private:
     int setState(TickedRows &ticks, const QVariant &state);

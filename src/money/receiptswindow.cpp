@@ -96,8 +96,9 @@ ReceiptsWindow::ReceiptsWindow(AppContext &ctx, QWidget *parent)
         if (!settleEditRow())
             return QString();
         TickedRows ticks = page()->tickedRows();
-        ReceiptStore(m_ctx.db()).deleteTicked(ticks);
-        return QString();
+        QString kept;
+        ReceiptStore(m_ctx.db()).deleteTicked(ticks, &kept);
+        return kept;
     });
     remove.question = str("您是否确定要删除所选收款记录吗?");
     remove.questionCaption = kInfo;

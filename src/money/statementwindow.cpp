@@ -7,6 +7,7 @@
 #include "money/statementstore.h"
 #include "reports/report.h"
 #include "reports/storedformats.h"
+#include "rules/staterules.h"
 #include "ui/datagrid.h"
 #include "ui/datagridexport.h"
 #include "ui/filterpanel.h"
@@ -33,10 +34,25 @@ StatementWindow::StatementWindow(AppContext &ctx, QWidget *parent)
     d.listObjectName = str("dzdgrid");
     d.listAccessibleName = str("对账单");
     d.columns = Columns()
-                    .text("日期2", "日期").text("客户名称").text("名称", "项目").text("内容").text("规格型号").footer("合计")
-                    .text("数量").sum().text("单位").money("售价").money("金额").sum().text("备注");
+                    .text("日期2", "日期")
+                    .text("客户名称")
+                    .text("名称", "项目")
+                    .text("内容")
+                    .text("规格型号")
+                    .footer("合计")
+                    .text("数量")
+                    .sum()
+                    .text("单位")
+                    .money("售价")
+                    .money("金额")
+                    .sum()
+                    .text("备注")
+                    .money("本单已收")
+                    .sum()
+                    .money("本单欠款")
+                    .sum();
     // Lines of orders not yet paid stand out, an order without a state included.
-    d.rowColors = RowColors{str("状态"), {}, 0xFF00FF, {str("已收款")}};
+    d.rowColors = RowColors{str("状态"), {}, 0xFF00FF, {States::paid}};
     d.totalsInBackground = true;
     // Empty until a customer or a range is asked for.
     d.searchOnOpen = false;
@@ -73,11 +89,9 @@ QString StatementWindow::print()
     Database &db = m_ctx.db();
     StatementStore store(db);
     const ListStatement &lines = page()->statement();
-    const auto mode = page()->filters()->values().value(str("xs")).toInt() == 1 ? StatementStore::Mode::All
-                                                                                : StatementStore::Mode::Owing;
     Report report;
     report.bindDataset(str("dzdbdst"), ReportDataset(store.lineRows(lines)));
-    report.bindDataset(str("ysbdst"), ReportDataset(store.receivedRow(name, mode, lines)));
+    report.bindDataset(str("ysbdst"), ReportDataset(store.receivedRow(name, lines)));
     // No statement format: nothing is printed.
     if (!LoadStoredFormat(db, report, str("对账单")))
         return {};

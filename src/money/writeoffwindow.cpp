@@ -60,6 +60,7 @@ WriteOffWindow::WriteOffWindow(AppContext &ctx, QWidget *parent)
     run.objectName = str("zdhx");
     run.scope = ListAction::Scope::None;
     run.bar = str("run");
+    run.right = Guarded::RunWriteOff;
     // Each customer's pairs are their own transaction; the run is not one.
     run.writes = false;
     run.run = [this](const QSqlRecord &) { return settle(); };

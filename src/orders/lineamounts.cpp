@@ -115,7 +115,7 @@ std::optional<double> editedLineAmount(std::optional<double> quantity, std::opti
     if (!within(quantity, kQuantityRange) || !within(price, kPriceRange) || !within(discount, kPercentRange))
         return std::nullopt;
     const double gross = price.value_or(0) * quantity.value_or(0);
-    return discount ? gross * *discount / 100.0 : gross;
+    return roundCents(discount ? gross * *discount / 100.0 : gross);
 }
 
 QString orderTotalInWords(double total)

@@ -61,7 +61,8 @@ bool taxRateChanged(LineAmounts &line);
 bool taxInclusivePriceChanged(LineAmounts &line);
 
 // A line's amount in the order edit window: price × quantity, times the discount when one is
-// set; not rounded (the order total is). nullopt when a number lies outside its range.
+// set, to the cent (halves to even), as the working list's amounts and the order total are.
+// nullopt when a number lies outside its range.
 std::optional<double> editedLineAmount(std::optional<double> quantity, std::optional<double> price,
                                        std::optional<double> discount);
 

@@ -93,21 +93,37 @@ const QList<StateEntry> &stateEntries()
 }
 
 std::optional<Refusal> setOrderState(Database &db, const QString &orderNumber, const StateEntry &entry,
-                                     const QString &userRight, const QString &userName, const QDateTime &now)
+                                     const QString &userRight, const QString &userName, const QDateTime &now,
+                                     const std::optional<QString> &seenState)
 {
     if (entry.guard) {
         if (auto refusal = checkRight(*entry.guard, userRight))
             return refusal;
     }
-    if (entry.stampsSignBack)
-        db.exec(QStringLiteral("UPDATE shd SET 状态 = :s, 签回人员 = :u, 签回时间 = :t WHERE 送货单号 = :n"),
-                {{QStringLiteral("s"), entry.state},
-                 {QStringLiteral("u"), userName},
-                 {QStringLiteral("t"), QLocale().toString(now, QLocale::ShortFormat)},
-                 {QStringLiteral("n"), orderNumber}});
-    else
-        db.exec(QStringLiteral("UPDATE shd SET 状态 = :s WHERE 送货单号 = :n"),
-                {{QStringLiteral("s"), entry.state}, {QStringLiteral("n"), orderNumber}});
+    QString sql = QStringLiteral("UPDATE shd SET 状态 = :s");
+    QVariantMap params{{QStringLiteral("s"), entry.state}, {QStringLiteral("n"), orderNumber}};
+    if (entry.stampsSignBack) {
+        sql += QStringLiteral(", 签回人员 = :u, 签回时间 = :t");
+        params.insert(QStringLiteral("u"), userName);
+        params.insert(QStringLiteral("t"), QLocale().toString(now, QLocale::ShortFormat));
+    }
+    sql += QStringLiteral(" WHERE 送货单号 = :n");
+    // Any state may follow any other, but only the one the user saw: an order another
+    // workstation moved on meanwhile is shown again before it is moved.
+    if (seenState) {
+        sql += QStringLiteral(" AND COALESCE(状态, '') = :seen");
+        params.insert(QStringLiteral("seen"),
+                      seenState->trimmed().isEmpty() ? QString(QLatin1String("")) : *seenState);
+    }
+    if (db.execCount(sql, params) == 0) {
+        const QVariant now =
+            db.scalar(QStringLiteral("SELECT COALESCE(状态, '') FROM shd WHERE 送货单号 = :n"),
+                      {{QStringLiteral("n"), orderNumber}});
+        if (!now.isValid())
+            return Refusal{QStringLiteral("这笔业务单已被删除。"), true};
+        return Refusal{QStringLiteral("这笔业务单已在其他电脑上改为“%1”，请看过后再改。").arg(now.toString()),
+                       true};
+    }
     return std::nullopt;
 }
 

@@ -39,9 +39,11 @@ struct StateEntry
 const QList<StateEntry> &stateEntries();
 
 // Moves an order to a state after the entry's rights check; the refusal, if any, is returned
-// and nothing is written.
+// and nothing is written. With `seenState` (the state the user saw) an order whose state
+// changed meanwhile is refused.
 std::optional<Refusal> setOrderState(Database &db, const QString &orderNumber, const StateEntry &entry,
-                                     const QString &userRight, const QString &userName, const QDateTime &now);
+                                     const QString &userRight, const QString &userName, const QDateTime &now,
+                                     const std::optional<QString> &seenState = std::nullopt);
 
 // Row colours of the order list by state.
 const RowColors &orderStateColors();

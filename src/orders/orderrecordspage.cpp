@@ -1,5 +1,7 @@
 #include "orders/orderrecordspage.h"
 
+#include "rules/staterules.h"
+
 #include "app/appcontext.h"
 #include "db/database.h"
 #include "orders/orderrecords.h"
@@ -78,19 +80,22 @@ ListPage::Declaration OrderRecordsPage::declaration(OrderRecordsPage *page, AppC
         a.inMenu = true;
         a.right = entry.guard;
         a.run = [&ctx, &entry](const QSqlRecord &order) {
-            const auto refusal = setOrderState(ctx.db(), order.value(QStringLiteral("送货单号")).toString(), entry,
-                                               ctx.currentRight(), ctx.currentUserName(), ctx.now());
+            const auto refusal = setOrderState(ctx.db(), order.value(QStringLiteral("送货单号")).toString(),
+                                               entry, ctx.currentRight(), ctx.currentUserName(), ctx.now(),
+                                               order.value(QStringLiteral("状态")).toString());
             return refusal ? refusal->message : QString();
         };
         d.actions << a;
     }
-    const QString notUnprinted = QStringLiteral("制作单不是未打印状态，不能删除制作单!");
+    const QString notUnprinted = StateRules::rule(Rule::OrderDelete).message;
     ListAction remove;
     remove.caption = QStringLiteral("删除   &D");
     remove.objectName = QStringLiteral("deleteOrder");
     remove.inMenu = true;
     remove.refuse = [notUnprinted](const QSqlRecord &order) {
-        return order.value(QStringLiteral("状态")).toString() == QStringLiteral("未打印") ? QString() : notUnprinted;
+        return StateRules::rule(Rule::OrderDelete).allows(order.value(QStringLiteral("状态")).toString())
+                   ? QString()
+                   : notUnprinted;
     };
     remove.question = QStringLiteral("您是否真的要删除这笔制作单记录吗?");
     // Someone at another workstation may have moved it on since the list was read.

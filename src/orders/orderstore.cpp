@@ -4,6 +4,7 @@
 #include "list/listquery.h"
 #include "orders/lineamounts.h"
 #include "orders/numbering.h"
+#include "rules/staterules.h"
 
 #include <QDateTime>
 
@@ -99,21 +100,19 @@ bool OrderStore::saveEdit(const QString &number, const QVariantMap &changedHeade
         if (it.key() != kOrderDay && !editableHeaderColumns().contains(it.key()))
             throw DbError(QStringLiteral("业务单的 %1 栏不能修改。").arg(it.key()));
     Transaction t(m_db);
-    // Under the order's row lock: a workstation that prints it meanwhile waits for us.
-    if (lockedState(number) != kUnprinted)
-        return false;
-    if (!changedHeader.isEmpty()) {
-        QStringList assignments;
-        QVariantMap params = byNumber(number);
-        int i = 0;
-        for (auto it = changedHeader.cbegin(); it != changedHeader.cend(); ++it, ++i) {
-            assignments << QStringLiteral("%1 = :v%2").arg(it.key()).arg(i);
-            params.insert(QStringLiteral("v%1").arg(i), it.value());
-        }
-        m_db.exec(QStringLiteral("UPDATE shd SET %1 WHERE 送货单号 = :n")
-                      .arg(assignments.join(QStringLiteral(", "))),
-                  params);
+    // The statement that writes carries the rule: an order printed meanwhile is not changed.
+    QStringList assignments{QStringLiteral("状态 = 状态")};
+    QVariantMap params = byNumber(number);
+    int i = 0;
+    for (auto it = changedHeader.cbegin(); it != changedHeader.cend(); ++it, ++i) {
+        assignments << QStringLiteral("%1 = :v%2").arg(it.key()).arg(i);
+        params.insert(QStringLiteral("v%1").arg(i), it.value());
     }
+    if (m_db.execCount(
+            QStringLiteral("UPDATE shd SET %1 WHERE 送货单号 = :n AND %2")
+                .arg(assignments.join(QStringLiteral(", ")), StateRules::rule(Rule::OrderEdit).condition()),
+            params) == 0)
+        return false;
     recomputeTotal(number);
     t.commit();
     return true;
@@ -172,10 +171,12 @@ std::optional<QString> OrderStore::copy(OrderNumbering &numbering, const QString
 bool OrderStore::deleteUnprinted(const QString &number)
 {
     Transaction t(m_db);
-    if (lockedState(number) != kUnprinted)
+    // The header goes first, under its state rule: an order printed meanwhile keeps its lines.
+    if (m_db.execCount(QStringLiteral("DELETE FROM shd WHERE 送货单号 = :n AND ") +
+                           StateRules::rule(Rule::OrderDelete).condition(),
+                       byNumber(number)) == 0)
         return false;
     m_db.exec(QStringLiteral("DELETE FROM shdsp WHERE 送货单号 = :n"), byNumber(number));
-    m_db.exec(QStringLiteral("DELETE FROM shd WHERE 送货单号 = :n"), byNumber(number));
     t.commit();
     return true;
 }

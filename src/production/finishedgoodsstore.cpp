@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "list/tickedrows.h"
+#include "rules/staterules.h"
 
 const QString FinishedGoodsStore::kDelivered = QStringLiteral("已送货");
 const QString FinishedGoodsStore::kReturned = QStringLiteral("已退货");
@@ -44,11 +45,9 @@ int FinishedGoodsStore::deleteTicked(TickedRows &ticks)
     // Delivered products stay; the ticks all go, as after every delete.
     int deleted = 0;
     Transaction t(m_db);
-    QVariantMap p = ticks.tickedParams();
-    p.insert(QStringLiteral("ysh"), kDelivered);
-    deleted = m_db.execCount(QStringLiteral("DELETE FROM cp WHERE ") + ticks.tickedCondition() +
-                                 QStringLiteral(" AND (送货 IS NULL OR 送货 <> :ysh)"),
-                             p);
+    deleted = m_db.execCount(QStringLiteral("DELETE FROM cp WHERE ") + ticks.tickedCondition() + QStringLiteral(" AND ") +
+                                 StateRules::rule(Rule::FinishedGoodDelete).condition(),
+                             ticks.tickedParams());
     ticks.clear();
     t.commit();
     return deleted;
@@ -69,12 +68,17 @@ int FinishedGoodsStore::returnTicked(TickedRows &ticks, const QDate &day)
 
 RowSet FinishedGoodsStore::deliveryNoteRows(const TickedRows &ticks)
 {
-    return RowSet::read(m_db,
-                        QStringLiteral("SELECT cust.客户名称, cust.客户地址, cust.联系电话, cp.业务单号, cp.成品名称, cp.内容, "
-                                       "cp.规格型号, cp.要求, cp.单位, cp.数量, cp.备注 "
-                                       "FROM cust INNER JOIN cp ON cust.客户名称 = cp.客户名称 WHERE ") +
-                            ticks.tickedCondition(QStringLiteral("cp")) + QStringLiteral(" ORDER BY cp.rid"),
-                        ticks.tickedParams());
+    // The address and telephone the customer register writes (送货地址, 联系电话); a customer
+    // from before that holds them only in 客户地址 and 电话 prints those.
+    return RowSet::read(
+        m_db,
+        QStringLiteral(
+            "SELECT cust.客户名称, COALESCE(NULLIF(cust.送货地址, ''), cust.客户地址) AS 客户地址, "
+            "COALESCE(NULLIF(cust.联系电话, ''), cust.电话) AS 联系电话, cp.业务单号, cp.成品名称, "
+            "cp.内容, cp.规格型号, cp.要求, cp.单位, cp.数量, cp.备注 "
+            "FROM cust INNER JOIN cp ON cust.客户名称 = cp.客户名称 WHERE ") +
+            ticks.tickedCondition(QStringLiteral("cp")) + QStringLiteral(" ORDER BY cp.rid"),
+        ticks.tickedParams());
 }
 
 int FinishedGoodsStore::markDelivered(TickedRows &ticks, const QDate &day)
@@ -82,7 +86,7 @@ int FinishedGoodsStore::markDelivered(TickedRows &ticks, const QDate &day)
     int marked = 0;
     Transaction t(m_db);
     // A product delivered before keeps its tick and its delivery date.
-    ticks.withoutTicksWhere(QStringLiteral("送货 = '已送货'"), [&] {
+    ticks.withoutTicksWhere(QStringLiteral("NOT ") + StateRules::rule(Rule::FinishedGoodDeliver).condition(), [&] {
         QVariantMap p = ticks.tickedParams();
         p.insert(QStringLiteral("ysh"), kDelivered);
         p.insert(QStringLiteral("shrq"), day.startOfDay());

@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "list/tickedrows.h"
+#include "rules/staterules.h"
 
 ListQuery ProductionStore::ordersQuery()
 {
@@ -40,24 +41,27 @@ int ProductionStore::markProduced(TickedRows &ticks, const ProductionMark &mark)
         marked.insert(QStringLiteral("zj"), mark.qualityCheck);
         marked.insert(QStringLiteral("zjy"), mark.inspector);
         marked.insert(QStringLiteral("dzz"), mark.state);
+        // A voided order is made no more: the batch passes it by.
+        const StateRule &produce = StateRules::rule(Rule::OrderProduce);
         m_db.exec(QStringLiteral("UPDATE shd SET 质检 = :zj, 质检员 = :zjy, 订单制作 = :dzz WHERE ") +
-                      ticks.tickedCondition(),
+                      ticks.tickedCondition() + QStringLiteral(" AND ") + produce.condition(),
                   marked);
         // One row per product of each order: the first line of a name stands for the others.
         // The UPDATE above holds the orders' rows, so a second workstation batching one of
         // them waits there and then sees the goods added here (SQLite's write lock does the
         // same); its NOT EXISTS then finds them.
-        m_db.exec(QStringLiteral(
-                      "INSERT INTO cp (业务单号, 客户名称, 成品名称, 内容, 规格型号, 要求, 单位, 数量, 备注) "
-                      "SELECT shd.送货单号, shd.客户名称, l.名称, l.内容, l.规格型号, l.要求, l.单位, l.数量, l.备注 "
-                      "FROM shd INNER JOIN shdsp l ON shd.送货单号 = l.送货单号 WHERE shd.") +
-                      ticks.tickedCondition() +
-                      QStringLiteral(
-                          " AND l.rid = (SELECT MIN(f.rid) FROM shdsp f WHERE f.送货单号 = l.送货单号 "
-                          "AND COALESCE(f.名称, '') = COALESCE(l.名称, '')) "
-                          "AND NOT EXISTS (SELECT 1 FROM cp WHERE cp.业务单号 = shd.送货单号 "
-                          "AND COALESCE(cp.客户名称, '') = COALESCE(shd.客户名称, '') "
-                          "AND COALESCE(cp.成品名称, '') = COALESCE(l.名称, ''))"),
-                  params);
+        m_db.exec(
+            QStringLiteral(
+                "INSERT INTO cp (业务单号, 客户名称, 成品名称, 内容, 规格型号, 要求, 单位, 数量, 备注) "
+                "SELECT shd.送货单号, shd.客户名称, l.名称, l.内容, l.规格型号, l.要求, l.单位, l.数量, "
+                "l.备注 "
+                "FROM shd INNER JOIN shdsp l ON shd.送货单号 = l.送货单号 WHERE shd.") +
+                ticks.tickedCondition() + QStringLiteral(" AND ") + produce.condition(QStringLiteral("shd")) +
+                QStringLiteral(" AND l.rid = (SELECT MIN(f.rid) FROM shdsp f WHERE f.送货单号 = l.送货单号 "
+                               "AND COALESCE(f.名称, '') = COALESCE(l.名称, '')) "
+                               "AND NOT EXISTS (SELECT 1 FROM cp WHERE cp.业务单号 = shd.送货单号 "
+                               "AND COALESCE(cp.客户名称, '') = COALESCE(shd.客户名称, '') "
+                               "AND COALESCE(cp.成品名称, '') = COALESCE(l.名称, ''))"),
+            params);
     });
 }

@@ -4,6 +4,7 @@
 #include "db/rowset.h"
 #include "materials/pinyin.h"
 #include "orders/numbering.h"
+#include "rules/staterules.h"
 
 #include <cmath>
 
@@ -163,15 +164,17 @@ void PurchaseStore::requireOpen(const QString &number, const QString &refusal)
 void PurchaseStore::saveHeader(const PurchaseHeader &header)
 {
     Transaction t(m_db);
-    requireOpen(header.number, kPostedNoChange);
-    m_db.exec(
-        str("UPDATE purM SET 日期 = :rq, 供应商 = :gys, 仓库名称 = :ck, 工号 = :gh WHERE 单据编号 = :djbh"),
-        {{QStringLiteral("djbh"), header.number},
-         {QStringLiteral("rq"),
-          header.day.isValid() ? QVariant(header.day) : QVariant(QMetaType(QMetaType::QDate))},
-         {QStringLiteral("gys"), header.supplier},
-         {QStringLiteral("ck"), header.warehouse},
-         {QStringLiteral("gh"), header.operatorName}});
+    const StateRule &rule = StateRules::rule(Rule::PurchaseEdit);
+    if (m_db.execCount(str("UPDATE purM SET 日期 = :rq, 供应商 = :gys, 仓库名称 = :ck, 工号 = :gh WHERE "
+                           "单据编号 = :djbh AND ") +
+                           rule.condition(),
+                       {{QStringLiteral("djbh"), header.number},
+                        {QStringLiteral("rq"),
+                         header.day.isValid() ? QVariant(header.day) : QVariant(QMetaType(QMetaType::QDate))},
+                        {QStringLiteral("gys"), header.supplier},
+                        {QStringLiteral("ck"), header.warehouse},
+                        {QStringLiteral("gh"), header.operatorName}}) == 0)
+        throw DbError(this->header(header.number) ? rule.message : kGone);
     t.commit();
 }
 
@@ -195,13 +198,12 @@ QString PurchaseStore::copy(const QString &from, const QString &operatorName)
 QString PurchaseStore::remove(const QString &number)
 {
     Transaction t(m_db);
-    try {
-        requireOpen(number, kPostedNoDelete);
-    } catch (const DbError &e) {
-        return e.message();
-    }
+    const StateRule &rule = StateRules::rule(Rule::PurchaseDelete);
+    // The document goes first, under its rule: a document posted meanwhile keeps its lines.
+    if (m_db.execCount(str("DELETE FROM purM WHERE 单据编号 = :djno AND ") + rule.condition(),
+                       {{QStringLiteral("djno"), number}}) == 0)
+        return header(number) ? rule.message : kGone;
     m_db.exec(str("DELETE FROM purD WHERE 单据编号 = :djno"), {{QStringLiteral("djno"), number}});
-    m_db.exec(str("DELETE FROM purM WHERE 单据编号 = :djno"), {{QStringLiteral("djno"), number}});
     t.commit();
     return {};
 }
@@ -220,9 +222,9 @@ QString PurchaseStore::post(const QString &number)
 {
     Transaction t(m_db);
     // The state is the guard: of two workstations posting at once, only one changes the row.
-    const int marked = m_db.execCount(
-        str("UPDATE purM SET 状态 = :ygz WHERE 单据编号 = :djbh AND (状态 IS NULL OR 状态 <> :ygz)"),
-        {{QStringLiteral("ygz"), kPosted}, {QStringLiteral("djbh"), number}});
+    const int marked = m_db.execCount(str("UPDATE purM SET 状态 = :ygz WHERE 单据编号 = :djbh AND ") +
+                                          StateRules::rule(Rule::PurchasePost).condition(),
+                                      {{QStringLiteral("ygz"), kPosted}, {QStringLiteral("djbh"), number}});
     if (marked == 0)
         return header(number) ? kAlreadyPosted : kGone;
     const QString refusal = unpostableLines(number);

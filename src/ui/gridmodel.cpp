@@ -66,6 +66,16 @@ QStringList sumFields(const QList<GridColumn> &columns)
     return fields;
 }
 
+// The summed columns shown to the cent: their footers add up the cents the rows show.
+QStringList centFields(const QList<GridColumn> &columns)
+{
+    QStringList fields;
+    for (const GridColumn &c : columns)
+        if (c.footer == GridColumn::Footer::Sum && GridFormat::showsCents(c.format))
+            fields << c.field;
+    return fields;
+}
+
 } // namespace
 
 GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -79,6 +89,7 @@ void GridModel::setQuerySource(std::unique_ptr<QuerySource> source, bool deferTo
     m_query = std::move(source);
     m_firstOrder = m_query->order();
     m_query->setSumFields(sumFields(m_given));
+    m_query->setCentFields(centFields(m_given));
     try {
         m_query->open(deferTotals);
     } catch (const DbError &) {
@@ -140,6 +151,7 @@ void GridModel::reload(bool deferTotals)
     try {
         if (m_query) {
             m_query->setSumFields(sumFields(m_given));
+            m_query->setCentFields(centFields(m_given));
             m_query->open(deferTotals);
         } else {
             m_table->load();
@@ -372,10 +384,17 @@ void GridModel::computeSums()
     }
     if (m_table) {
         for (int i = 0; i < columns.size(); ++i) {
+            const bool cents = GridFormat::showsCents(m_columns.at(columns.at(i)).format);
             double sum = 0;
-            for (int row = 0; row < m_table->rowCount(); ++row)
-                sum += m_table->value(row, fields.at(i)).toDouble();
-            m_sums.insert(columns.at(i), sum);
+            qint64 centSum = 0;
+            for (int row = 0; row < m_table->rowCount(); ++row) {
+                const double value = m_table->value(row, fields.at(i)).toDouble();
+                if (cents)
+                    centSum += GridFormat::centsAsShown(value);
+                else
+                    sum += value;
+            }
+            m_sums.insert(columns.at(i), cents ? double(centSum) / 100.0 : sum);
         }
     } else if (m_query && m_query->totalsPending()) {
         // Not known yet: an empty footer, not a wrong one.
@@ -692,7 +711,21 @@ void GridModel::writeRows(const QList<int> &rows, int *failedRow, const std::fun
 {
     if (!m_table || (rows.isEmpty() && !alongside && !m_table->hasMarkedDeletions()))
         return;
-    m_table->write(rows, failedRow, alongside);
+    const int before = m_table->rowCount();
+    try {
+        m_table->write(rows, failedRow, alongside);
+    } catch (const RowRefused &) {
+        // The refused row was read again (a refused deletion came back): show it as it is.
+        if (m_table->rowCount() != before) {
+            beginResetModel();
+            endResetModel();
+        } else if (before > 0) {
+            emit dataChanged(index(0, 0), index(before - 1, columnCount() - 1));
+        }
+        m_rowColors.clear();
+        computeSums();
+        throw;
+    }
     for (int row : rows)
         rowChanged(row);
 }
@@ -706,8 +739,14 @@ void GridModel::deleteRow(int row, bool later)
 {
     if (!m_table || row < 0 || row >= m_table->rowCount())
         return;
-    if (!later)
-        m_table->deleteStored(row);
+    if (!later) {
+        try {
+            m_table->deleteStored(row);
+        } catch (const RowRefused &) {
+            rowChanged(row);
+            throw;
+        }
+    }
     beginRemoveRows({}, row, row);
     if (later)
         m_table->markDeleted(row);

@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         RightCase{Guarded::SetStatePosted, true, "管理或财务权限才能将制作单改为已过账状态,!", true},
         RightCase{Guarded::SetStatePaid, true, "管理或财务权限才能将制作单改为已收款状态,!", true},
         RightCase{Guarded::OpenExpenseQuery, true, "管理或财务权限才能使用支出查询!", true},
-        RightCase{Guarded::UnapproveReceipts, false, "要管理权限用户才可以反审核!", true}));
+        RightCase{Guarded::UnapproveReceipts, false, "要管理权限用户才可以反审核!", true},
+        RightCase{Guarded::RunWriteOff, true, "管理或财务权限才能自动核销（核销会把业务单改为已收款状态）!",
+                  true}));
 
 } // namespace

@@ -228,6 +228,7 @@ TEST_P(SchemaTest, DistinctTextsHopThroughAnIndexAndAgreeWithAPlainDistinct)
 
 TEST_P(SchemaTest, ADatabaseOfTheFirstVersionGainsTheTickTableAndTheFinishedGoodsIndexWhenOpened)
 {
+    db().exec(QStringLiteral("DROP TABLE hxmx"));
     db().exec(QStringLiteral("DROP TABLE list_ticks"));
     db().exec(QStringLiteral("DROP INDEX ix_cp_26"));
     db().exec(QStringLiteral("DROP INDEX ix_shd_27"));
@@ -253,6 +254,7 @@ TEST_P(SchemaTest, AnOlderDatabaseGetsTheTextIndexOverItsRowsWhenOpened)
     } else {
         db().exec(QStringLiteral("DROP INDEX ix_shd_text"));
     }
+    db().exec(QStringLiteral("DROP TABLE hxmx"));
     db().exec(QStringLiteral("UPDATE schema_info SET version = 3"));
     const TextIndexDef &index = *Schema::textIndex(QStringLiteral("shd"));
     ASSERT_FALSE(Schema::hasTextIndex(db(), index));
@@ -261,6 +263,36 @@ TEST_P(SchemaTest, AnOlderDatabaseGetsTheTextIndexOverItsRowsWhenOpened)
     const ListStatement s = orderRecordsQuery().statement(upgraded->dialect(), {{QStringLiteral("smartSearch"), QStringLiteral("灯箱s")}});
     EXPECT_EQ(s.select.contains(QStringLiteral("MATCH")), GetParam() == Engine::SQLite);
     EXPECT_EQ(upgraded->scalar(s.countSql(), s.params).toInt(), 1) << "rows stored before the upgrade are in the index";
+}
+
+TEST_P(SchemaTest, AVersion5DatabaseGainsTheWriteOffPairsAndWhatEachDayStillOwes)
+{
+    OrderBuilder(db())
+        .number(QStringLiteral("N1"))
+        .customer(QStringLiteral("甲"))
+        .total(100)
+        .set(QStringLiteral("已收金额"), 30)
+        .date(QDate(2026, 11, 2))
+        .insert();
+    OrderBuilder(db())
+        .number(QStringLiteral("N2"))
+        .customer(QStringLiteral("甲"))
+        .total(50)
+        .state(QStringLiteral("已作废"))
+        .date(QDate(2026, 11, 2))
+        .insert();
+    db().exec(QStringLiteral("DROP TABLE hxmx"));
+    db().exec(QStringLiteral("DROP VIEW szrq"));
+    db().exec(QStringLiteral("DROP VIEW xshz"));
+    db().exec(QStringLiteral("CREATE VIEW xshz AS SELECT 日期2 AS 日期, 总金额 AS 销售金额 FROM shd"));
+    db().exec(QStringLiteral("CREATE VIEW szrq AS SELECT 日期 FROM xshz"));
+    db().exec(QStringLiteral("UPDATE schema_info SET version = 5"));
+    std::unique_ptr<Database> upgraded = m_test->reopen();
+    EXPECT_EQ(Schema::storedVersion(*upgraded), Schema::currentVersion());
+    EXPECT_TRUE(upgraded->tableExists(QStringLiteral("hxmx")));
+    EXPECT_EQ(upgraded->scalar(QStringLiteral("SELECT 销售金额 FROM xshz")).toDouble(), 100.0);
+    EXPECT_EQ(upgraded->scalar(QStringLiteral("SELECT 应收金额 FROM xshz")).toDouble(), 70.0);
+    EXPECT_EQ(upgraded->scalar(QStringLiteral("SELECT count(*) FROM szrq")).toInt(), 1);
 }
 
 // A click on a column title of the order book reads its first page through an index on either

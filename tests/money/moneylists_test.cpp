@@ -121,11 +121,11 @@ TEST_P(MoneyListsTest, EachMemberNarrowsByItsDatesAndBoxes)
         {"expenses: range", Member::Expenses, range("2026-11-10", "2026-11-10"), "支出项目", {u("油漆")}},
         {"expenses: supplier and item", Member::Expenses, with(with({}, "skh", "华亚灯饰"), "shp", "灯管"), "金额",
          {u("39.7"), u("0.1")}, true},
-        {"detail: a same-day range, voided order included", Member::PerformanceDetail,
-         range("2026-11-10", "2026-11-10"), "业务单号", {u("H1"), u("S2"), u("V1")}},
+        {"detail: a same-day range, the voided order sold nothing", Member::PerformanceDetail,
+         range("2026-11-10", "2026-11-10"), "业务单号", {u("H1"), u("S2")}},
         {"detail: salesman", Member::PerformanceDetail, with({}, "shp", "张三"), "业务单号", {u("S1"), u("S2")}},
         {"detail: both boxes", Member::PerformanceDetail, with(with(onlyTo, "skh", "华联超市"), "shp", "李四"),
-         "业务单号", {u("H1"), u("V1")}},
+         "业务单号", {u("H1")}},
         {"summary: newest day first over a range", Member::PerformanceSummary, range("2026-11-04", "2026-11-12"), "已收款",
          {u("50"), u("30")}, true},
         {"summary: one date box alone lists every day", Member::PerformanceSummary, onlyTo, "当日利润",
@@ -157,7 +157,7 @@ TEST_P(MoneyListsTest, DetailOwesTheWholeTotalWhereNothingWasReceived)
     const QVariantMap day = range("2026-11-10", "2026-11-10");
     const QStringList orders = column(Member::PerformanceDetail, day, "业务单号");
     const QStringList owed = column(Member::PerformanceDetail, day, "应收金额");
-    ASSERT_EQ(orders.size(), 3);
+    ASSERT_EQ(orders.size(), 2);
     EXPECT_EQ(Cents::of(owed.at(orders.indexOf(u("S2"))).toDouble()), 30000);
     EXPECT_EQ(Cents::of(owed.at(orders.indexOf(u("H1"))).toDouble()), 5000);
 }
@@ -182,7 +182,7 @@ TEST_P(MoneyListsTest, SummaryCountsWhatIsMissingAsNought)
     EXPECT_EQ(days[2].day, QDate(2026, 11, 12));
     EXPECT_EQ(days[2].sales, 0);
     EXPECT_EQ(days[2].received, 5000);
-    EXPECT_EQ(days[2].receivable, -5000);
+    EXPECT_EQ(days[2].receivable, 0) << "what a day still owes is what its orders owe";
     EXPECT_EQ(days[2].payable, 4000);
     EXPECT_EQ(days[2].profit, -4000);
 }
@@ -199,12 +199,14 @@ TEST_P(MoneyListsTest, SummaryTotalsAreTheTablesSumsOverTheRange)
         auto tableSum = [&](const char *sql) { return Cents::of(db().scalar(u(sql), bounds)); };
         const qint64 sales = tableSum("SELECT SUM(总金额) FROM shd WHERE 日期2 >= :f AND 日期2 < :t AND 状态 <> '已作废'");
         const qint64 received = tableSum("SELECT SUM(金额) FROM ywsk WHERE 日期 >= :f AND 日期 < :t");
+        const qint64 owed = tableSum("SELECT SUM(COALESCE(总金额, 0) - COALESCE(已收金额, 0)) FROM shd WHERE 日期2 >= :f "
+                                     "AND 日期2 < :t AND 状态 <> '已作废' AND 状态 <> '已收款'");
         const qint64 payable = tableSum("SELECT SUM(金额) FROM zcdjM WHERE 日期 >= :f AND 日期 < :t");
         const qint64 paid = tableSum("SELECT SUM(已付金额) FROM zcdjM WHERE 日期 >= :f AND 日期 < :t");
         const Member m = Member::PerformanceSummary;
         EXPECT_EQ(listedSum(m, values, "销售金额"), sales);
         EXPECT_EQ(listedSum(m, values, "已收款"), received);
-        EXPECT_EQ(listedSum(m, values, "应收金额"), sales - received);
+        EXPECT_EQ(listedSum(m, values, "应收金额"), owed);
         EXPECT_EQ(listedSum(m, values, "应付金额"), payable);
         EXPECT_EQ(listedSum(m, values, "现付金额"), paid);
         EXPECT_EQ(listedSum(m, values, "当日利润"), sales - payable);

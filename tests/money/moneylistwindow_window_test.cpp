@@ -194,6 +194,23 @@ TEST_F(MoneyListWindowTest, ExpenseItemsFollowTheSupplierAndEditsReachTheBook)
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
 }
 
+TEST_F(MoneyListWindowTest, AnApprovedExpenseIsNotChangedInTheList)
+{
+    seed(db());
+    db().exec(u("UPDATE zcdjM SET 审核 = '已审核' WHERE 供应商 = '华亚灯饰'"));
+    auto w = open(Member::Expenses);
+    type(*w, "skh", u("华亚灯饰"));
+    ASSERT_TRUE(listsRows(*w, 1));
+    DataGrid *list = w->page()->list();
+    list->setValue(0, u("金额"), 4);
+    button(*w, "BitBtn1")->click();
+    EXPECT_EQ(ui.lastMessage(), u("支出记录已审核,不能再修改"));
+    EXPECT_EQ(
+        Cents::of(db().scalar(u("SELECT 金额 FROM zcdjM WHERE 供应商 = :s"), {{u("s"), u("华亚灯饰")}})),
+        4000);
+    EXPECT_EQ(Cents::of(list->value(0, u("金额"))), 4000) << "the list shows the book's amount again";
+}
+
 TEST_F(MoneyListWindowTest, SummaryChartShowsTheListedDaysAndSavesAsPicture)
 {
     seed(db());

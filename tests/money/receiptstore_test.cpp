@@ -125,10 +125,14 @@ TEST_P(ReceiptStoreTest, ApproveUnapproveAndDeleteActOnTheTickedReceiptsOnly)
     EXPECT_EQ(state(waiting), u("已审核"));
     EXPECT_TRUE(state(elsewhere).isEmpty()) << "another workstation's ticks are its own";
 
+    const int fresh = receipt("金鼎装饰", 5);
     mine.setTicked(approved, true);
     mine.setTicked(settled, true);
-    EXPECT_EQ(expectAtomic(db(), {u("ywsk"), u("list_ticks")}, [&] { return store.deleteTicked(mine) == 1; }) > 1, true);
-    EXPECT_EQ(count(), 3) << "the approved receipt stays";
+    mine.setTicked(fresh, true);
+    EXPECT_EQ(
+        expectAtomic(db(), {u("ywsk"), u("list_ticks")}, [&] { return store.deleteTicked(mine) == 1; }) > 1,
+        true);
+    EXPECT_EQ(count(), 4) << "the approved receipt and the one written off stay";
     EXPECT_EQ(mine.count(), 0);
     EXPECT_EQ(theirs.count(), 1);
 }

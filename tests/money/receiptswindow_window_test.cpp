@@ -219,4 +219,21 @@ TEST_F(ReceiptsWindowTest, AReceiptIsCorrectedInTheEditRowAndTheSearchTabFollows
     EXPECT_EQ(search->list()->footerValue(u("金额")).toDouble(), 100.0);
 }
 
+TEST_F(ReceiptsWindowTest, AReceiptApprovedElsewhereWhileItsEditRowIsOpenIsNotChanged)
+{
+    const int a = receipt("金鼎装饰", 10);
+    page()->refresh();
+    receipts()->setCurrentRow(rowOf(a));
+    button("BitBtn4")->click();
+    ASSERT_FALSE(window->editRow()->isReadOnly());
+    ASSERT_TRUE(window->editRow()->setValue(0, u("金额"), 5));
+    // Another workstation approves it meanwhile.
+    m_test->reopen()->exec(u("UPDATE ywsk SET 状态 = '已审核' WHERE 编号 = :n"), {{u("n"), a}});
+    button("BitBtn8")->click();
+    EXPECT_EQ(ui.lastMessage(), u("收款记录已审核,不能再修改！"));
+    EXPECT_EQ(db().scalar(u("SELECT 金额 FROM ywsk WHERE 编号 = :n"), {{u("n"), a}}).toDouble(), 10.0);
+    EXPECT_EQ(window->editRow()->value(0, u("状态")).toString(), u("已审核")) << "the row as it now is";
+    EXPECT_EQ(window->editRow()->value(0, u("金额")).toDouble(), 10.0);
+}
+
 } // namespace

@@ -60,8 +60,12 @@ TEST_P(StatementStoreTest, WhatIsStillOwedAgreesWithTheOrdersInBothModes)
 {
     StatementStore store(db());
     const QVariantMap owing{{u("khedit"), u("金鼎装饰")}};
-    EXPECT_EQ(items(owing), (QStringList{u("门头"), u("名片")})) << "the paid order left out, the one without a state kept";
-    const qint64 owed = billed(owing) - store.receivedCents(u("金鼎装饰"), StatementStore::Mode::Owing, lines(owing));
+    EXPECT_EQ(items(owing), (QStringList{u("门头"), u("名片")}))
+        << "the paid order left out, the one without a state kept";
+    auto received = [&](const QVariantMap &values) {
+        return Cents::of(store.receivedRow(u("金鼎装饰"), lines(values)).rows[0].value(1));
+    };
+    const qint64 owed = billed(owing) - received(owing);
     const qint64 orders = Cents::of(db().scalar(
         u("SELECT SUM(COALESCE(总金额, 0) - COALESCE(已收金额, 0)) FROM shd WHERE 客户名称 = '金鼎装饰'")));
     EXPECT_EQ(orders, 25000);
@@ -70,10 +74,10 @@ TEST_P(StatementStoreTest, WhatIsStillOwedAgreesWithTheOrdersInBothModes)
     QVariantMap all = owing;
     all.insert(u("xs"), 1);
     EXPECT_EQ(items(all), (QStringList{u("灯箱"), u("门头"), u("名片")}));
-    EXPECT_EQ(store.receivedCents(u("金鼎装饰"), StatementStore::Mode::All, lines(all)), 30000);
-    EXPECT_EQ(billed(all) - store.receivedCents(u("金鼎装饰"), StatementStore::Mode::All, lines(all)), orders);
+    EXPECT_EQ(received(all), 30000);
+    EXPECT_EQ(billed(all) - received(all), orders);
 
-    const RowSet row = store.receivedRow(u(" 金鼎装饰 "), StatementStore::Mode::All, lines(all));
+    const RowSet row = store.receivedRow(u(" 金鼎装饰 "), lines(all));
     ASSERT_EQ(row.rows.size(), 1);
     EXPECT_EQ(row.rows[0].value(0).toString(), u("金鼎装饰"));
     EXPECT_EQ(row.rows[0].value(1).toDouble(), 300.0);

@@ -32,6 +32,8 @@ protected:
         ReceiptBuilder(db()).customer(u("金鼎装饰")).amount(30).date(QDateTime(QDate(2026, 12, 1), QTime(9, 0))).insert();
         ReceiptBuilder(db()).customer(u("金鼎装饰")).amount(200).date(QDateTime(QDate(2026, 12, 2), QTime(9, 0))).insert();
         OrderBuilder(db()).number("H1").customer("华联超市").total(80).insert();
+        // The run marks orders paid: the right of the state 已收款.
+        loginAs(u("A"), u("财务"));
         window = std::make_unique<WriteOffWindow>(*ctx);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -50,6 +52,14 @@ protected:
 
     std::unique_ptr<WriteOffWindow> window;
 };
+
+TEST_F(WriteOffWindowTest, AUserWhoMayNotMarkOrdersPaidIsRefused)
+{
+    loginAs(u("A"), u("操作"));
+    settle();
+    EXPECT_EQ(ui.lastMessage(), u("管理或财务权限才能自动核销（核销会把业务单改为已收款状态）!"));
+    EXPECT_EQ(db().scalar(u("SELECT count(*) FROM shd WHERE 已收金额 IS NOT NULL")).toInt(), 0);
+}
 
 TEST_F(WriteOffWindowTest, ListsOpenWorkPerCustomerAndSettlesItRunByRun)
 {
@@ -99,6 +109,9 @@ TEST(WriteOffTiming, ARunOverTheWholeBook)
     ASSERT_TRUE(big);
     ScriptedUi ui;
     AppContext context(*big, ui, dir, dir);
+    context.setCurrentUser(
+        big->scalar(QStringLiteral("SELECT MIN(rid) FROM usertable WHERE 权限 = '管理'")).toInt(),
+        QStringLiteral("A"));
     auto sum = [&](const char *sql) { return big->scalar(QString::fromUtf8(sql)).toDouble(); };
     const double writtenOff = sum("SELECT SUM(COALESCE(已核销, 0)) FROM ywsk");
     const double received = sum("SELECT SUM(COALESCE(已收金额, 0)) FROM shd");

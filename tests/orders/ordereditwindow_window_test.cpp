@@ -224,9 +224,9 @@ TEST_F(OrderEditWindowTest, LineAmountsFollowQuantityPriceAndDiscount)
     };
     const Case cases[] = {
         {plain, "数量", "3", 29.97},
-        {plain, "售价", "0.125", 0.375}, // not rounded on the line
-        {discounted, "数量", "3", 150},  // 3 × 100 at 50 %
-        {discounted, "售价", "9.99", 14.985},
+        {plain, "售价", "0.125", 0.38}, // to the cent, halves to the even one
+        {discounted, "数量", "3", 150}, // 3 × 100 at 50 %
+        {discounted, "售价", "9.99", 14.98},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.title) + " " + c.text);

@@ -116,6 +116,8 @@ const PageCase kPages[] = {
          for (const auto &[no, customer] : {std::pair{"S1", "金鼎装饰"}, std::pair{"S2", "城南烟酒店"}})
              db.exec(u("INSERT INTO shdsp (送货单号, 客户名称, 名称, 金额) VALUES (:n, :c, '灯箱', 10)"),
                      {{u("n"), u(no)}, {u("c"), u(customer)}});
+         // The statement lists what the orders still owe.
+         db.exec(u("UPDATE shd SET 总金额 = 10"));
      },
      "khedit", "金鼎装饰", {"日期", "客户名称", "项目", "数量", "金额"}, {"BitBtn1", "BitBtn2", "BitBtn3"}},
     {"ExpenseQueryPage",
