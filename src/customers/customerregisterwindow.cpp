@@ -88,10 +88,10 @@ CustomerRegisterWindow::CustomerRegisterWindow(AppContext &ctx, QWidget *parent)
     d.listAccessibleName = str("客户浏览");
     d.columns = Columns()
                     .text("客户编号").text("客户简称").text("客户名称").text("英文名称").text("送货地址", "客户地址")
-                    .footer("合计：").money("交易金额").sum().money("欠款金额").sum().text("电话").text("传真").text("联系人")
-                    .text("手机").text("邮箱").text("QQ").text("MSN").text("邮编").text("客户状态").text("付款方式")
-                    .text("信用等级").text("重要级别").text("客户类型").money("信用额度").text("客户级别").text("客户来源")
-                    .text("责任业务员").text("主要业务").text("无效客户").text("备注");
+                    .footer("合计：").money("交易金额").sum().money("欠款金额").sum().text("联系电话", "电话").text("传真")
+                    .text("联系人").text("手机").text("邮箱").text("QQ").text("MSN").text("邮编").text("客户状态")
+                    .text("付款方式").text("信用等级").text("重要级别").text("客户类型").money("信用额度").text("客户级别")
+                    .text("客户来源").text("责任业务员").text("主要业务").text("无效客户").text("备注");
     // A customer who owes stands out.
     d.rowColors.rule = [](const QSqlRecord &row) -> std::optional<unsigned> {
         return Cents::of(row.value(str("欠款金额"))) > 0 ? std::optional<unsigned>(0xFF00FF) : std::nullopt;

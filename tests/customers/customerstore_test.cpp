@@ -92,6 +92,73 @@ TEST_P(CustomerStoreTest, TheSmartSearchReachesEveryColumnGroupAndARecordIsSaved
     EXPECT_EQ(store.record(psid.value(u("丁"))).value(u("邮编")).toString(), u("310000"));
 }
 
+// A customer's address and telephone as the record form writes them (送货地址, 联系电话), and
+// as a database from before may hold them only (客户地址, 电话).
+struct ContactCase
+{
+    const char *name;
+    const char *deliveryAddress; // 送货地址, written by the form
+    const char *address;         // 客户地址
+    const char *contactPhone;    // 联系电话, written by the form
+    const char *phone;           // 电话
+    const char *shownAddress;
+    const char *shownPhone;
+};
+
+const ContactCase kContacts[] = {
+    {"填表客户", "城东路8号", nullptr, "5550001", nullptr, "城东路8号", "5550001"},
+    {"旧库客户", nullptr, "城南路1号", nullptr, "5550002", "城南路1号", "5550002"},
+    {"两处都有", "城西路3号", "城北路4号", "5550003", "5550004", "城西路3号", "5550003"},
+    {"填表留空", "", "城中路5号", "", "5550005", "城中路5号", "5550005"},
+};
+
+QVariant orNull(const char *value)
+{
+    return value ? QVariant(QString::fromUtf8(value)) : QVariant();
+}
+
+TEST_P(CustomerStoreTest, TheAddressAndTelephoneShownAndSearchedAreTheFormsWithTheOldColumnsStandingIn)
+{
+    for (const ContactCase &c : kContacts)
+        psid.insert(u(c.name), CustomerBuilder(db())
+                                   .name(u(c.name))
+                                   .set(u("客户简称"), u(c.name))
+                                   .set(u("送货地址"), orNull(c.deliveryAddress))
+                                   .set(u("客户地址"), orNull(c.address))
+                                   .set(u("联系电话"), orNull(c.contactPhone))
+                                   .set(u("电话"), orNull(c.phone))
+                                   .insert());
+    // name -> "address phone" for the rows of a statement.
+    const auto contacts = [&](const ListStatement &s) {
+        SqlQuery q(db(), QStringLiteral("SELECT 客户名称, 送货地址, 联系电话 FROM (%1) AS t").arg(s.select));
+        q.bind(s.params).exec();
+        QMap<QString, QString> rows;
+        while (q.next())
+            rows.insert(q.value(0).toString(),
+                        q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString());
+        return rows;
+    };
+    const QMap<QString, QString> all = contacts(CustomerStore::browseQuery().statement(db().dialect(), {}));
+    CustomerStore store(db());
+    for (const ContactCase &c : kContacts) {
+        SCOPED_TRACE(c.name);
+        const QString shown = u(c.shownAddress) + QLatin1Char(' ') + u(c.shownPhone);
+        EXPECT_EQ(all.value(u(c.name)), shown) << "the browse list";
+        EXPECT_EQ(contacts(CustomerStore::customer(psid.value(u(c.name)))).value(u(c.name)), shown)
+            << "the tree's choice";
+        const QVariantMap record = store.record(psid.value(u(c.name)));
+        EXPECT_EQ(record.value(u("送货地址")).toString() + QLatin1Char(' ') +
+                      record.value(u("联系电话")).toString(),
+                  shown)
+            << "the record form";
+        for (const char *typed : {c.shownAddress, c.shownPhone}) {
+            const ListStatement found =
+                CustomerStore::browseQuery().statement(db().dialect(), {{u("znedit"), u(typed)}});
+            EXPECT_EQ(contacts(found).keys(), QStringList{u(c.name)}) << "the smart search for " << typed;
+        }
+    }
+}
+
 TEST_P(CustomerStoreTest, EachAttributeOffersItsOwnDistinctValuesInOrder)
 {
     db().exec(u("INSERT INTO 客户属性 (客户状态, 付款方式) VALUES ('合作中', '月结')"));

@@ -6,6 +6,9 @@
 #include "support/faultinjection.h"
 #include "support/testdb.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 QString u(const char *text)
@@ -100,6 +103,48 @@ TEST_P(FinishedGoodsStoreTest, TheDeliveryNotePrintsKnownCustomersAndMarksEveryT
 
     const ListStatement waitingOnes = FinishedGoodsStore::goodsQuery().statement(db().dialect(), {{u("cploc"), u("2026-12-13")}});
     EXPECT_EQ(db().scalar(waitingOnes.countSql(), waitingOnes.params).toInt(), 3) << "the find box reads the delivery date";
+}
+
+TEST_P(FinishedGoodsStoreTest, TheDeliveryNotePrintsTheAddressAndTelephoneTheCustomerRegisterWrites)
+{
+    // The register's form writes 送货地址 and 联系电话; a customer from before may have only
+    // 客户地址 and 电话, which then print instead.
+    struct Case
+    {
+        const char *customer;
+        QVariant deliveryAddress, address, contactPhone, phone;
+        const char *printedAddress;
+        const char *printedPhone;
+    };
+    const QVariant none;
+    const Case cases[] = {
+        {"填表客户", u("城东路8号"), none, u("5550001"), none, "城东路8号", "5550001"},
+        {"旧库客户", none, u("城北路4号"), none, u("5550002"), "城北路4号", "5550002"},
+        {"两处都有", u("城西路3号"), u("城北路4号"), u("5550003"), u("5550004"), "城西路3号", "5550003"},
+        {"填表留空", u(""), u("城中路5号"), u(""), u("5550005"), "城中路5号", "5550005"},
+    };
+    TickedRows ticks = FinishedGoodsStore::ticks(db(), u("ws1"));
+    for (const Case &c : cases) {
+        CustomerBuilder(db())
+            .name(u(c.customer))
+            .set(u("送货地址"), c.deliveryAddress)
+            .set(u("客户地址"), c.address)
+            .set(u("联系电话"), c.contactPhone)
+            .set(u("电话"), c.phone)
+            .insert();
+        ticks.setTicked(product(c.customer, "灯箱", QString()), true);
+    }
+    const RowSet note = FinishedGoodsStore(db()).deliveryNoteRows(ticks);
+    ASSERT_EQ(note.rows.size(), int(std::size(cases)));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.customer);
+        const auto row = std::find_if(note.rows.cbegin(), note.rows.cend(), [&](const QVariantList &r) {
+            return r.at(0).toString() == u(c.customer);
+        });
+        ASSERT_NE(row, note.rows.cend());
+        EXPECT_EQ(row->at(note.fields.indexOf(u("客户地址"))).toString(), u(c.printedAddress));
+        EXPECT_EQ(row->at(note.fields.indexOf(u("联系电话"))).toString(), u(c.printedPhone));
+    }
 }
 
 TEST_P(FinishedGoodsStoreTest, ProductsWaitingForDeliveryComeFirstOnBothEngines)
