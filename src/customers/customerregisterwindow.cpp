@@ -21,6 +21,7 @@
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -113,18 +114,16 @@ CustomerRegisterWindow::CustomerRegisterWindow(AppContext &ctx, QWidget *parent)
     insertTab(0, buildForm(), str("客户资料"));
     tabs()->setCurrentIndex(0);
 
-    connect(m_tree, &CustomerTreePanel::customerChanged, this, [this](int psid, const QString &) {
-        loadRecord(psid);
-        if (psid > 0)
-            page()->showStatement(CustomerStore::customer(psid));
-    });
-    connect(m_tree, &CustomerTreePanel::customerChosen, this, [this](int psid, const QString &) { loadRecord(psid); });
+    connect(m_tree, &CustomerTreePanel::customerChanged, this,
+            [this](int psid, const QString &) { chooseCustomer(psid, Pick::TreeMoved); });
+    connect(m_tree, &CustomerTreePanel::customerChosen, this,
+            [this](int psid, const QString &) { chooseCustomer(psid, Pick::TreeClicked); });
     // A double click in the browse list shows that customer's record.
     connect(page()->list()->view(), &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         const int psid = page()->list()->value(index.row(), str("psid")).toInt();
         if (psid <= 0)
             return;
-        loadRecord(psid);
+        chooseCustomer(psid, Pick::BrowseRow);
         tabs()->setCurrentIndex(0);
     });
 }
@@ -236,6 +235,55 @@ void CustomerRegisterWindow::showEvent(QShowEvent *event)
     m_tree->reload();
 }
 
+void CustomerRegisterWindow::reject()
+{
+    if (leaveRecord())
+        ListWindow::reject();
+}
+
+void CustomerRegisterWindow::chooseCustomer(int psid, Pick pick)
+{
+    // While the tree is put back, what it says of its own move is not the user's choice.
+    if (m_returning && psid != m_psid)
+        return;
+    // The record being edited stays as typed when it is chosen again.
+    if (psid == m_psid && !isLocked())
+        return;
+    if (psid != m_psid && !leaveRecord()) {
+        if (pick != Pick::BrowseRow)
+            stayOnRecord();
+        return;
+    }
+    loadRecord(psid);
+    if (pick == Pick::TreeMoved && psid > 0)
+        page()->showStatement(CustomerStore::customer(psid));
+}
+
+bool CustomerRegisterWindow::leaveRecord()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    // A customer just deleted in the tree has nothing left to save into.
+    bool gone = false;
+    m_ctx.attempt(this, [&] { gone = CustomerStore(m_ctx.db()).record(m_psid).isEmpty(); });
+    if (!gone && m_ctx.ui().ask(this, str("您修改了这笔记录,要保存吗?"), str("信息")))
+        return save();
+    // Dropped: the next record loaded replaces what was typed.
+    setLocked(true);
+    return true;
+}
+
+void CustomerRegisterWindow::stayOnRecord()
+{
+    // The tree is still in the middle of its move (a mouse press, a key): it goes back once
+    // that is over.
+    m_returning = true;
+    QTimer::singleShot(0, this, [this] {
+        m_tree->selectCustomer(m_psid);
+        m_returning = false;
+    });
+}
+
 void CustomerRegisterWindow::loadRecord(int psid)
 {
     m_psid = psid;
@@ -253,6 +301,32 @@ void CustomerRegisterWindow::loadRecord(int psid)
             line->setText(it.key() == str("信用额度") && !value.isNull() ? Cents::text(Cents::of(value)).remove(QLatin1Char(','))
                                                                         : value.toString());
     }
+    m_loaded = formTexts();
+}
+
+QStringList CustomerRegisterWindow::formTexts() const
+{
+    QStringList texts;
+    for (const FormField &f : kForm) {
+        QWidget *input = field(str(f.column));
+        if (auto *tick = qobject_cast<QCheckBox *>(input))
+            texts << (tick->isChecked() ? str("1") : str("0"));
+        else if (auto *memo = qobject_cast<QPlainTextEdit *>(input))
+            texts << memo->toPlainText();
+        else if (auto *line = qobject_cast<QLineEdit *>(input))
+            texts << line->text();
+    }
+    return texts;
+}
+
+bool CustomerRegisterWindow::hasUnsavedChanges() const
+{
+    return m_psid > 0 && !isLocked() && formTexts() != m_loaded;
+}
+
+bool CustomerRegisterWindow::isLocked() const
+{
+    return static_cast<QLineEdit *>(field(str("客户编号")))->isReadOnly();
 }
 
 void CustomerRegisterWindow::setLocked(bool locked)
@@ -321,6 +395,7 @@ bool CustomerRegisterWindow::save()
     // A failed save keeps the record open with what was typed.
     if (!m_ctx.attempt(this, [&] { CustomerStore(m_ctx.db()).save(m_psid, values); }))
         return false;
+    m_loaded = formTexts();
     setLocked(true);
     page()->refresh();
     m_ctx.ui().message(this, str("资料已经保存！"), str("信息"), MessageIcon::Information);

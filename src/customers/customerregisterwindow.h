@@ -33,12 +33,34 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void reject() override;
 
 private:
+    // Where the user chose a customer.
+    enum class Pick
+    {
+        TreeMoved,   // the tree's selection moved; the browse list follows
+        TreeClicked, // a click or Enter on a node of the tree
+        BrowseRow,   // a double click in the browse list
+    };
+
     QWidget *buildForm();
+    // Shows another customer; the record being edited is saved or dropped first, as the user
+    // answers.
+    void chooseCustomer(int psid, Pick pick);
+    // Before the record is left: asks whether to save what was typed. False when the record
+    // must stay (its save failed).
+    bool leaveRecord();
+    // Something typed into the record since it was loaded or saved.
+    bool hasUnsavedChanges() const;
+    // Puts the tree back on the record being edited once its own move is over.
+    void stayOnRecord();
     void loadRecord(int psid);
     void setLocked(bool locked);
+    bool isLocked() const;
     QVariantMap formValues(QString *problem) const;
+    // The form's inputs as they read, to tell a typed change.
+    QStringList formTexts() const;
 
     AppContext &m_ctx;
     CustomerTreePanel *m_tree;
@@ -46,5 +68,7 @@ private:
     QHash<QString, QWidget *> m_fields;
     TableEditWindow *m_attributes;
     int m_psid = 0;
+    QStringList m_loaded;     // formTexts() of the record as loaded or saved
+    bool m_returning = false; // the tree is being put back on the record being edited
     bool m_listsLoaded = false;
 };

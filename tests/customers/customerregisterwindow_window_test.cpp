@@ -9,11 +9,17 @@
 #include "ui/pickbox.h"
 #include "ui/tableeditwindow.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTreeView>
+
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -28,6 +34,8 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        if (!m_test)
+            return;
         CustomerBuilder(db()).name(u("金鼎装饰")).set(u("客户简称"), u("金鼎装饰工程有限公司")).insert();
         CustomerBuilder(db()).name(u("华联超市")).set(u("客户简称"), u("华联超市连锁")).insert();
         OrderBuilder(db()).number("H1").customer("华联超市").total(300).set(u("已收金额"), 120).insert();
@@ -110,5 +118,155 @@ TEST_F(CustomerRegisterWindowTest, TheAttributeWindowKeepsThePickLists)
     EXPECT_EQ(ui.lastMessage(), u("客户属性已经保存！"));
     EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM 客户属性 WHERE 客户来源 = '老客户介绍'")).toInt(), 1);
 }
+
+// Typed changes of a record and the user choosing another customer (or closing) before 保存.
+enum class Leave
+{
+    TreeClick, // a click on the other customer in the tree
+    BrowseRow, // a double click on the other customer's row of the browse list
+    Close,     // 关闭
+};
+
+struct LeaveCase
+{
+    const char *name;
+    Leave by;
+    bool typed;                 // an address typed after 修改
+    const char *credit;         // typed into 信用额度 as well; a bad one makes the save fail
+    std::optional<bool> answer; // to "您修改了这笔记录,要保存吗?"; none when nothing is asked
+    bool saved;                 // the typed address is stored
+    bool leaves;                // the other customer is shown (the window closes)
+};
+
+const LeaveCase kLeaveCases[] = {
+    {"YesSavesThenTheTreeMoves", Leave::TreeClick, true, "", true, true, true},
+    {"NoDropsThenTheTreeMoves", Leave::TreeClick, true, "", false, false, true},
+    {"AFailedSaveKeepsTheTreeOnTheRecord", Leave::TreeClick, true, "五千", true, false, false},
+    {"AnUntouchedRecordIsLeftWithoutAQuestion", Leave::TreeClick, false, "", std::nullopt, false, true},
+    {"YesSavesThenTheBrowseRowIsShown", Leave::BrowseRow, true, "", true, true, true},
+    {"NoDropsThenTheBrowseRowIsShown", Leave::BrowseRow, true, "", false, false, true},
+    {"AFailedSaveKeepsTheRecordForABrowseRow", Leave::BrowseRow, true, "五千", true, false, false},
+    {"YesSavesThenTheWindowCloses", Leave::Close, true, "", true, true, true},
+    {"NoDropsThenTheWindowCloses", Leave::Close, true, "", false, false, true},
+    {"AFailedSaveKeepsTheWindowOpen", Leave::Close, true, "五千", true, false, false},
+};
+
+void PrintTo(const LeaveCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CustomerRegisterLeaveTest : public CustomerRegisterWindowTest,
+                                  public ::testing::WithParamInterface<std::tuple<Engine, LeaveCase>>
+{
+protected:
+    Engine engine() const override { return std::get<0>(GetParam()); }
+
+    void type(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(edit, &event);
+    }
+    QString storedAddress(int psid)
+    {
+        return db().scalar(u("SELECT 送货地址 FROM cust WHERE psid = :p"), {{u("p"), psid}}).toString();
+    }
+    void clickInTree(int psid)
+    {
+        QTreeView *tree = window->customerTree()->tree();
+        const QModelIndexList found =
+            tree->model()->match(tree->model()->index(0, 0), CustomerTreePanel::PsidRole, psid, 1,
+                                 Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(found.first()).center());
+    }
+    void doubleClickInBrowse(int psid)
+    {
+        window->page()->runSearch(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browse()->rowCount() == 2; }));
+        window->tabs()->setCurrentIndex(1);
+        const int row = browse()->value(0, u("psid")).toInt() == psid ? 0 : 1;
+        QTableView *view = browse()->view();
+        const QPoint at = view->visualRect(view->model()->index(row, 1)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    }
+};
+
+TEST_P(CustomerRegisterLeaveTest, TypedChangesAreSavedOrDroppedAsTheUserSaysAndAFailedSaveStays)
+{
+    const LeaveCase &c = std::get<1>(GetParam());
+    const int edited = window->currentPsid();
+    ASSERT_GT(edited, 0);
+    const int other = db().scalar(u("SELECT psid FROM cust WHERE psid <> :p"), {{u("p"), edited}}).toInt();
+    const QString typed = u("城东路8号");
+
+    button("editBtn")->click();
+    if (c.typed) {
+        type(line("送货地址"), typed);
+        if (*c.credit)
+            type(line("信用额度"), u(c.credit));
+    }
+    if (c.answer)
+        ui.answers.enqueue(*c.answer);
+    switch (c.by) {
+    case Leave::TreeClick:
+        clickInTree(other);
+        break;
+    case Leave::BrowseRow:
+        doubleClickInBrowse(other);
+        break;
+    case Leave::Close:
+        window->findChild<QPushButton *>(u("closeBtn"))->click();
+        break;
+    }
+    // The tree is put back once its own move is over.
+    QApplication::processEvents();
+
+    EXPECT_EQ(ui.questionTexts(), c.answer ? QStringList{u("您修改了这笔记录,要保存吗?")} : QStringList{})
+        << "asked once, whatever the tree says of the click";
+    EXPECT_EQ(storedAddress(edited), c.saved ? typed : QString());
+    if (c.saved) {
+        EXPECT_EQ(ui.lastMessage(), u("资料已经保存！"));
+    } else if (c.answer && *c.answer) {
+        EXPECT_EQ(ui.lastMessage(), u("信用额度必须是不小于零的数字（例如 50000），请重新输入！"));
+    }
+
+    if (c.by == Leave::Close) {
+        EXPECT_EQ(window->isVisible(), !c.leaves);
+        if (c.leaves) {
+            // Shown again, the form reads what is stored.
+            window->show();
+            EXPECT_EQ(line("送货地址")->text(), storedAddress(window->currentPsid()));
+            EXPECT_TRUE(line("送货地址")->isReadOnly());
+        }
+    } else if (c.leaves) {
+        EXPECT_EQ(window->currentPsid(), other);
+        EXPECT_TRUE(line("送货地址")->isReadOnly());
+        EXPECT_EQ(line("送货地址")->text(), storedAddress(other));
+        EXPECT_EQ(window->tabs()->currentIndex(), 0);
+        if (c.by == Leave::TreeClick) {
+            EXPECT_EQ(window->customerTree()->currentPsid(), other);
+        }
+    }
+    if (!c.leaves) {
+        EXPECT_EQ(window->currentPsid(), edited);
+        EXPECT_EQ(window->customerTree()->currentPsid(), edited)
+            << "the tree stays on the customer being edited";
+        EXPECT_FALSE(line("送货地址")->isReadOnly());
+        EXPECT_EQ(line("送货地址")->text(), typed) << "what was typed is still there";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CustomerRegisterLeaveTest,
+                         ::testing::Combine(::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                                            ::testing::ValuesIn(kLeaveCases)),
+                         [](const ::testing::TestParamInfo<std::tuple<Engine, LeaveCase>> &info) {
+                             return std::string(std::get<1>(info.param).name) +
+                                    (std::get<0>(info.param) == Engine::SQLite ? "_SQLite" : "_PostgreSQL");
+                         });
 
 } // namespace
