@@ -152,9 +152,15 @@ void UserStore::refuseTakenName(const UserRecord &user)
             QStringLiteral("已有用户“%1”(用户名不分大小写和前后空格),请换一个用户名!").arg(*taken));
 }
 
-void UserStore::remove(int id)
+void UserStore::remove(int actorId, int id)
 {
-    m_db.exec(QStringLiteral("DELETE FROM usertable WHERE rid = :id"), {{QStringLiteral("id"), id}});
+    // Only a manager deletes accounts; the right is the one stored when the statement runs.
+    const int deleted = m_db.execCount(
+        QStringLiteral("DELETE FROM usertable WHERE rid = :id AND EXISTS (SELECT 1 FROM usertable m "
+                       "WHERE m.rid = :actor AND m.权限 = '管理')"),
+        {{QStringLiteral("id"), id}, {QStringLiteral("actor"), actorId}});
+    if (deleted == 0 && checkRight(Guarded::OpenUsers, rightOf(actorId)))
+        throw UserSaveRefused(QStringLiteral("您没有权限删除用户！"));
 }
 
 bool UserStore::passwordMatches(int id, const QString &typed)

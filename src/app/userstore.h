@@ -46,7 +46,9 @@ public:
     // add or change (UserSaveRefused). Returns the row as stored now.
     UserRecord save(int actorId, const UserRecord &loaded, const UserRecord &edited,
                     const std::optional<QString> &password);
-    void remove(int id);
+    // Deletes a row when `actorId` has the right 管理 at this moment (else UserSaveRefused); a row
+    // gone already is no error.
+    void remove(int actorId, int id);
 
     bool passwordMatches(int id, const QString &typed);
     // Whether any account has the right 管理 (someone can give rights).

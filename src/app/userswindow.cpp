@@ -433,7 +433,7 @@ void UsersWindow::deleteRow()
         return;
     }
     const int id = m_rows[row].id;
-    if (!m_ctx.attempt(this, [&] { UserStore(m_ctx.db()).remove(id); }))
+    if (!m_ctx.attempt(this, [&] { UserStore(m_ctx.db()).remove(m_ctx.currentUserId(), id); }))
         return;
     dropRow(row);
 }

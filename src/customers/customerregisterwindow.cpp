@@ -2,6 +2,7 @@
 
 #include "app/appcontext.h"
 #include "customers/customerstore.h"
+#include "list/tablesource.h"
 #include "money/cents.h"
 #include "orders/customertreepanel.h"
 #include "ui/datagrid.h"
@@ -284,12 +285,22 @@ void CustomerRegisterWindow::stayOnRecord()
     });
 }
 
+CustomerRegisterWindow::~CustomerRegisterWindow() = default;
+
 void CustomerRegisterWindow::loadRecord(int psid)
 {
     m_psid = psid;
     setLocked(true);
     QVariantMap values;
-    if (psid > 0 && !m_ctx.attempt(this, [&] { values = CustomerStore(m_ctx.db()).record(psid); }))
+    m_record.reset();
+    if (psid > 0 && !m_ctx.attempt(this, [&] {
+            values = CustomerStore(m_ctx.db()).record(psid);
+            const TableRows rows = CustomerStore::recordRows(psid);
+            auto record =
+                std::make_unique<TableSource>(m_ctx.db(), rows.table, rows.where, rows.params, rows.orderBy);
+            record->load();
+            m_record = std::move(record);
+        }))
         return;
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
         const QVariant value = values.value(it.key());
@@ -392,9 +403,25 @@ bool CustomerRegisterWindow::save()
         field(str("信用额度"))->setFocus();
         return false;
     }
-    // A failed save keeps the record open with what was typed.
-    if (!m_ctx.attempt(this, [&] { CustomerStore(m_ctx.db()).save(m_psid, values); }))
+    // A failed save keeps the record open with what was typed; a record another workstation
+    // changed meanwhile is shown as it now is.
+    bool changedElsewhere = false;
+    if (!m_ctx.attempt(this, [&] {
+            if (!m_record)
+                throw DbError(str("这个客户已被删除，不能保存。"));
+            try {
+                CustomerStore(m_ctx.db()).save(*m_record, values);
+            } catch (const RowRefused &) {
+                changedElsewhere = true;
+                throw;
+            }
+        })) {
+        if (changedElsewhere) {
+            loadRecord(m_psid);
+            page()->refresh();
+        }
         return false;
+    }
     m_loaded = formTexts();
     setLocked(true);
     page()->refresh();

@@ -4,11 +4,14 @@
 
 #include <QHash>
 
+#include <memory>
+
 class AppContext;
 class CustomerTreePanel;
 class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
+class TableSource;
 class TableEditWindow;
 
 // "客户登记": each customer's full record (codes, names, addresses, contact data, attributes,
@@ -20,6 +23,7 @@ class CustomerRegisterWindow : public ListWindow
 
 public:
     explicit CustomerRegisterWindow(AppContext &ctx, QWidget *parent = nullptr);
+    ~CustomerRegisterWindow() override;
 
     CustomerTreePanel *customerTree() const { return m_tree; }
     QWidget *recordForm() const { return m_form; }
@@ -69,6 +73,7 @@ private:
     TableEditWindow *m_attributes;
     int m_psid = 0;
     QStringList m_loaded;     // formTexts() of the record as loaded or saved
+    std::unique_ptr<TableSource> m_record; // the row as the form was filled from it
     bool m_returning = false; // the tree is being put back on the record being edited
     bool m_listsLoaded = false;
 };

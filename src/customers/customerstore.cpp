@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "db/schema.h"
+#include "list/tablesource.h"
 #include "money/cents.h"
 #include "money/ordermoney.h"
 
@@ -137,23 +138,34 @@ QVariantMap CustomerStore::record(int psid)
     return values;
 }
 
-void CustomerStore::save(int psid, const QVariantMap &values)
+TableRows CustomerStore::recordRows(int psid)
 {
-    QStringList sets;
-    QVariantMap params{{QStringLiteral("psid"), psid}};
-    int n = 0;
-    for (const QString &field : formFields()) {
-        if (!values.contains(field))
+    return {QStringLiteral("cust"), QStringLiteral("psid = :psid"), {{QStringLiteral("psid"), psid}}, {}};
+}
+
+void CustomerStore::save(TableSource &record, const QVariantMap &values)
+{
+    if (record.rowCount() != 1)
+        throw DbError(QStringLiteral("这个客户已被删除，不能保存。"));
+    for (const QString &name : formFields()) {
+        if (!values.contains(name))
             continue;
-        const QString name = QStringLiteral("v%1").arg(n++);
-        sets << QStringLiteral("%1 = :%2").arg(field, name);
-        params.insert(name, values.value(field));
+        const int field = record.fields().indexOf(name);
+        QString refusal;
+        if (!record.setValue(0, field, values.value(name), nullptr, &refusal)) {
+            record.revert(0);
+            throw DbError(refusal.isEmpty() ? QStringLiteral("%1 的内容不对，没有保存。").arg(name)
+                                            : refusal);
+        }
     }
-    if (sets.isEmpty())
-        return;
-    Transaction t(m_db);
-    m_db.exec(QStringLiteral("UPDATE cust SET %1 WHERE psid = :psid").arg(sets.join(QStringLiteral(", "))), params);
-    t.commit();
+    try {
+        record.write({0});
+    } catch (const RowRefused &) {
+        throw;
+    } catch (const DbError &) {
+        record.revert(0);
+        throw;
+    }
 }
 
 QList<QStringList> CustomerStore::attributeLists()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "list/listquery.h"
+#include "list/tablerows.h"
 
 #include <QStringList>
 #include <QVariantMap>
@@ -8,6 +9,7 @@
 #include <optional>
 
 class Database;
+class TableSource;
 
 // The customer register (cust): each customer's full record, its classification attributes,
 // and what it has traded and still owes as the orders say (voided orders left out).
@@ -30,8 +32,13 @@ public:
     static ListStatement customer(int psid);
 
     QVariantMap record(int psid);
-    // Stores the form's fields of one customer in one transaction (throws DbError).
-    void save(int psid, const QVariantMap &values);
+    // The customer's row as the record form edits it, read when the form shows the customer.
+    static TableRows recordRows(int psid);
+    // Stores the form's fields that differ from `record` (read when the form was filled) in one
+    // transaction, through the list kit: a column another workstation changed meanwhile is
+    // refused (RowRefused; `record` then holds the row as it is), a value the column cannot
+    // hold too (DbError); nothing is written then.
+    void save(TableSource &record, const QVariantMap &values);
     // Each attribute's pick list: the distinct non-empty values, ascending.
     QList<QStringList> attributeLists();
     QStringList staffNames();

@@ -132,7 +132,10 @@ TEST_F(UserStoreTest, AddsFindsAndRemovesAccounts)
     EXPECT_EQ(users->byId(id)->name, QStringLiteral("王芳"));
     EXPECT_EQ(users->byId(id)->job, QStringLiteral("出纳"));
     EXPECT_EQ(users->all().size(), 3);
-    users->remove(id);
+    // Only a manager deletes an account, by the right stored when the deletion runs.
+    EXPECT_THROW(users->remove(ids[QStringLiteral("B")], id), UserSaveRefused);
+    EXPECT_TRUE(users->byId(id));
+    users->remove(ids[QStringLiteral("A")], id);
     EXPECT_FALSE(users->byId(id));
     EXPECT_TRUE(users->rightOf(id).isEmpty());
 }
@@ -397,7 +400,7 @@ TEST_P(ManagerSave, RefusesARowChangedMeanwhile)
             field(u, *c.changedElsewhere) = QString::fromUtf8(c.valueElsewhere);
         });
     else
-        UserStore(*other).remove(b);
+        UserStore(*other).remove(a, b);
     const std::optional<UserRecord> before = row(b);
     const int count = userCount();
 

@@ -1,6 +1,7 @@
 #include "customers/customerregisterwindow.h"
 #include "db/database.h"
 #include "orders/customertreepanel.h"
+#include "rules/staterules.h"
 #include "support/builders.h"
 #include "support/guitest.h"
 #include "support/modal.h"
@@ -79,6 +80,21 @@ TEST_F(CustomerRegisterWindowTest, ARecordIsChangedOnlyBetweenEditAndSave)
     EXPECT_TRUE(line("客户编号")->isReadOnly());
     EXPECT_EQ(db().scalar(u("SELECT 客户编号 FROM cust WHERE 客户名称 = :n"), {{u("n"), name}}).toString(), u("K-01"));
     EXPECT_EQ(db().scalar(u("SELECT 信用额度 FROM cust WHERE 客户名称 = :n"), {{u("n"), name}}).toDouble(), 5000.0);
+}
+
+TEST_F(CustomerRegisterWindowTest, ARecordChangedOnAnotherWorkstationMeanwhileIsShownAsItIsNow)
+{
+    const int psid = window->currentPsid();
+    ASSERT_GT(psid, 0);
+    button("editBtn")->click();
+    line("联系人")->setText(u("小李"));
+    m_test->reopen()->exec(u("UPDATE cust SET 联系人 = '老王' WHERE psid = :p"), {{u("p"), psid}});
+    button("saveBtn")->click();
+    EXPECT_EQ(ui.lastMessage(), StateRules::changedMeanwhile());
+    EXPECT_EQ(line("联系人")->text(), u("老王")) << "the record as it now is";
+    EXPECT_TRUE(line("客户编号")->isReadOnly());
+    EXPECT_EQ(db().scalar(u("SELECT 联系人 FROM cust WHERE psid = :p"), {{u("p"), psid}}).toString(),
+              u("老王"));
 }
 
 TEST_F(CustomerRegisterWindowTest, TheBrowseListShowsLiveDebtsAndTheDebtors)

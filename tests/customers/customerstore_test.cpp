@@ -1,5 +1,6 @@
 #include "customers/customerstore.h"
 #include "db/database.h"
+#include "list/tablesource.h"
 #include "money/cents.h"
 #include "support/builders.h"
 #include "support/testdb.h"
@@ -15,6 +16,14 @@ QString u(const char *text)
 class CustomerStoreTest : public EngineTest
 {
 protected:
+    // The record form's save: the row read when the form was filled, then the typed values.
+    void save(int id, const QVariantMap &values)
+    {
+        const TableRows rows = CustomerStore::recordRows(id);
+        TableSource record(db(), rows.table, rows.where, rows.params, rows.orderBy);
+        record.load();
+        CustomerStore(db()).save(record, values);
+    }
     void SetUp() override
     {
         EngineTest::SetUp();
@@ -73,7 +82,7 @@ TEST_P(CustomerStoreTest, TheSmartSearchReachesEveryColumnGroupAndARecordIsSaved
     CustomerStore store(db());
     QVariantMap values{{u("客户编号"), u("K-07")}, {u("主要业务"), u("连锁药店的门头")}, {u("邮编"), u("310000")},
                        {u("客户状态"), u("合作中")}, {u("信用额度"), 5000.0}, {u("无效客户"), false}};
-    store.save(psid.value(u("丁")), values);
+    save(psid.value(u("丁")), values);
     const QVariantMap record = store.record(psid.value(u("丁")));
     EXPECT_EQ(record.value(u("客户编号")).toString(), u("K-07"));
     EXPECT_EQ(Cents::of(record.value(u("信用额度"))), 500000);
@@ -88,8 +97,30 @@ TEST_P(CustomerStoreTest, TheSmartSearchReachesEveryColumnGroupAndARecordIsSaved
     // Too long a code is refused with the reason; nothing of the record changes.
     values.insert(u("客户编号"), QString(60, QLatin1Char('K')));
     values.insert(u("邮编"), u("999999"));
-    EXPECT_THROW(store.save(psid.value(u("丁")), values), DbError);
+    EXPECT_THROW(save(psid.value(u("丁")), values), DbError);
     EXPECT_EQ(store.record(psid.value(u("丁"))).value(u("邮编")).toString(), u("310000"));
+}
+
+TEST_P(CustomerStoreTest, ARecordChangedElsewhereSinceTheFormWasFilledIsNotOverwritten)
+{
+    const int id = psid.value(u("丁"));
+    const TableRows rows = CustomerStore::recordRows(id);
+    TableSource record(db(), rows.table, rows.where, rows.params, rows.orderBy);
+    record.load();
+    auto other = m_test->reopen();
+    other->exec(u("UPDATE cust SET 联系人 = '老王', 手机 = '13900000000' WHERE psid = :p"), {{u("p"), id}});
+
+    // The same column typed here: refused, and the record holds the other workstation's value.
+    EXPECT_THROW(CustomerStore(db()).save(record, {{u("联系人"), u("小李")}}), RowRefused);
+    EXPECT_EQ(CustomerStore(db()).record(id).value(u("联系人")).toString(), u("老王"));
+    EXPECT_EQ(record.value(0, record.fields().indexOf(u("联系人"))).toString(), u("老王"));
+    // Another column: saved, and the other workstation's change stays.
+    CustomerStore(db()).save(record, {{u("联系人"), u("老王")}, {u("邮编"), u("310000")}});
+    const QVariantMap now = CustomerStore(db()).record(id);
+    EXPECT_EQ(now.value(u("邮编")).toString(), u("310000"));
+    EXPECT_EQ(now.value(u("手机")).toString(), u("13900000000"));
+    other->exec(u("DELETE FROM cust WHERE psid = :p"), {{u("p"), id}});
+    EXPECT_THROW(CustomerStore(db()).save(record, {{u("邮编"), u("310001")}}), DbError);
 }
 
 // A customer's address and telephone as the record form writes them (送货地址, 联系电话), and
