@@ -14,8 +14,8 @@ namespace {
 // counts them (voided orders sell nothing; paid ones owe nothing).
 QString amounts()
 {
-    return QStringLiteral("SELECT 客户名称 AS kh, SUM(CASE WHEN %1 THEN COALESCE(总金额, 0) ELSE 0 END) AS jy, "
-                          "SUM(%2) AS qk FROM shd GROUP BY 客户名称")
+    return QStringLiteral("SELECT 客户名称 AS kh, SUM(COALESCE(总金额, 0)) AS jy, SUM(%2) AS qk FROM shd WHERE %1 "
+                          "GROUP BY 客户名称")
         .arg(OrderMoney::isSale(), OrderMoney::owed());
 }
 

@@ -296,49 +296,48 @@ QVariantList TableSource::reread(const QVariant &key)
     return readRow(q);
 }
 
-void TableSource::deleteGuarded(const QVariant &key)
+QString TableSource::byKeyUnder(const QList<const StateRule *> &rules) const
 {
-    const QList<const StateRule *> rules = StateRules::forWrite(m_table->name, Write::Delete);
     QString where = QStringLiteral("%1 = :grid_key").arg(m_table->key);
     for (const StateRule *rule : rules)
         where += QStringLiteral(" AND ") + rule->condition();
-    const QVariantMap byKey{{QStringLiteral("grid_key"), key}};
-    if (m_db.execCount(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table->name, where), byKey) > 0)
-        return;
-    // Nothing deleted: gone already (nothing to do), or kept by its state.
+    return where;
+}
+
+void TableSource::refuseByRule(const QList<const StateRule *> &rules, const QVariant &key)
+{
     for (const StateRule *rule : rules)
         if (m_db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :grid_key AND NOT %3")
                             .arg(m_table->name, m_table->key, rule->condition()),
-                        byKey)
+                        {{QStringLiteral("grid_key"), key}})
                 .toInt() > 0)
             throw RowRefused(rule->message, key);
+}
+
+void TableSource::deleteGuarded(const QVariant &key)
+{
+    const QList<const StateRule *> rules = StateRules::forWrite(m_table->name, Write::Delete);
+    if (m_db.execCount(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table->name, byKeyUnder(rules)),
+                       {{QStringLiteral("grid_key"), key}}) == 0)
+        refuseByRule(rules, key); // else gone already: nothing to do
 }
 
 void TableSource::updateGuarded(const Row &row, const QVariant &key, const QStringList &names,
                                 const QString &assignments, const QVariantMap &params)
 {
-    const QVariantMap byKey{{QStringLiteral("grid_key"), key}};
     // What the row holds now, held against other writers until the transaction ends.
     SqlQuery q(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :grid_key")
                              .arg(columnList(), m_table->name, m_table->key) +
                          m_db.dialect().forUpdate());
-    q.bind(byKey).exec();
+    q.bind(QStringLiteral("grid_key"), key).exec();
     if (!q.next())
         throw DbError(QStringLiteral("这笔记录已被删除，不能保存。"));
     const QVariantList now = readRow(q);
 
     const QList<const StateRule *> rules = StateRules::forWrite(m_table->name, Write::Update, names);
-    QString where = QStringLiteral("%1 = :grid_key").arg(m_table->key);
-    for (const StateRule *rule : rules)
-        where += QStringLiteral(" AND ") + rule->condition();
-    if (m_db.execCount(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_table->name, assignments, where),
+    if (m_db.execCount(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_table->name, assignments, byKeyUnder(rules)),
                        with(params, QStringLiteral("grid_key"), key)) == 0) {
-        for (const StateRule *rule : rules)
-            if (m_db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :grid_key AND NOT %3")
-                                .arg(m_table->name, m_table->key, rule->condition()),
-                            byKey)
-                    .toInt() > 0)
-                throw RowRefused(rule->message, key);
+        refuseByRule(rules, key);
         throw DbError(QStringLiteral("这笔记录已被删除，不能保存。"));
     }
 
@@ -349,19 +348,13 @@ void TableSource::updateGuarded(const Row &row, const QVariant &key, const QStri
         if (rule->parentTable.isEmpty())
             watched << rule->stateColumn << rule->untouched;
     for (int i = 0; i < m_columns.size(); ++i)
-        if (watched.contains(m_columns.at(i)->name, Qt::CaseInsensitive) &&
-            !same(now.at(i), row.stored.at(i)))
+        if (watched.contains(m_columns.at(i)->name, Qt::CaseInsensitive) && !same(now.at(i), row.stored.at(i)))
             throw RowRefused(StateRules::changedMeanwhile(), key);
 }
 
 void TableSource::checkInsert(const QVariant &key)
 {
-    for (const StateRule *rule : StateRules::forWrite(m_table->name, Write::Insert))
-        if (m_db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :grid_key AND %3")
-                            .arg(m_table->name, m_table->key, rule->condition()),
-                        {{QStringLiteral("grid_key"), key}})
-                .toInt() == 0)
-            throw RowRefused(rule->message, QVariant());
+    refuseByRule(StateRules::forWrite(m_table->name, Write::Insert), key);
 }
 
 void TableSource::showAsStored(const QVariant &key)

@@ -12,6 +12,7 @@
 
 class Database;
 class SqlQuery;
+struct StateRule;
 
 // The rows of one table (those a condition selects), held in memory and edited in place. Each
 // row remembers what is stored, so a write touches only the columns that changed and finds its
@@ -96,6 +97,10 @@ private:
     QString columnList() const;
     QVariantList readRow(SqlQuery &q) const;
     QVariantList reread(const QVariant &key);
+    // The condition of a statement on the row of :grid_key under `rules`.
+    QString byKeyUnder(const QList<const StateRule *> &rules) const;
+    // Throws RowRefused with the message of the first rule the row of `key` breaks.
+    void refuseByRule(const QList<const StateRule *> &rules, const QVariant &key);
     // The guarded statements; each throws RowRefused.
     void deleteGuarded(const QVariant &key);
     void updateGuarded(const Row &row, const QVariant &key, const QStringList &names,
