@@ -63,9 +63,9 @@ QString contactColumns(const QString &from)
     QStringList columns;
     for (const ColumnDef &c : Schema::table(QStringLiteral("cust"))->columns) {
         if (c.name == QStringLiteral("送货地址"))
-            columns << QStringLiteral("COALESCE(NULLIF(%1.送货地址, ''), %1.客户地址) AS 送货地址").arg(from);
+            columns << CustomerStore::address(from) + QStringLiteral(" AS 送货地址");
         else if (c.name == QStringLiteral("联系电话"))
-            columns << QStringLiteral("COALESCE(NULLIF(%1.联系电话, ''), %1.电话) AS 联系电话").arg(from);
+            columns << CustomerStore::phone(from) + QStringLiteral(" AS 联系电话");
         else
             columns << from + QLatin1Char('.') + c.name;
     }
@@ -81,6 +81,16 @@ QString customersShown()
 }
 
 } // namespace
+
+QString CustomerStore::address(const QString &alias)
+{
+    return QStringLiteral("COALESCE(NULLIF(%1.送货地址, ''), %1.客户地址)").arg(alias);
+}
+
+QString CustomerStore::phone(const QString &alias)
+{
+    return QStringLiteral("COALESCE(NULLIF(%1.联系电话, ''), %1.电话)").arg(alias);
+}
 
 ListQuery CustomerStore::browseQuery()
 {

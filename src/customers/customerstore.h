@@ -18,6 +18,11 @@ class CustomerStore
 public:
     explicit CustomerStore(Database &db) : m_db(db) {}
 
+    // A customer's address and telephone as the record form writes them (送货地址, 联系电话),
+    // or, where those are empty, as a database from before holds them (客户地址, 电话): SQL over
+    // the cust row `alias`.
+    static QString address(const QString &alias);
+    static QString phone(const QString &alias);
     // The columns the record form edits, in its order; 客户名称 is shown only (the tree renames).
     static const QStringList &formFields();
     // The seven attributes, each with its own pick list in 客户属性.

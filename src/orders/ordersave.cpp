@@ -1,5 +1,6 @@
 #include "orders/ordersave.h"
 
+#include "customers/customerstore.h"
 #include "db/database.h"
 #include "orders/lineamounts.h"
 #include "orders/numbering.h"
@@ -93,20 +94,23 @@ SavedOrder OrderSaver::save(const NewOrder &order, const QString &displayed)
         return saved;
     saved.number = m_numbering.ConfirmOrderNumber(displayed);
 
-    m_db.exec(QStringLiteral(
-                  "INSERT INTO shd (送货单号, 客户名称, 送货地址, 联系电话, 联系人, 开单人员, 发货方式, 付款方式, 业务员, 备注, "
-                  "录入人员, 录入时间, 日期, 日期2, 交货日期, 状态, 选择, 业务选择) "
-                  "SELECT :no, 客户名称, 送货地址, 联系电话, 联系人, 开单人员, 发货方式, 付款方式, 业务员, 备注, "
-                  ":who, :at, :day, :day2, :due, :state, :f, :f FROM cust WHERE psid = :id"),
-              {{QStringLiteral("no"), saved.number},
-               {QStringLiteral("who"), order.enteredBy},
-               {QStringLiteral("at"), QLocale().toString(order.now, QLocale::ShortFormat)},
-               {QStringLiteral("day"), order.orderDateText},
-               {QStringLiteral("day2"), order.orderDate.startOfDay()},
-               {QStringLiteral("due"), order.deliveryDateText},
-               {QStringLiteral("state"), order.printed ? QStringLiteral("已打印") : QStringLiteral("未打印")},
-               {QStringLiteral("f"), false},
-               {QStringLiteral("id"), order.customerId}});
+    m_db.exec(
+        QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 送货地址, 联系电话, 联系人, 开单人员, 发货方式, "
+                       "付款方式, 业务员, 备注, "
+                       "录入人员, 录入时间, 日期, 日期2, 交货日期, 状态, 选择, 业务选择) "
+                       "SELECT :no, 客户名称, %1, %2, 联系人, 开单人员, 发货方式, 付款方式, 业务员, 备注, "
+                       ":who, :at, :day, :day2, :due, :state, :f, :f FROM cust WHERE psid = :id")
+            .arg(CustomerStore::address(QStringLiteral("cust")),
+                 CustomerStore::phone(QStringLiteral("cust"))),
+        {{QStringLiteral("no"), saved.number},
+         {QStringLiteral("who"), order.enteredBy},
+         {QStringLiteral("at"), QLocale().toString(order.now, QLocale::ShortFormat)},
+         {QStringLiteral("day"), order.orderDateText},
+         {QStringLiteral("day2"), order.orderDate.startOfDay()},
+         {QStringLiteral("due"), order.deliveryDateText},
+         {QStringLiteral("state"), order.printed ? QStringLiteral("已打印") : QStringLiteral("未打印")},
+         {QStringLiteral("f"), false},
+         {QStringLiteral("id"), order.customerId}});
 
     const QVariantMap byName{{QStringLiteral("kmc"), order.customerName}};
     QVariantMap lineParams = byName;

@@ -1,5 +1,6 @@
 #include "orders/orderstore.h"
 
+#include "customers/customerstore.h"
 #include "db/database.h"
 #include "list/listquery.h"
 #include "orders/lineamounts.h"
@@ -194,8 +195,13 @@ const QStringList &OrderStore::customerHeaderColumns()
 std::optional<QHash<QString, QString>> OrderStore::customerHeader(int psid)
 {
     const QStringList &columns = customerHeaderColumns();
-    SqlQuery q(
-        m_db, QStringLiteral("SELECT %1 FROM cust WHERE psid = :id").arg(columns.join(QStringLiteral(", "))));
+    QStringList read;
+    for (const QString &column : columns)
+        read << (column == QStringLiteral("送货地址")   ? CustomerStore::address(QStringLiteral("cust"))
+                 : column == QStringLiteral("联系电话") ? CustomerStore::phone(QStringLiteral("cust"))
+                                                        : column);
+    SqlQuery q(m_db,
+               QStringLiteral("SELECT %1 FROM cust WHERE psid = :id").arg(read.join(QStringLiteral(", "))));
     q.bind(QStringLiteral("id"), psid).exec();
     if (!q.next())
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "orders/customertree.h"
 #include "orders/numbering.h"
 #include "orders/ordersave.h"
+#include "orders/orderstore.h"
 #include "support/builders.h"
 #include "support/faultinjection.h"
 #include "support/testdb.h"
@@ -125,6 +126,22 @@ TEST_P(OrderSaveTest, WritesHeaderLinesCounterAndClearsTheList)
                                    "OR 散数 IS NOT NULL)")),
               0);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cust_sp WHERE 客户名称 = '城南烟酒店' AND 数量 = 5")), 1);
+}
+
+TEST_P(OrderSaveTest, ACustomerFromBeforeGivesTheOrderTheAddressAndTelephoneItHasInItsOldColumns)
+{
+    db().exec(QStringLiteral(
+        "UPDATE cust SET 送货地址 = '', 联系电话 = NULL, 客户地址 = '江南大道1号', 电话 = '0571-7777'"));
+    const auto header = OrderStore(db()).customerHeader(customer);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->value(QStringLiteral("送货地址")), QStringLiteral("江南大道1号"));
+    EXPECT_EQ(header->value(QStringLiteral("联系电话")), QStringLiteral("0571-7777"));
+    const SavedOrder saved = saver->save(order(true), numbering->ProposeOrderNumber());
+    SqlQuery h(db(), QStringLiteral("SELECT 送货地址, 联系电话 FROM shd WHERE 送货单号 = :n"));
+    h.bind(QStringLiteral("n"), saved.number).exec();
+    ASSERT_TRUE(h.next());
+    EXPECT_EQ(h.value(0).toString(), QStringLiteral("江南大道1号"));
+    EXPECT_EQ(h.value(1).toString(), QStringLiteral("0571-7777"));
 }
 
 TEST_P(OrderSaveTest, DeletesTheListWhenTheCompanySaysSo)
