@@ -33,19 +33,37 @@ QString ProductionStore::notProducedCondition()
     return QStringLiteral("订单制作 IS NULL OR 订单制作 = ''");
 }
 
+int ProductionStore::batchSize(const TickedRows &ticks)
+{
+    return m_db
+        .scalar(QStringLiteral("SELECT count(*) FROM shd WHERE ") + ticks.tickedCondition() +
+                    QStringLiteral(" AND ") + StateRules::rule(Rule::OrderProduce).condition(),
+                ticks.tickedParams())
+        .toInt();
+}
+
 int ProductionStore::markProduced(TickedRows &ticks, const ProductionMark &mark)
 {
-    return ticks.run([&] {
+    int done = 0;
+    ticks.run([&] {
         QVariantMap params = ticks.tickedParams();
         QVariantMap marked = params;
-        marked.insert(QStringLiteral("zj"), mark.qualityCheck);
-        marked.insert(QStringLiteral("zjy"), mark.inspector);
+        // A quality check or inspector left empty keeps what each order has.
+        QString sets = QStringLiteral("订单制作 = :dzz");
         marked.insert(QStringLiteral("dzz"), mark.state);
+        if (!mark.qualityCheck.trimmed().isEmpty()) {
+            sets += QStringLiteral(", 质检 = :zj");
+            marked.insert(QStringLiteral("zj"), mark.qualityCheck.trimmed());
+        }
+        if (!mark.inspector.trimmed().isEmpty()) {
+            sets += QStringLiteral(", 质检员 = :zjy");
+            marked.insert(QStringLiteral("zjy"), mark.inspector.trimmed());
+        }
         // A voided order is made no more: the batch passes it by.
         const StateRule &produce = StateRules::rule(Rule::OrderProduce);
-        m_db.exec(QStringLiteral("UPDATE shd SET 质检 = :zj, 质检员 = :zjy, 订单制作 = :dzz WHERE ") +
-                      ticks.tickedCondition() + QStringLiteral(" AND ") + produce.condition(),
-                  marked);
+        done = m_db.execCount(QStringLiteral("UPDATE shd SET %1 WHERE ").arg(sets) + ticks.tickedCondition() +
+                                  QStringLiteral(" AND ") + produce.condition(),
+                              marked);
         // One row per product of each order: the first line of a name stands for the others.
         // The UPDATE above holds the orders' rows, so a second workstation batching one of
         // them waits there and then sees the goods added here (SQLite's write lock does the
@@ -64,4 +82,5 @@ int ProductionStore::markProduced(TickedRows &ticks, const ProductionMark &mark)
                                "AND COALESCE(cp.成品名称, '') = COALESCE(l.名称, ''))"),
             params);
     });
+    return done;
 }

@@ -31,7 +31,10 @@ public:
     // The orders not yet produced (the main window's counter 未制作业务 counts these).
     static QString notProducedCondition();
 
-    // Marks every order the ticks hold and creates one finished-goods row (cp) per product of
+    // How many of the ticked orders a batch would mark (voided orders are passed by).
+    int batchSize(const TickedRows &ticks);
+    // Marks every order the ticks hold but voided ones (a quality check or inspector not given
+    // keeps each order's own) and creates one finished-goods row (cp) per product of
     // those orders that has none yet — by order number, customer and product name, so a
     // second batch or two lines of one name add none — then clears the ticks; all in one
     // transaction. Two workstations batching the same order at once wait for each other

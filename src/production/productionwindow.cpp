@@ -11,6 +11,7 @@
 #include "ui/listpage.h"
 #include "ui/pickbox.h"
 #include "ui/smartsearch.h"
+#include "ui/uiservices.h"
 
 #include <QComboBox>
 #include <QShowEvent>
@@ -68,6 +69,8 @@ ProductionWindow::ProductionWindow(AppContext &ctx, QWidget *parent)
     batch.scope = ListAction::Scope::TickedRows;
     batch.bar = QStringLiteral("batch");
     batch.run = [this](const QSqlRecord &) { return runBatch(); };
+    // It asks first, and the store's batch is its own transaction.
+    batch.writes = false;
     d.actions = {all, batch};
 
     setPage(new ListPage(ctx, d));
@@ -128,8 +131,31 @@ QString ProductionWindow::tickAllOrNone()
 QString ProductionWindow::runBatch()
 {
     TickedRows ticks = page()->tickedRows();
-    const int marked = ProductionStore(m_ctx.db()).markProduced(
-        ticks, {m_qualityCheck->currentText(), m_inspector->text(), m_state->currentText()});
+    ProductionStore store(m_ctx.db());
+    const ProductionMark mark{m_qualityCheck->currentText().trimmed(), m_inspector->text().trimmed(),
+                              m_state->currentText().trimmed()};
+    // A batch reaches every ticked order, also those not on screen: the user sees how many and
+    // what it sets before anything is written.
+    const int orders = store.batchSize(ticks);
+    if (orders == 0) {
+        if (ticks.count() > 0)
+            return QStringLiteral("所选业务单都已作废，不能批量处理。");
+        return {};
+    }
+    auto setTo = [](const QString &what, const QString &value) {
+        return value.isEmpty() ? what + QStringLiteral("不变")
+                               : QStringLiteral("%1改为“%2”").arg(what, value);
+    };
+    const QString question =
+        QStringLiteral("将对 %1 笔业务单批量处理：%2，%3，%4。\n（已作废的业务单不处理）\n是否继续？")
+            .arg(orders)
+            .arg(mark.state.isEmpty() ? QStringLiteral("订单制作改为未制作")
+                                      : setTo(QStringLiteral("订单制作"), mark.state),
+                 setTo(QStringLiteral("质检"), mark.qualityCheck),
+                 setTo(QStringLiteral("质检员"), mark.inspector));
+    if (!m_ctx.ui().ask(this, question, QStringLiteral("提示信息")))
+        return {};
+    const int marked = store.markProduced(ticks, mark);
     if (marked > 0)
         QMetaObject::invokeMethod(this, &ProductionWindow::workChanged, Qt::QueuedConnection);
     return {};

@@ -172,6 +172,7 @@ TEST_F(MainWindowTest, ProductionOpensFromTheGroupBarAndItsBatchDropsTheCounterA
         EXPECT_EQ(production->objectName(), QStringLiteral("TywzzForm"));
         production->page()->tickedRows().setTicked(QStringLiteral("1"), true);
         production->stateBox()->setCurrentText(QStringLiteral("已制作"));
+        ui.answers.enqueue(true);
         production->findChild<QPushButton *>(QStringLiteral("BitBtn11"))->click();
         w->close();
     });

@@ -157,6 +157,7 @@ TEST(ProductionTiming, ProductionOpenSearchAndABatchOf500)
     }
     const int goodsBefore = big->scalar(QStringLiteral("SELECT COUNT(*) FROM cp")).toInt();
     window.stateBox()->setCurrentText(QStringLiteral("已制作"));
+    ui.answers.enqueue(true);
     timer.restart();
     window.findChild<QPushButton *>(QStringLiteral("BitBtn11"))->click();
     const qint64 batch = timer.elapsed();

@@ -45,6 +45,24 @@ protected:
     const QStringList kTables = {u("shd"), u("cp"), u("list_ticks")};
 };
 
+TEST_P(ProductionStoreTest, ABatchPassesVoidedOrdersByAndKeepsTheQualityCheckItWasNotGiven)
+{
+    db().exec(u("UPDATE shd SET 质检 = '全检', 质检员 = '张伟' WHERE 送货单号 = 'P1'"));
+    db().exec(u("UPDATE shd SET 状态 = '已作废' WHERE 送货单号 = 'P3'"));
+    ProductionStore store(db());
+    TickedRows mine = ticks(db(), "ws1");
+    for (const char *number : {"P1", "P3"})
+        mine.setTicked(u(number), true);
+    EXPECT_EQ(store.batchSize(mine), 1) << "the voided order is not counted";
+    EXPECT_EQ(store.markProduced(mine, {QString(), u(" "), u("已制作")}), 1);
+    EXPECT_EQ(db().scalar(u("SELECT 质检 FROM shd WHERE 送货单号 = 'P1'")).toString(), u("全检"));
+    EXPECT_EQ(db().scalar(u("SELECT 质检员 FROM shd WHERE 送货单号 = 'P1'")).toString(), u("张伟"));
+    EXPECT_EQ(state("P1"), u("已制作"));
+    EXPECT_EQ(state("P3"), QString()) << "a voided order is not made";
+    EXPECT_FALSE(goods().contains(u("P3 名片 5"))) << "nor does it get finished goods";
+    EXPECT_EQ(mine.count(), 0);
+}
+
 TEST_P(ProductionStoreTest, ABatchMarksTheTickedOrdersAndMakesOneProductPerName)
 {
     ProductionStore store(db());

@@ -76,6 +76,16 @@ TEST_F(ProductionWindowTest, TheBatchMarksTheTickedOrdersAndMakesTheirGoods)
     window->qualityCheckBox()->setCurrentText(u("全检"));
     window->inspectorBox()->setText(u("张伟"));
     window->stateBox()->setCurrentText(u("外发生产"));
+    // The batch says how many orders it reaches and what it sets; No writes nothing.
+    ui.answers.enqueue(false);
+    button("BitBtn11")->click();
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_EQ(ui.questions.last().text,
+              u("将对 2 笔业务单批量处理：订单制作改为“外发生产”，质检改为“全检”，质检员改为“张伟”。\n"
+                "（已作废的业务单不处理）\n是否继续？"));
+    EXPECT_TRUE(db().scalar(u("SELECT 订单制作 FROM shd WHERE 送货单号 = 'M0001'")).toString().isEmpty());
+    EXPECT_EQ(page()->tickedRows().count(), 2) << "the ticks stay for another try";
+    ui.answers.enqueue(true);
     button("BitBtn11")->click();
     EXPECT_EQ(db().scalar(u("SELECT 订单制作 FROM shd WHERE 送货单号 = 'M0001'")).toString(), u("外发生产"));
     EXPECT_EQ(db().scalar(u("SELECT 质检 FROM shd WHERE 送货单号 = 'M0002'")).toString(), u("全检"));
