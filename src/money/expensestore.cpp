@@ -5,7 +5,7 @@
 #include "rules/staterules.h"
 
 const QString ExpenseStore::kUnpaid = QStringLiteral("未付款");
-const QString ExpenseStore::kApproved = QStringLiteral("已审核");
+const QString ExpenseStore::kApproved = States::expenseApproved;
 
 namespace {
 

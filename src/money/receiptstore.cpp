@@ -7,8 +7,8 @@
 #include "money/writeoffstore.h"
 #include "rules/staterules.h"
 
-const QString ReceiptStore::kPrinted = QStringLiteral("已打印");
-const QString ReceiptStore::kApproved = QStringLiteral("已审核");
+const QString ReceiptStore::kPrinted = States::receiptPrinted;
+const QString ReceiptStore::kApproved = States::receiptApproved;
 
 namespace {
 

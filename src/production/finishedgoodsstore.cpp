@@ -4,8 +4,8 @@
 #include "list/tickedrows.h"
 #include "rules/staterules.h"
 
-const QString FinishedGoodsStore::kDelivered = QStringLiteral("已送货");
-const QString FinishedGoodsStore::kReturned = QStringLiteral("已退货");
+const QString FinishedGoodsStore::kDelivered = States::delivered;
+const QString FinishedGoodsStore::kReturned = States::returned;
 
 ListQuery FinishedGoodsStore::goodsQuery()
 {

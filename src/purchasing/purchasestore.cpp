@@ -51,13 +51,13 @@ const char *kLineColumns = "商品编号, 名称, 规格型号, 类别, 单位, 
 
 } // namespace
 
-const QString PurchaseStore::kPosted = str("已过账");
-const QString PurchaseStore::kAlreadyPosted = str("此进货单已经过账,不能再过账!");
-const QString PurchaseStore::kPostedNoAdd = str("进货单已经过账，不能再增加商品!");
-const QString PurchaseStore::kPostedNoLineDelete = str("进货货品已经过账,不能删除!");
-const QString PurchaseStore::kPostedNoDelete = str("进货单已过账，不能删除！");
-const QString PurchaseStore::kPostedNoChange =
-    str("进货单已经过账，不能再修改！有错误请开新单冲帐（数量为负数）。");
+// The state and the refusals are the rule table's.
+const QString PurchaseStore::kPosted = States::purchasePosted;
+const QString PurchaseStore::kAlreadyPosted = StateRules::rule(Rule::PurchasePost).message;
+const QString PurchaseStore::kPostedNoAdd = StateRules::rule(Rule::PurchaseLineAdd).message;
+const QString PurchaseStore::kPostedNoLineDelete = StateRules::rule(Rule::PurchaseLineDelete).message;
+const QString PurchaseStore::kPostedNoDelete = StateRules::rule(Rule::PurchaseDelete).message;
+const QString PurchaseStore::kPostedNoChange = StateRules::rule(Rule::PurchaseEdit).message;
 const QString PurchaseStore::kGone = str("这张进货单已被删除，请重新打开进货浏览。");
 
 bool PurchaseHeader::posted() const
