@@ -94,6 +94,20 @@ QString formatNumber(double v, const QString &format)
     return formatNumberSection(v, sections[0], true);
 }
 
+QString plainNumber(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        return QString::number(static_cast<qint64>(value));
+    QString text = QString::number(value, 'f', 4);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
 bool isNumberFormat(const QString &format)
 {
     return format.contains(QLatin1Char('0')) || format.contains(QLatin1Char('#'));

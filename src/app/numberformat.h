@@ -12,6 +12,10 @@
 // ".50"; zero under "###,###,###.##" is "".
 QString formatNumber(double value, const QString &format);
 
+// A number with no declared format: the fewest decimals that give the value to four places,
+// so that sums of stored quantities read as typed (47108.9, not 47108.8999999999).
+QString plainNumber(double value);
+
 // A format with a digit placeholder: a number format.
 bool isNumberFormat(const QString &format);
 

@@ -16,7 +16,7 @@ namespace GridFormat {
 QString number(double value, const QString &pattern)
 {
     if (!isNumberFormat(pattern) || !qIsFinite(value))
-        return QString::number(value, 'g', 15);
+        return plainNumber(value);
     return formatNumber(value, pattern);
 }
 
@@ -44,8 +44,7 @@ QString display(const QVariant &value, const QString &pattern)
         return {};
     case QMetaType::Double:
     case QMetaType::Float:
-        return pattern.isEmpty() ? QString::number(value.toDouble(), 'g', 15)
-                                 : number(value.toDouble(), pattern);
+        return pattern.isEmpty() ? plainNumber(value.toDouble()) : number(value.toDouble(), pattern);
     default:
         if (isNumber(value))
             return pattern.isEmpty() ? value.toString() : number(value.toDouble(), pattern);

@@ -108,13 +108,6 @@ bool isNumber(const QVariant &value, double *out)
     return ok;
 }
 
-QString plainNumber(double v)
-{
-    if (v == std::trunc(v) && std::fabs(v) < 1e15)
-        return QString::number(qint64(v));
-    return QString::number(v, 'g', 15);
-}
-
 bool isDateFormat(const QString &format)
 {
     if (isNumberFormat(format))

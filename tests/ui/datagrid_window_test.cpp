@@ -224,6 +224,40 @@ TEST_F(DataGridTest, FooterSumFollowsEditsBeforeTheRowIsWritten)
     EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("存款")).toDouble(), 300);
 }
 
+TEST(GridDisplayTest, ANumberWithoutAFormatShowsTheFewestDecimalsToFourPlaces)
+{
+    const std::pair<double, const char *> cases[] = {
+        {47108.8999999999, "47108.9"},
+        {193625088.729999, "193625088.73"},
+        {2.5, "2.5"},
+        {3.0, "3"},
+        {1234.56789, "1234.5679"},
+        {0.00004, "0"},
+        {-0.00004, "0"},
+        {-12.25, "-12.25"},
+        {1e16 + 2, "10000000000000002"},
+    };
+    for (const auto &[value, text] : cases)
+        EXPECT_EQ(GridFormat::display(value), QString::fromUtf8(text)) << value;
+}
+
+TEST_F(DataGridTest, AQuantityFooterWithoutAFormatShowsNoBinaryNoise)
+{
+    {
+        Transaction t(db());
+        for (int i = 0; i < 100; ++i)
+            addAccount(QStringLiteral("户%1").arg(i), QStringLiteral("农行"), 0.1);
+        t.commit();
+    }
+    grid->setColumns({textFooter("户名", "合计"), column("存款", GridColumn::Footer::Sum)});
+    ASSERT_TRUE(grid->setTable(db(), QStringLiteral("yxzl"), {}, {}, QStringLiteral("户名")));
+    show();
+    ASSERT_NE(QString::number(grid->footerValue(QStringLiteral("存款")).toDouble(), 'g', 15),
+              QStringLiteral("10"))
+        << "the fixture must carry the noise the footer hides";
+    EXPECT_EQ(grid->footer()->cellText(1), QStringLiteral("10"));
+}
+
 TEST_F(DataGridTest, QueryFooterSumsComeFromTheWholeFilteredResult)
 {
     {
