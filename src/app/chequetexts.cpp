@@ -68,7 +68,9 @@ QString currencySymbol(const QString &currency)
 
 QString chequeFigures(double amount, const QString &currency)
 {
-    return currencySymbol(currency) + QString::number(cents(amount)).right(15);
+    // The figures of "0.00" without the point: below one yuan the leading zero stays (0.50: 050).
+    return currencySymbol(currency) +
+           QString::number(cents(amount)).rightJustified(3, QLatin1Char('0')).right(15);
 }
 
 QString chequeStubAmount(double amount, const QString &currency)

@@ -25,7 +25,7 @@ QStringList chequeCurrencies();
 QString currencySymbol(const QString &currency);
 
 // The amount for the form's boxes: the symbol and the digits of the amount in cents without a
-// decimal point, at most 15 digits (123.45 in 人民币: "￥12345").
+// decimal point, at most 15 digits (123.45 in 人民币: "￥12345"; 0.50: "￥050").
 QString chequeFigures(double amount, const QString &currency);
 // The amount on the stub: the symbol and the amount with two decimals ("￥1234.50").
 QString chequeStubAmount(double amount, const QString &currency);

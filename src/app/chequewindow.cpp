@@ -294,6 +294,10 @@ QString ChequeWindow::add()
     m_filling = false;
     m_editingKey = QVariant();
     setEditing(true);
+    // A new cheque is dated today until another date is chosen.
+    m_date->setDate(m_ctx.today());
+    dateChosen(m_date->date());
+    m_textsAtStart = typedTexts();
     m_boxes.value(str("yxmc"))->setFocus();
     return {};
 }
@@ -304,6 +308,7 @@ QString ChequeWindow::edit()
     showCheque(key);
     m_editingKey = key;
     setEditing(true);
+    m_textsAtStart = typedTexts();
     m_boxes.value(str("yxmc"))->setFocus();
     return {};
 }
@@ -351,6 +356,32 @@ QString ChequeWindow::remove(const QVariant &key)
     setEditing(false);
     QMetaObject::invokeMethod(this, [this] { showCheque(page()->currentKey()); }, Qt::QueuedConnection);
     return {};
+}
+
+QStringList ChequeWindow::typedTexts() const
+{
+    QStringList texts;
+    for (const BoxColumn &b : kBoxes)
+        texts << m_boxes.value(str(b.box))->text();
+    return texts << m_currency->currentText();
+}
+
+void ChequeWindow::reject()
+{
+    if (m_editing && typedTexts() != m_textsAtStart) {
+        if (m_ctx.ui().ask(this, str("您修改了这笔记录,要保存吗?"), kInfo)) {
+            save();
+            if (m_editing)
+                return; // not saved: the cheque stays on screen with the reason told
+        } else {
+            setEditing(false);
+            showCheque(page()->currentKey());
+        }
+    } else if (m_editing) {
+        setEditing(false);
+        showCheque(page()->currentKey());
+    }
+    ListWindow::reject();
 }
 
 void ChequeWindow::dateChosen(const QDate &date)

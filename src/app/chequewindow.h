@@ -43,6 +43,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // A cheque being typed is not lost on closing: the user is asked whether to save it.
+    void reject() override;
 
 private:
     QFrame *buildPicture();
@@ -55,6 +57,7 @@ private:
     void print(const Layout &layout);
     void design(const Layout &layout);
     void dateChosen(const QDate &date);
+    QStringList typedTexts() const;
     bool amountEntered();
     void currencyChosen();
 
@@ -67,4 +70,5 @@ private:
     QVariant m_editingKey; // the cheque being changed; null for a new one
     bool m_filling = false;
     QString m_refusedAmount; // the amount last refused, told once
+    QStringList m_textsAtStart; // the boxes as editing began, to tell whether anything was typed
 };

@@ -108,6 +108,61 @@ TEST_F(ChequeWindowTest, AddedChequeIsWrittenWithItsCapitalsAndListedWithTheSum)
     EXPECT_EQ(list->footerValue(u("金额大写")).toString(), u("合计："));
 }
 
+TEST_F(ChequeWindowTest, ANewChequeIsDatedTodayWithoutTouchingThePicker)
+{
+    // The picker already shows today, so choosing nothing changes nothing on it.
+    window->datePicker()->setDate(ctx->today());
+    run("addButton");
+    type("yxmc", u("中国工商银行转账支票"));
+    typeAmount(u("10"));
+    run("saveButton");
+    const ChequeDate today = chequeDate(ctx->today());
+    EXPECT_EQ(stored("日期年小").toString(), today.year);
+    EXPECT_EQ(stored("日期月大").toString(), today.monthCapitals);
+    EXPECT_EQ(stored("日期日大").toString(), today.dayCapitals);
+    EXPECT_EQ(stored("日期日小").toString(), today.day);
+}
+
+TEST_F(ChequeWindowTest, ClosingWhileTypingAChequeAsksWhetherToSaveIt)
+{
+    const auto count = [&] { return db().scalar(QStringLiteral("SELECT count(*) FROM zp")).toInt(); };
+    // Nothing typed: closes without a word.
+    run("addButton");
+    window->close();
+    EXPECT_TRUE(ui.questions.isEmpty());
+    EXPECT_FALSE(window->isVisible());
+
+    // Typed, then No: nothing stored, the window closes.
+    window->show();
+    run("addButton");
+    type("yxmc", u("农业银行"));
+    ui.answers.enqueue(false);
+    window->close();
+    EXPECT_EQ(ui.lastQuestion(), u("您修改了这笔记录,要保存吗?"));
+    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->isEditing());
+
+    // Typed with a bad amount, then Yes: told why, and the window stays with the cheque.
+    window->show();
+    run("addButton");
+    type("yxmc", u("建设银行"));
+    box("zpje")->setText(u("12元"));
+    ui.answers.enqueue(true);
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isEditing());
+    EXPECT_EQ(count(), 0);
+
+    // Corrected, then Yes: saved and closed.
+    box("zpje")->setText(u("12"));
+    ui.answers.enqueue(true);
+    window->close();
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(stored("银行名称").toString(), u("建设银行"));
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(ChequeWindowTest, AmountThatIsNotANumberOrOutOfRangeIsRefusedAndNothingSaved)
 {
     for (const char *typed : {"12元", "1.234", "1000000000"}) {
