@@ -114,6 +114,14 @@ void TickedRows::invert(const ListStatement &list)
     t.commit();
 }
 
+void TickedRows::untickWhere(const QString &condition)
+{
+    m_db.exec(QStringLiteral("DELETE FROM list_ticks WHERE owner = :tick_owner AND tbl = :tick_table "
+                             "AND row_key IN (SELECT %1 FROM %2 WHERE %3)")
+                  .arg(rowKey(m_key), m_table, condition),
+              params());
+}
+
 void TickedRows::clear()
 {
     m_db.exec(QStringLiteral("DELETE FROM list_ticks WHERE owner = :tick_owner AND tbl = :tick_table"), params());

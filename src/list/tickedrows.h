@@ -48,6 +48,8 @@ public:
     void untickAll(const ListStatement &list);
     // Turns each tick of the list's rows over.
     void invert(const ListStatement &list);
+    // Clears the ticks of the table's rows that match `condition` (over the table's columns).
+    void untickWhere(const QString &condition);
     // Clears every tick of this owner in the table.
     void clear();
     // The ticked rows that still exist.

@@ -35,12 +35,29 @@ public:
     int deleteTicked(TickedRows &ticks);
     // Marks every ticked product returned on `day` and clears the ticks; returns how many.
     int returnTicked(TickedRows &ticks, const QDate &day);
-    // What the delivery note prints: every ticked product of a customer in the register, with
-    // the customer's address and telephone, whatever its delivery state.
-    RowSet deliveryNoteRows(const TickedRows &ticks);
-    // After the delivery note: the ticked products not yet delivered become delivered on `day`
-    // and lose their ticks (a ticked product delivered before keeps its tick); returns how many.
-    int markDelivered(TickedRows &ticks, const QDate &day);
+    // One delivery note: the ticked products of one customer of the register that go out on one
+    // day. A product not yet delivered goes out on the note of the day it is printed; one
+    // delivered before is on a reprint of its own day's note.
+    struct DeliveryNote
+    {
+        QString customer;
+        QDate day;              // the 送货日期 the note prints
+        bool reprint;           // every product on it was delivered before
+        RowSet rows;            // what the note prints, with the customer's address and telephone
+        QList<qint64> products; // their rids
+    };
+    struct DeliveryNotes
+    {
+        QList<DeliveryNote> notes; // by customer, then day
+        // Ticked products whose customer is not in the register: no note prints them.
+        QStringList unknownCustomers;
+        int unknownProducts = 0;
+    };
+    DeliveryNotes deliveryNotes(const TickedRows &ticks, const QDate &today);
+    // After a note has been shown: its products not yet delivered become delivered on the
+    // note's day, and all its products lose their ticks, in one transaction; returns how many
+    // were marked. Products that were ticked but not on the note are left as they are.
+    int notePrinted(TickedRows &ticks, const DeliveryNote &note);
 
 private:
     Database &m_db;

@@ -162,25 +162,54 @@ QString FinishedGoodsWindow::printDeliveryNote()
     Database &db = m_ctx.db();
     FinishedGoodsStore store(db);
     TickedRows ticks = page()->tickedRows();
-    const RowSet rows = store.deliveryNoteRows(ticks);
-    if (rows.rows.isEmpty())
-        return str("无成品可以打印送货单！");
-    Report report;
-    report.bindDataset(QStringLiteral("prndbdst"), ReportDataset(rows));
-    // No delivery note format: nothing is printed and nothing is marked.
-    if (!LoadStoredFormat(db, report, str("送货单")))
-        return {};
     const QDate today = m_ctx.today();
-    fillCompanyObjects(report, m_ctx.company());
-    report.setText(QStringLiteral("zdry"), m_ctx.loginName());
-    report.setText(QStringLiteral("shrq"), shortDateText(today));
-    report.setFileTitle(str("送货单 %1 %2").arg(rows.rows.first().value(rows.fields.indexOf(QStringLiteral("客户名称"))).toString(),
-                                               today.toString(QStringLiteral("yyyy-MM-dd"))));
-    ShowReport(report, this, m_ctx.ui());
-    // The products went out on the note the user has seen.
-    if (store.markDelivered(ticks, today) > 0)
+    const FinishedGoodsStore::DeliveryNotes found = store.deliveryNotes(ticks, today);
+    QStringList strangers;
+    for (const QString &customer : found.unknownCustomers)
+        strangers << (customer.isEmpty() ? str("未填客户") : customer);
+    const QString unknown = found.unknownProducts == 0
+                                ? QString()
+                                : str("%1 件成品的客户（%2）不在客户资料中，没有打印，仍保持勾选。")
+                                      .arg(found.unknownProducts)
+                                      .arg(strangers.join(str("、")));
+    if (found.notes.isEmpty())
+        return unknown.isEmpty() ? str("无成品可以打印送货单！")
+                                 : str("无成品可以打印送货单！") + QLatin1Char('\n') + unknown;
+    // A note is for one customer and one day: several are printed one after the other.
+    if (found.notes.size() > 1) {
+        QStringList which;
+        for (const auto &note : found.notes)
+            which << str("%1（%2%3）")
+                         .arg(note.customer, note.day.toString(QStringLiteral("yyyy-MM-dd")),
+                              note.reprint ? str("，补打") : QString());
+        if (!m_ctx.ui().ask(this,
+                            str("所勾选的成品将分别打印 %1 张送货单：\n%2\n是否继续？")
+                                .arg(found.notes.size())
+                                .arg(which.join(QLatin1Char('\n'))),
+                            kInfo))
+            return {};
+    }
+    bool changed = false;
+    for (const FinishedGoodsStore::DeliveryNote &note : found.notes) {
+        Report report;
+        report.bindDataset(QStringLiteral("prndbdst"), ReportDataset(note.rows));
+        // No delivery note format: nothing is printed and nothing is marked.
+        if (!LoadStoredFormat(db, report, str("送货单")))
+            break;
+        fillCompanyObjects(report, m_ctx.company());
+        report.setText(QStringLiteral("zdry"), m_ctx.loginName());
+        // A reprint shows the day the products went out, not the day it is printed again.
+        report.setText(QStringLiteral("shrq"), shortDateText(note.day));
+        report.setFileTitle(
+            str("送货单 %1 %2").arg(note.customer, note.day.toString(QStringLiteral("yyyy-MM-dd"))));
+        ShowReport(report, this, m_ctx.ui());
+        // The products went out on the note the user has seen.
+        if (store.notePrinted(ticks, note) > 0 || note.reprint)
+            changed = true;
+    }
+    if (changed)
         announceChange();
-    return {};
+    return unknown;
 }
 
 void FinishedGoodsWindow::announceChange()

@@ -81,28 +81,61 @@ TEST_P(FinishedGoodsStoreTest, ReturnMarksEveryTickedProduct)
     EXPECT_EQ(ticks.count(), 0);
 }
 
-TEST_P(FinishedGoodsStoreTest, TheDeliveryNotePrintsKnownCustomersAndMarksEveryTickedProductNotYetDelivered)
+TEST_P(FinishedGoodsStoreTest, ANoteIsOneCustomersDeliveryOfOneDayAndMarksOnlyWhatItPrinted)
 {
     FinishedGoodsStore store(db());
     TickedRows ticks = FinishedGoodsStore::ticks(db(), u("ws1"));
-    EXPECT_TRUE(store.deliveryNoteRows(ticks).rows.isEmpty()) << "nothing ticked: 无成品可以打印送货单！";
-    for (int rid : {waiting, delivered, returned, stranger})
+    EXPECT_TRUE(store.deliveryNotes(ticks, today).notes.isEmpty())
+        << "nothing ticked: 无成品可以打印送货单！";
+    CustomerBuilder(db()).name(u("华美广告")).insert();
+    const int other = product("华美广告", "招牌", QString());
+    for (int rid : {waiting, delivered, returned, stranger, other})
         ticks.setTicked(rid, true);
-    const RowSet note = store.deliveryNoteRows(ticks);
-    ASSERT_EQ(note.rows.size(), 3) << "the product of a customer not in the register is not printed";
-    EXPECT_EQ(note.fields.mid(0, 3), (QStringList{u("客户名称"), u("客户地址"), u("联系电话")}));
-    EXPECT_EQ(note.rows.at(0).at(1).toString(), u("城南路1号"));
 
-    EXPECT_GT(expectAtomic(db(), kTables, [&] { return store.markDelivered(ticks, today) == 3; }), 1);
-    for (int rid : {waiting, returned, stranger}) {
+    const FinishedGoodsStore::DeliveryNotes found = store.deliveryNotes(ticks, today);
+    // 华美广告 today; 金鼎装饰's reprint of 1 November and its note of today.
+    ASSERT_EQ(found.notes.size(), 3);
+    QStringList notes;
+    for (const auto &note : found.notes) {
+        QStringList names;
+        for (const QVariantList &row : note.rows.rows)
+            names << row.at(note.rows.fields.indexOf(u("成品名称"))).toString();
+        notes << u("%1 %2%3: %4")
+                     .arg(note.customer, note.day.toString(u("MM-dd")), note.reprint ? u(" 补打") : QString(),
+                          names.join(u(",")));
+    }
+    EXPECT_EQ(notes, (QStringList{u("华美广告 12-13: 招牌"), u("金鼎装饰 11-01 补打: 门头"),
+                                  u("金鼎装饰 12-13: 灯箱,展板")}))
+        << "customers in the engine's order; a returned product goes out again today";
+    EXPECT_EQ(found.notes.at(2).rows.fields.mid(0, 3),
+              (QStringList{u("客户名称"), u("客户地址"), u("联系电话")}));
+    EXPECT_EQ(found.notes.at(2).rows.rows.at(0).at(1).toString(), u("城南路1号"));
+    EXPECT_EQ(found.unknownCustomers, QStringList{u("无名客户")})
+        << "a customer not in the register is named, not printed";
+    EXPECT_EQ(found.unknownProducts, 1);
+
+    // Printing 金鼎装饰's note of today marks its products and nothing else.
+    EXPECT_GT(expectAtomic(db(), kTables, [&] { return store.notePrinted(ticks, found.notes.at(2)) == 2; }),
+              1);
+    for (int rid : {waiting, returned}) {
         EXPECT_EQ(state(rid), u("已送货")) << rid;
         EXPECT_EQ(day(rid), today) << rid;
     }
-    EXPECT_EQ(day(delivered), QDate(2026, 11, 1)) << "delivered before: not marked again";
-    EXPECT_EQ(ticks.count(), 1) << "it keeps its tick; the marked ones lose theirs";
+    EXPECT_TRUE(state(stranger).isEmpty()) << "not printed, not delivered";
+    EXPECT_TRUE(state(other).isEmpty()) << "another customer's note was not printed";
+    EXPECT_EQ(ticks.tickedKeys(),
+              (QSet<QString>{QString::number(delivered), QString::number(stranger), QString::number(other)}));
 
-    const ListStatement waitingOnes = FinishedGoodsStore::goodsQuery().statement(db().dialect(), {{u("cploc"), u("2026-12-13")}});
-    EXPECT_EQ(db().scalar(waitingOnes.countSql(), waitingOnes.params).toInt(), 3) << "the find box reads the delivery date";
+    // The reprint keeps the day the product went out and clears its tick, so that the next
+    // return does not take it back.
+    EXPECT_EQ(store.notePrinted(ticks, found.notes.at(1)), 0);
+    EXPECT_EQ(day(delivered), QDate(2026, 11, 1));
+    EXPECT_FALSE(ticks.tickedKeys().contains(QString::number(delivered)));
+
+    const ListStatement printedToday =
+        FinishedGoodsStore::goodsQuery().statement(db().dialect(), {{u("cploc"), u("2026-12-13")}});
+    EXPECT_EQ(db().scalar(printedToday.countSql(), printedToday.params).toInt(), 2)
+        << "the find box reads the delivery date";
 }
 
 TEST_P(FinishedGoodsStoreTest, TheDeliveryNotePrintsTheAddressAndTelephoneTheCustomerRegisterWrites)
@@ -134,16 +167,17 @@ TEST_P(FinishedGoodsStoreTest, TheDeliveryNotePrintsTheAddressAndTelephoneTheCus
             .insert();
         ticks.setTicked(product(c.customer, "灯箱", QString()), true);
     }
-    const RowSet note = FinishedGoodsStore(db()).deliveryNoteRows(ticks);
-    ASSERT_EQ(note.rows.size(), int(std::size(cases)));
+    const FinishedGoodsStore::DeliveryNotes found = FinishedGoodsStore(db()).deliveryNotes(ticks, today);
+    ASSERT_EQ(found.notes.size(), int(std::size(cases)));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.customer);
-        const auto row = std::find_if(note.rows.cbegin(), note.rows.cend(), [&](const QVariantList &r) {
-            return r.at(0).toString() == u(c.customer);
-        });
-        ASSERT_NE(row, note.rows.cend());
-        EXPECT_EQ(row->at(note.fields.indexOf(u("客户地址"))).toString(), u(c.printedAddress));
-        EXPECT_EQ(row->at(note.fields.indexOf(u("联系电话"))).toString(), u(c.printedPhone));
+        const auto note = std::find_if(
+            found.notes.cbegin(), found.notes.cend(),
+            [&](const FinishedGoodsStore::DeliveryNote &n) { return n.customer == u(c.customer); });
+        ASSERT_NE(note, found.notes.cend());
+        const RowSet &rows = note->rows;
+        EXPECT_EQ(rows.rows.at(0).at(rows.fields.indexOf(u("客户地址"))).toString(), u(c.printedAddress));
+        EXPECT_EQ(rows.rows.at(0).at(rows.fields.indexOf(u("联系电话"))).toString(), u(c.printedPhone));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "app/userdate.h"
 #include "db/database.h"
 #include "production/finishedgoodswindow.h"
 #include "reports/report.h"
@@ -142,12 +143,16 @@ TEST_F(FinishedGoodsWindowTest, TheDeliveryNotePrintsTheTickedProductsAndMarksTh
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(printed, (QStringList{u("灯箱/城南路1号"), u("展板/城南路1号")})) << "a customer missing from the register is not printed";
     EXPECT_EQ(user, u("王芳"));
-    EXPECT_FALSE(date.isEmpty());
+    EXPECT_EQ(date, shortDateText(QDate(2026, 12, 13)));
     EXPECT_TRUE(waitingWhilePreviewed.isEmpty()) << "marked only after the preview";
-    for (int rid : {waiting, returned, stranger}) {
+    for (int rid : {waiting, returned}) {
         EXPECT_EQ(state(rid), u("已送货"));
         EXPECT_EQ(day(rid), QDate(2026, 12, 13));
     }
+    EXPECT_TRUE(state(stranger).isEmpty()) << "not printed, so not delivered";
+    EXPECT_EQ(ui.lastMessage(), u("1 件成品的客户（无名客户）不在客户资料中，没有打印，仍保持勾选。"));
+    EXPECT_EQ(page()->tickedRows().count(), 1) << "the one not printed keeps its tick";
+    tick(stranger);
     EXPECT_EQ(day(delivered), QDate(2026, 11, 1)) << "an unticked product is left alone";
     EXPECT_EQ(page()->tickedRows().count(), 0);
     EXPECT_EQ(colorOf(waiting), QColor(192, 220, 192)) << "the list is read again";
@@ -162,6 +167,48 @@ TEST_F(FinishedGoodsWindowTest, TheDeliveryNotePrintsTheTickedProductsAndMarksTh
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(state(other).isEmpty());
     EXPECT_EQ(page()->tickedRows().count(), 1);
+}
+
+TEST_F(FinishedGoodsWindowTest, SeveralCustomersGetANoteEachAndAReprintKeepsItsDayAndItsTicksGo)
+{
+    CustomerBuilder(db()).name(u("华美广告")).set(u("客户地址"), u("城北路9号")).insert();
+    const int other = product("M0005", "华美广告", "招牌", {});
+    page()->refresh();
+    tick(waiting);
+    tick(delivered);
+    tick(other);
+    QStringList notes;
+    ScopedShowReportHandler handler([&](Report &report) {
+        const ReportDataset *rows = report.data().dataset(u("prndbdst"));
+        QStringList names;
+        for (int r = 0; rows && r < rows->rowCount(); ++r)
+            names << rows->value(r, u("客户名称")).toString() + u("/") +
+                         rows->value(r, u("成品名称")).toString();
+        notes << report.layout().findObject(u("shrq"))->text + u(" ") + names.join(u(","));
+    });
+    // Asked first, with the notes it will print; No prints nothing.
+    ui.answers.enqueue(false);
+    button("BitBtn6")->click();
+    EXPECT_TRUE(ui.lastQuestion().startsWith(u("所勾选的成品将分别打印 3 张送货单：")))
+        << ui.lastQuestion().toStdString();
+    EXPECT_TRUE(notes.isEmpty());
+    EXPECT_TRUE(state(waiting).isEmpty());
+
+    ui.answers.enqueue(true);
+    button("BitBtn6")->click();
+    const QString today = shortDateText(QDate(2026, 12, 13)), before = shortDateText(QDate(2026, 11, 1));
+    EXPECT_EQ(notes, (QStringList{today + u(" 华美广告/招牌"), before + u(" 金鼎装饰/门头"),
+                                  today + u(" 金鼎装饰/灯箱")}));
+    EXPECT_EQ(day(delivered), QDate(2026, 11, 1)) << "a reprint keeps the day the product went out";
+    EXPECT_EQ(state(other), u("已送货"));
+    EXPECT_EQ(page()->tickedRows().count(), 0) << "the reprinted product lost its tick too";
+
+    // So the next return takes back only what is ticked now.
+    tick(waiting);
+    ui.answers.enqueue(true);
+    button("BitBtn7")->click();
+    EXPECT_EQ(state(waiting), u("已退货"));
+    EXPECT_EQ(state(delivered), u("已送货"));
 }
 
 TEST_F(FinishedGoodsWindowTest, DeleteKeepsDeliveredProductsAndReturnMarksEveryTickedOne)

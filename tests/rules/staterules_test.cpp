@@ -142,11 +142,14 @@ TEST_P(StateRulesWalk, Expenses)
 TEST_P(StateRulesWalk, FinishedGoods)
 {
     const QDateTime before(QDate(2026, 1, 2), QTime(0, 0));
+    CustomerBuilder(db()).name(u("成品客户")).insert();
     for (const QString &state : States::finishedGoodStates()) {
         auto product = [&] {
-            return insertRow(
-                db(), u("cp"),
-                {{u("成品名称"), u("灯箱")}, {u("送货"), stateValue(state)}, {u("送货日期"), before}});
+            return insertRow(db(), u("cp"),
+                             {{u("成品名称"), u("灯箱")},
+                              {u("客户名称"), u("成品客户")},
+                              {u("送货"), stateValue(state)},
+                              {u("送货日期"), before}});
         };
         const bool edit = StateRules::rule(Rule::FinishedGoodEdit).allows(state);
         FinishedGoodsStore store(db());
@@ -162,7 +165,8 @@ TEST_P(StateRulesWalk, FinishedGoods)
                    db().scalar(u("SELECT count(*) FROM cp WHERE rid = :r"), {{u("r"), rid}}).toInt() == 0);
         rid = product();
         ticks.setTicked(rid, true);
-        store.markDelivered(ticks, QDate(2026, 12, 13));
+        for (const auto &note : store.deliveryNotes(ticks, QDate(2026, 12, 13)).notes)
+            store.notePrinted(ticks, note);
         expectRule(
             "delivery note", state, StateRules::rule(Rule::FinishedGoodDeliver).allows(state),
             db().scalar(u("SELECT 送货日期 FROM cp WHERE rid = :r"), {{u("r"), rid}}).toDateTime().date() ==
