@@ -109,6 +109,29 @@ bool taxInclusivePriceChanged(LineAmounts &line)
     return true;
 }
 
+QVariantMap lineFollows(const std::function<QVariant(const QString &column)> &value, const QString &field)
+{
+    static const QStringList amounts{QStringLiteral("数量"), QStringLiteral("售价"), QStringLiteral("折扣"),
+                                     QStringLiteral("散数"), QStringLiteral("散数单价")};
+    const bool rate = field == QStringLiteral("税率");
+    const bool inclusive = field == QStringLiteral("含税单价");
+    if (!(rate || inclusive || amounts.contains(field)))
+        return {};
+    auto get = [&](const char *name) { return lineNumber(value(QString::fromUtf8(name))); };
+    LineAmounts line{get("数量"), get("售价"),     get("折扣"), get("散数"), get("散数单价"),
+                     get("税率"), get("含税单价"), get("税额"), get("金额")};
+    if (rate)
+        taxRateChanged(line);
+    else if (inclusive)
+        taxInclusivePriceChanged(line);
+    else
+        recalculateLine(line);
+    auto stored = [](const std::optional<double> &v) { return v ? QVariant(*v) : QVariant(); };
+    return {{QStringLiteral("售价"), stored(line.price)},
+            {QStringLiteral("税额"), stored(line.taxAmount)},
+            {QStringLiteral("金额"), stored(line.amount)}};
+}
+
 std::optional<double> editedLineAmount(std::optional<double> quantity, std::optional<double> price,
                                        std::optional<double> discount)
 {

@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 // The money of one working-list line. Empty numbers are std::nullopt: they count as 0 in the
@@ -59,6 +61,11 @@ bool recalculateLine(LineAmounts &line);
 bool taxRateChanged(LineAmounts &line);
 // After 含税单价 changed: the price follows it when a rate is set, then the line is recalculated.
 bool taxInclusivePriceChanged(LineAmounts &line);
+
+// What follows a change of `field` in a line whose numbers `value` gives by column name: the
+// price (after a tax rate or tax-inclusive price), the tax amount and the amount, null where
+// empty; empty when nothing follows that field. The working list and an order's lines alike.
+QVariantMap lineFollows(const std::function<QVariant(const QString &column)> &value, const QString &field);
 
 // A line's amount in the order edit window: price × quantity, times the discount when one is
 // set, to the cent (halves to even), as the working list's amounts and the order total are.

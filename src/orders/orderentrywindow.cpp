@@ -36,15 +36,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace {
-
-QVariant stored(const std::optional<double> &value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
-} // namespace
-
 OrderEntryWindow::OrderEntryWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("ywjdForm"));
@@ -388,25 +379,15 @@ void OrderEntryWindow::updateTotals()
 
 void OrderEntryWindow::recalculate(int row, const QString &field)
 {
-    static const QStringList amounts{QStringLiteral("数量"), QStringLiteral("售价"), QStringLiteral("折扣"),
-                                     QStringLiteral("散数"), QStringLiteral("散数单价")};
-    const bool rate = field == QStringLiteral("税率");
-    const bool inclusive = field == QStringLiteral("含税单价");
-    if (m_recalculating || !(rate || inclusive || amounts.contains(field)))
+    if (m_recalculating)
+        return;
+    const QVariantMap follows =
+        lineFollows([&](const QString &column) { return m_grid->value(row, column); }, field);
+    if (follows.isEmpty())
         return;
     m_recalculating = true;
-    auto get = [&](const char *name) { return lineNumber(m_grid->value(row, QString::fromUtf8(name))); };
-    LineAmounts line{get("数量"), get("售价"), get("折扣"), get("散数"), get("散数单价"),
-                     get("税率"), get("含税单价"), get("税额"), get("金额")};
-    if (rate)
-        taxRateChanged(line);
-    else if (inclusive)
-        taxInclusivePriceChanged(line);
-    else
-        recalculateLine(line);
-    m_grid->setValue(row, QStringLiteral("售价"), stored(line.price));
-    m_grid->setValue(row, QStringLiteral("税额"), stored(line.taxAmount));
-    m_grid->setValue(row, QStringLiteral("金额"), stored(line.amount));
+    for (auto it = follows.cbegin(); it != follows.cend(); ++it)
+        m_grid->setValue(row, it.key(), it.value());
     // An edited row belongs to the customer on screen.
     if (m_psid != 0 && m_grid->value(row, QStringLiteral("客户名称")).toString().isEmpty()) {
         m_grid->setValue(row, QStringLiteral("客户名称"), m_customerName);

@@ -225,6 +225,16 @@ TableRows OrderStore::lineRows(const QString &number)
     return {QStringLiteral("shdsp"), QStringLiteral("送货单号 = :n"), {{QStringLiteral("n"), number}}, QStringLiteral("id")};
 }
 
+TableRows OrderStore::correctedLineRows(const QString &number)
+{
+    TableRows rows = lineRows(number);
+    rows.follow = [](const QSqlRecord &line, const QString &changed) {
+        return lineFollows([&](const QString &column) { return line.value(column); }, changed);
+    };
+    rows.afterWrite = [number](Database &db) { OrderStore(db).recomputeTotal(number); };
+    return rows;
+}
+
 TableRows OrderStore::workingListRows(const Dialect &dialect, const QString &customerName, const QString &findText)
 {
     const QString find = findText.trimmed();

@@ -89,6 +89,9 @@ public:
     // The lines of an order, and a customer's working list (or, while the tree's find box holds
     // text, the working lists of every customer whose name contains it), as edited in place.
     static TableRows lineRows(const QString &number);
+    // An order's lines as the workshop corrects them: a changed number recomputes the line's
+    // tax and amount, and each write recomputes the order's total with it.
+    static TableRows correctedLineRows(const QString &number);
     static TableRows workingListRows(const Dialect &dialect, const QString &customerName, const QString &findText);
 
     OrderPrintRows printRows(const QString &number);

@@ -45,15 +45,21 @@ ProductionWindow::ProductionWindow(AppContext &ctx, QWidget *parent)
     d.rowColors = RowColors{QStringLiteral("订单制作"),
                             {{QStringLiteral("已制作"), 0xF5E8A7}, {QStringLiteral("外发生产"), 0xA6CAF0}}};
     d.totalsInBackground = true;
-    // The lines can be corrected in place.
+    // The lines can be corrected in place, as their order's state allows; the amounts follow.
     d.detail = ListPage::Detail{QStringLiteral("DBGridEh2"),
                                 QStringLiteral("业务单明细"),
                                 Columns()
-                                    .text("名称", "项目名称").text("内容").text("规格型号", "规格").text("要求")
-                                    .text("数量").text("备注"),
+                                    .text("名称", "项目名称")
+                                    .text("内容")
+                                    .text("规格型号", "规格")
+                                    .text("要求")
+                                    .text("数量")
+                                    .text("备注"),
                                 {},
                                 {},
-                                [](const QSqlRecord &order) { return OrderStore::lineRows(order.value(kNumber).toString()); }};
+                                [](const QSqlRecord &order) {
+                                    return OrderStore::correctedLineRows(order.value(kNumber).toString());
+                                }};
     d.bars = {{QStringLiteral("batch"), QStringLiteral("--业务单制作 批量处理") + QString(60, QLatin1Char('-'))}};
 
     ListAction all;

@@ -86,6 +86,7 @@ DataGrid::DataGrid(UiServices &ui, QWidget *parent)
             [this, message] { m_ui.message(this, message, QStringLiteral("信息"), MessageIcon::Warning); },
             Qt::QueuedConnection);
     });
+    connect(m_model, &GridModel::fieldChanged, this, &DataGrid::follow);
     connect(m_model, &GridModel::fieldChanged, this, &DataGrid::valueChanged);
 
     m_emptyHint = new QLabel(m_view->viewport());
@@ -344,6 +345,8 @@ bool DataGrid::setQuery(Database &db, const QString &select, const QVariantMap &
         auto source = std::make_unique<QuerySource>(db, select, params, orderBy, keyField);
         source->setSumsOncePerKey(m_sumsOncePerKey);
         m_model->setQuerySource(std::move(source), m_totalsInBackground);
+        m_follow = {};
+        m_afterWrite = {};
     });
     if (ok && m_model->totalsPending())
         requestTotals();
@@ -395,8 +398,28 @@ void DataGrid::takeTotals(quint64 number, const QVariantList &row, const QString
 bool DataGrid::setTable(Database &db, const QString &table, const QString &where, const QVariantMap &params,
                         const QString &orderBy)
 {
-    return replaceSource(
-        [&] { m_model->setTableSource(std::make_unique<TableSource>(db, table, where, params, orderBy)); });
+    return setTable(db, TableRows{table, where, params, orderBy, {}, {}});
+}
+
+bool DataGrid::setTable(Database &db, const TableRows &rows)
+{
+    return replaceSource([&] {
+        m_model->setTableSource(
+            std::make_unique<TableSource>(db, rows.table, rows.where, rows.params, rows.orderBy));
+        m_follow = rows.follow;
+        m_afterWrite = rows.afterWrite ? std::function<void()>([&db, after = rows.afterWrite] { after(db); })
+                                       : std::function<void()>();
+    });
+}
+
+void DataGrid::follow(int row, const QString &field)
+{
+    if (!m_follow || m_following || row < 0 || row >= rowCount())
+        return;
+    const QVariantMap values = m_follow(record(row), field);
+    QScopedValueRollback busy(m_following, true);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        setValue(row, it.key(), it.value());
 }
 
 bool DataGrid::replaceSource(const std::function<void()> &install)
@@ -701,8 +724,16 @@ bool DataGrid::writePending(const std::function<void()> &alongside)
     if (rows.isEmpty() && !alongside && !m_model->hasMarkedDeletions())
         return true;
     int failed = -1;
+    // What follows the rows is written with them, whenever they are written.
+    const bool rowsWritten = !rows.isEmpty() || m_model->hasMarkedDeletions();
+    const std::function<void()> statements = m_afterWrite && rowsWritten ? std::function<void()>([&] {
+        m_afterWrite();
+        if (alongside)
+            alongside();
+    })
+                                                                         : alongside;
     try {
-        m_model->writeRows(rows, &failed, alongside);
+        m_model->writeRows(rows, &failed, statements);
     } catch (const DbError &e) {
         showError(e.message());
         if (failed >= 0 && failed != currentRow())

@@ -74,10 +74,8 @@ public:
     // empty for all rows), ordered by `orderBy`. Picture columns are left out.
     bool setTable(Database &db, const QString &table, const QString &where = {},
                   const QVariantMap &params = {}, const QString &orderBy = {});
-    bool setTable(Database &db, const TableRows &rows)
-    {
-        return setTable(db, rows.table, rows.where, rows.params, rows.orderBy);
-    }
+    // The same, with what follows the rows' edits (TableRows::follow, TableRows::afterWrite).
+    bool setTable(Database &db, const TableRows &rows);
     // Reads the source again and keeps the current row (by key where there is one), or moves
     // to the row of `onKey` where one is given and found.
     bool refresh(const QVariant &onKey = {});
@@ -184,6 +182,8 @@ private:
     void showError(const QString &message);
     bool leaveRow(int row);
     bool writePending(const std::function<void()> &alongside = {});
+    // Sets the columns that follow the one just changed (TableRows::follow).
+    void follow(int row, const QString &field);
     // Before the source is read again: writes pending edits, or for a write-on-save list
     // returns whether there are none.
     bool settle();
@@ -214,6 +214,10 @@ private:
     QScrollBar *m_hbar;
     bool m_quiet = false;
     bool m_writeOnSave = false;
+    // What follows the rows of an editable list (TableRows); empty for other lists.
+    std::function<QVariantMap(const QSqlRecord &, const QString &)> m_follow;
+    std::function<void()> m_afterWrite;
+    bool m_following = false;
     bool m_totalsInBackground = false;
     bool m_sumsOncePerKey = false;
     TotalsWorker *m_totals = nullptr;

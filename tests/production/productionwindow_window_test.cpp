@@ -152,4 +152,29 @@ TEST_F(ProductionWindowTest, ADateBoxWithoutADateIsToldAndTheLinesCanBeCorrected
     EXPECT_EQ(db().scalar(u("SELECT 数量 FROM shdsp WHERE 送货单号 = 'M0002'")).toDouble(), 6.0);
 }
 
+TEST_F(ProductionWindowTest, ACorrectedQuantityRecomputesTheLineAndTheOrderTotalAsTheOrdersStateAllows)
+{
+    const auto stored = [&](const char *sql) { return db().scalar(u(sql)).toDouble(); };
+    page()->filters()->control<SmartSearch>(u("znedit"))->setText(u("M0001"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{u("M0001")}; }));
+    DataGrid *lines = page()->detail();
+    ASSERT_EQ(lines->rowCount(), 2);
+    // 灯箱 2 at 100 becomes 5: the line is 500 and the order 500 + 500.
+    ASSERT_TRUE(lines->setValue(0, u("数量"), 5));
+    EXPECT_DOUBLE_EQ(lines->value(0, u("金额")).toDouble(), 500) << "the amount follows at once";
+    ASSERT_TRUE(lines->save());
+    EXPECT_DOUBLE_EQ(stored("SELECT 金额 FROM shdsp WHERE 送货单号 = 'M0001' AND 名称 = '灯箱'"), 500);
+    EXPECT_DOUBLE_EQ(stored("SELECT 总金额 FROM shd WHERE 送货单号 = 'M0001'"), 1000);
+    EXPECT_EQ(db().scalar(u("SELECT 大写金额 FROM shd WHERE 送货单号 = 'M0001'")).toString(),
+              u("人民币壹仟圆整"));
+
+    // Paid meanwhile on another workstation: the correction is refused and nothing changes.
+    db().exec(u("UPDATE shd SET 状态 = '已收款' WHERE 送货单号 = 'M0001'"));
+    ASSERT_TRUE(lines->setValue(0, u("数量"), 7));
+    EXPECT_FALSE(lines->save());
+    EXPECT_FALSE(ui.messages.isEmpty());
+    EXPECT_DOUBLE_EQ(stored("SELECT 数量 FROM shdsp WHERE 送货单号 = 'M0001' AND 名称 = '灯箱'"), 5);
+    EXPECT_DOUBLE_EQ(stored("SELECT 总金额 FROM shd WHERE 送货单号 = 'M0001'"), 1000);
+}
+
 } // namespace
