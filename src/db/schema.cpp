@@ -33,14 +33,14 @@ const QString kSurrogate = QStringLiteral("rid");
 // A table whose key is one of its own autonumber columns.
 TableDef keyed(const char *name, const char *key, QList<ColumnDef> columns)
 {
-    return TableDef{QString::fromUtf8(name), std::move(columns), QString::fromUtf8(key)};
+    return TableDef{QString::fromUtf8(name), std::move(columns), QString::fromUtf8(key), {}};
 }
 
 // A table without an autonumber of its own: it gets the surrogate key first.
 TableDef plain(const char *name, QList<ColumnDef> columns)
 {
     columns.prepend(col("rid", T::AutoNumber));
-    return TableDef{QString::fromUtf8(name), std::move(columns), kSurrogate};
+    return TableDef{QString::fromUtf8(name), std::move(columns), kSurrogate, {}};
 }
 
 QList<ColumnDef> expenseColumns()
@@ -103,6 +103,9 @@ QList<TableDef> buildTables()
                 dbl("库存"), dbl("库存下限"), dbl("库存上限"), dbl("成本均价"), dbl("成本总价"), dbl("盘点数量"),
                 text("盘点日期备注", 100), text("拼音码"), text("五笔码"), col("备注", T::Memo),
                 col("商品图标", T::Blob)});
+    // Purchases, usage and profit find a material by its code.
+    t.last().unique = {{QStringLiteral("商品编号"), QStringLiteral("物料编号/条码不能为空。"),
+                        QStringLiteral("物料编号“%1”已存在，不能重复，请换一个编号。")}};
 
     t << plain("purM", {text("单据编号"), col("日期", T::Date), text("供应商", 150), text("仓库名称"), text("工号"),
                         text("状态")});
@@ -169,15 +172,15 @@ struct IndexDef
     bool unique;
 };
 
-// Indexes for the lookups every window and counter makes; the two numbers are unique so
-// that two workstations can never store one order or purchase number twice.
+// Indexes for the lookups every window and counter makes; the two numbers and the material
+// code are unique so that two workstations can never store one twice.
 const IndexDef kIndexes[] = {
     {"shd", "送货单号", true},     {"shd", "日期2", false},       {"shd", "客户名称", false},
     {"shd", "状态", false},        {"shd", "订单制作", false},    {"shd", "日期", false},
     {"shdsp", "送货单号, id", false}, {"shdsp", "名称", false},  {"cust", "fatherid", false},
     {"cust", "客户名称", false},   {"cust_sp", "客户名称", false}, {"cp", "送货", false},
     {"cp", "业务单号", false},     {"cp", "客户名称", false},     {"zzcl", "业务单号", false},
-    {"zzcl", "商品编号", false},   {"sp", "商品编号", false},     {"purM", "单据编号", true},
+    {"zzcl", "商品编号", false},   {"sp", "商品编号", true},      {"purM", "单据编号", true},
     {"purM", "日期", false},       {"purD", "单据编号", false},   {"ywsk", "日期", false},
     {"ywsk", "客户名称", false},   {"zcdjM", "日期", false},      {"bbmc", "报表名称", false},
     {"list_ticks", "owner, tbl, row_key", true},
@@ -272,22 +275,36 @@ constexpr int kFinishedGoodsListIndex = 26;
 constexpr int kCustomerAmountsIndex = 27;
 constexpr int kWriteOffPairsIndex = 28;
 
-// The statement that makes index number n (1-based) of kIndexes; names stay those a new
-// database got, so an upgrade makes the same index a new database has.
+// The name of index number n (1-based) of kIndexes; names stay those a new database got, so
+// an upgrade makes the same index a new database has.
+QString indexName(const Dialect &d, int n)
+{
+    return QStringLiteral("ix_%1_%2").arg(d.foldedName(QString::fromUtf8(kIndexes[n - 1].table))).arg(n);
+}
+
 QString createIndexSql(const Dialect &d, int n)
 {
     const IndexDef &ix = kIndexes[n - 1];
-    return QStringLiteral("CREATE %1INDEX ix_%2_%3 ON %4 (%5)")
-        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString())
-        .arg(d.foldedName(QString::fromUtf8(ix.table)))
-        .arg(n)
-        .arg(QString::fromUtf8(ix.table), QString::fromUtf8(ix.columns));
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), indexName(d, n), QString::fromUtf8(ix.table),
+             QString::fromUtf8(ix.columns));
 }
 
 int indexNumber(const char *table)
 {
     for (int i = 0; i < int(std::size(kIndexes)); ++i)
         if (qstrcmp(kIndexes[i].table, table) == 0)
+            return i + 1;
+    return 0;
+}
+
+// The unique index of a table's column.
+int uniqueIndexNumber(const TableDef &table, const QString &column)
+{
+    for (int i = 0; i < int(std::size(kIndexes)); ++i)
+        if (kIndexes[i].unique &&
+            table.name.compare(QString::fromUtf8(kIndexes[i].table), Qt::CaseInsensitive) == 0 &&
+            QString::fromUtf8(kIndexes[i].columns) == column)
             return i + 1;
     return 0;
 }
@@ -414,7 +431,7 @@ namespace Schema {
 
 int currentVersion()
 {
-    return 6;
+    return 7;
 }
 
 const QList<TextIndexDef> &textIndexes()
@@ -555,8 +572,81 @@ void upgrade(Database &db)
             if (v.name == QStringLiteral("xshz") || v.name == QStringLiteral("szrq"))
                 db.exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(v.name, v.sql));
     }
+    if (stored < 7)
+        // Rows that share a code already keep it and are all there after the upgrade; such a
+        // database gets the unique index once its codes no longer repeat, and until then no
+        // write shares a code anew (uniqueRefusal).
+        for (const TableDef &table : tables())
+            for (const UniqueColumn &unique : table.unique)
+                makeUnique(db, table, unique);
     db.exec(QStringLiteral("UPDATE schema_info SET version = :v"), {{QStringLiteral("v"), currentVersion()}});
     t.commit();
+}
+
+QString uniqueRefusal(Database &db, const TableDef &table, const UniqueColumn &unique, const QVariant &value,
+                      const QVariant &key)
+{
+    const QString text = value.toString();
+    if (value.isNull() || text.trimmed().isEmpty())
+        return unique.emptyRefusal;
+    QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :u_value").arg(table.name, unique.column);
+    QVariantMap params{{QStringLiteral("u_value"), text}};
+    if (!key.isNull()) {
+        sql += QStringLiteral(" AND %1 <> :u_key").arg(table.key);
+        params.insert(QStringLiteral("u_key"), key);
+    }
+    if (db.scalar(sql + QLatin1Char(' ') + db.dialect().limit(1), params).isNull())
+        return {};
+    return unique.takenRefusal.arg(text);
+}
+
+QStringList sharedValues(Database &db, const TableDef &table, const UniqueColumn &unique)
+{
+    SqlQuery q(db, QStringLiteral(
+                       "SELECT %2 FROM %1 WHERE %2 IS NOT NULL GROUP BY %2 HAVING count(*) > 1 ORDER BY %2")
+                       .arg(table.name, unique.column));
+    q.exec();
+    QStringList values;
+    while (q.next())
+        values << q.value(0).toString();
+    return values;
+}
+
+bool holdsUnique(Database &db, const TableDef &table, const UniqueColumn &unique)
+{
+    const QString name = indexName(db.dialect(), uniqueIndexNumber(table, unique.column));
+    if (db.engine() == Engine::PostgreSQL)
+        return db
+            .scalar(
+                QStringLiteral("SELECT i.indisunique FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                               "WHERE c.relname = :n AND pg_table_is_visible(c.oid)"),
+                {{QStringLiteral("n"), name}})
+            .toBool();
+    return db
+        .scalar(QStringLiteral("SELECT \"unique\" FROM pragma_index_list(:t) WHERE name = :n"),
+                {{QStringLiteral("t"), table.name}, {QStringLiteral("n"), name}})
+        .toBool();
+}
+
+bool makeUnique(Database &db, const TableDef &table, const UniqueColumn &unique)
+{
+    if (holdsUnique(db, table, unique))
+        return true;
+    if (!sharedValues(db, table, unique).isEmpty())
+        return false;
+    const int n = uniqueIndexNumber(table, unique.column);
+    try {
+        Transaction t(db);
+        db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(indexName(db.dialect(), n)));
+        db.exec(createIndexSql(db.dialect(), n));
+        t.commit();
+    } catch (const DbError &e) {
+        // A value shared meanwhile on another workstation, or a PostgreSQL user who may not
+        // change the table: the old index stays, and the writes still ask first.
+        qWarning("%s stays without its unique index: %s", qPrintable(unique.column), qPrintable(e.message()));
+        return false;
+    }
+    return true;
 }
 
 } // namespace Schema

@@ -30,6 +30,18 @@ struct ColumnDef
     bool cents = false;
 };
 
+// A column by whose value the other tables refer to a row (a material's code): a row written
+// now must have a value, and one no other row has. A new database holds the second as a unique
+// index; so does an older one, unless its rows already shared values when it was upgraded (it
+// gets the index once they no longer do). Every write asks first (Schema::uniqueRefusal), so
+// the user is told which value is taken, and shared values never grow in number.
+struct UniqueColumn
+{
+    QString column;
+    QString emptyRefusal;
+    QString takenRefusal; // %1: the value
+};
+
 struct TableDef
 {
     QString name;
@@ -37,6 +49,7 @@ struct TableDef
     // The column that identifies a row: the table's autonumber, or the surrogate key "rid"
     // that every table without one gets so that grids can edit any row.
     QString key;
+    QList<UniqueColumn> unique;
 
     const ColumnDef *column(const QString &name) const;
 };
@@ -78,6 +91,18 @@ QStringList verify(Database &db);
 QStringList verify(const Database::Catalogue &catalogue);
 // Brings a database of an older schema version up to date, in one transaction.
 void upgrade(Database &db);
+// Why `value` may not go into the unique column of the table's row `key` (a null key: a new
+// row): it is empty, or another row holds it. Empty when it may.
+QString uniqueRefusal(Database &db, const TableDef &table, const UniqueColumn &unique, const QVariant &value,
+                      const QVariant &key = {});
+// The values of a unique column that more than one row holds, in order: only a database from
+// before the column was unique can have them.
+QStringList sharedValues(Database &db, const TableDef &table, const UniqueColumn &unique);
+// Whether the database itself holds the column unique (its index is a unique one).
+bool holdsUnique(Database &db, const TableDef &table, const UniqueColumn &unique);
+// Makes the column's index a unique one where no two rows share a value; true when the
+// database holds the column unique now.
+bool makeUnique(Database &db, const TableDef &table, const UniqueColumn &unique);
 int storedVersion(Database &db);
 
 } // namespace Schema

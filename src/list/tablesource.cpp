@@ -352,6 +352,20 @@ void TableSource::updateGuarded(const Row &row, const QVariant &key, const QStri
             throw RowRefused(StateRules::changedMeanwhile(), key);
 }
 
+void TableSource::checkUnique(const Row &row, const QStringList &written)
+{
+    for (const UniqueColumn &unique : m_table->unique) {
+        // A row that shared its value before keeps it while other columns change.
+        if (!row.isNew && !written.contains(unique.column, Qt::CaseInsensitive))
+            continue;
+        const int field = m_fields.indexOf(unique.column);
+        const QString refusal = Schema::uniqueRefusal(m_db, *m_table, unique, row.values.at(field),
+                                                      row.isNew ? QVariant() : row.values.at(m_keyIndex));
+        if (!refusal.isEmpty())
+            throw DbError(refusal);
+    }
+}
+
 void TableSource::checkInsert(const QVariant &key)
 {
     refuseByRule(StateRules::forWrite(m_table->name, Write::Insert), key);
@@ -411,6 +425,7 @@ void TableSource::write(const QList<int> &rows, int *failedRow, const std::funct
                 params.insert(param, value);
             }
             QVariant key = r.values.at(m_keyIndex);
+            checkUnique(r, names);
             if (r.isNew) {
                 const QString values = names.isEmpty() ? QStringLiteral("DEFAULT VALUES")
                                                        : QStringLiteral("(%1) VALUES (%2)")

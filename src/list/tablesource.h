@@ -23,7 +23,8 @@ struct StateRule;
 // Every write keeps the state rules of its table (rules/staterules.h) in the statement that
 // writes, and an update is refused where another workstation changed, since the row was read,
 // a column it writes or the row's state: the row is then read again, so that it shows what the
-// table holds, and the refusal (RowRefused) says why.
+// table holds, and the refusal (RowRefused) says why. A row that would leave a unique column
+// (TableDef::unique) empty or give it another row's value is refused with the column's message.
 //
 // Parameter names beginning with "grid_" are reserved for the statements made here.
 class TableSource
@@ -106,6 +107,9 @@ private:
     void updateGuarded(const Row &row, const QVariant &key, const QStringList &names,
                        const QString &assignments, const QVariantMap &params);
     void checkInsert(const QVariant &key);
+    // Throws DbError when the row would write an empty or taken value into a unique column
+    // (TableDef::unique); `written` are the columns an update writes.
+    void checkUnique(const Row &row, const QStringList &written);
     // After a refusal: the row of `key` as the table holds it now.
     void showAsStored(const QVariant &key);
     static bool same(const QVariant &a, const QVariant &b);

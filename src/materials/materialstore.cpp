@@ -54,6 +54,16 @@ bool MaterialStore::matchesExisting(const QString &text)
                 .isNull();
 }
 
+QStringList MaterialStore::sharedCodes()
+{
+    const TableDef &sp = *Schema::table(QStringLiteral("sp"));
+    const UniqueColumn &code = sp.unique.constFirst();
+    const QStringList shared = Schema::sharedValues(m_db, sp, code);
+    if (shared.isEmpty())
+        Schema::makeUnique(m_db, sp, code);
+    return shared;
+}
+
 QVariant MaterialStore::quickAdd(const QString &code)
 {
     // The check and the insert together: two scans of one code on two workstations add one row.

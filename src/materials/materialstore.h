@@ -47,6 +47,10 @@ public:
     QVariant quickAdd(const QString &code);
     // Whether the text is part of any material's code, name, pinyin or wubi code.
     bool matchesExisting(const QString &text);
+    // The codes that more than one material holds, in code order, which only a database from
+    // before codes were unique can have: the window names them for the user to correct. Once
+    // none is left, the database is made to hold codes unique itself.
+    QStringList sharedCodes();
     void remove(const QVariant &id);
 
     // The picture stored in the row, empty when none.

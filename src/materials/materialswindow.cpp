@@ -78,6 +78,13 @@ QWidget *buildSide()
 {
     auto *side = new QWidget;
     auto *layout = new QVBoxLayout(side);
+    // Codes more than one material holds (a database from before codes were unique).
+    auto *shared = new QLabel;
+    shared->setObjectName(str("sharedCodes"));
+    shared->setWordWrap(true);
+    shared->setStyleSheet(str("color: #b00000;"));
+    shared->hide();
+    layout->addWidget(shared);
     auto *picture = new PictureLabel;
     picture->setObjectName(str("sptp"));
     picture->setAccessibleName(str("商品图片"));
@@ -112,11 +119,15 @@ ListAction command(const char *caption, const char *name, ListAction::Scope scop
 } // namespace
 
 MaterialsWindow::MaterialsWindow(AppContext &ctx, QWidget *parent)
-    : ListWindow(Frame{str("物料资料----导入Excel资料格式请参考标准导入格式或者请看帮助"), str("TSpForm"), buildSide(), {},
+    : ListWindow(Frame{str("物料资料----导入Excel资料格式请参考标准导入格式或者请看帮助"),
+                       str("TSpForm"),
+                       buildSide(),
+                       {},
                        str("&X关闭")},
                  parent),
       m_ctx(ctx), m_scan(new QLineEdit), m_picture(findChild<QLabel *>(str("sptp"))),
-      m_memo(findChild<QPlainTextEdit *>(str("DBMemo1"))), m_labels(new BarcodeLabelsWindow(ctx, this))
+      m_memo(findChild<QPlainTextEdit *>(str("DBMemo1"))), m_shared(findChild<QLabel *>(str("sharedCodes"))),
+      m_labels(new BarcodeLabelsWindow(ctx, this))
 {
     ListPage::Declaration d;
     d.objectName = str("MaterialsPage");
@@ -186,8 +197,39 @@ MaterialsWindow::MaterialsWindow(AppContext &ctx, QWidget *parent)
         QMetaObject::invokeMethod(this, [this, id] { this->page()->refresh(id); }, Qt::QueuedConnection);
         emit materialsChanged();
     });
+    // Only a code corrected or a material deleted can end a sharing; none starts anew.
+    connect(this, &MaterialsWindow::materialsChanged, this, [this] {
+        if (m_shared->isVisibleTo(this))
+            showSharedCodes();
+    });
     setDiscountShown(false);
     showCurrent();
+}
+
+void MaterialsWindow::showEvent(QShowEvent *event)
+{
+    ListWindow::showEvent(event);
+    showSharedCodes();
+}
+
+void MaterialsWindow::showSharedCodes()
+{
+    QStringList codes;
+    if (!m_ctx.attempt(this, [&] { codes = MaterialStore(m_ctx.db()).sharedCodes(); }))
+        return;
+    m_shared->setVisible(!codes.isEmpty());
+    if (codes.isEmpty())
+        return;
+    constexpr int kNamed = 10;
+    QStringList named;
+    for (const QString &code : codes.mid(0, kNamed))
+        named << (code.isEmpty() ? str("（空）") : str("“%1”").arg(code));
+    QString list = named.join(str("、"));
+    if (codes.size() > kNamed)
+        list += str(" 等 %1 个").arg(codes.size());
+    m_shared->setText(str("这些物料编号有几种物料同用：%1。一个编号只能用于一种物料，"
+                          "请用“智能查找商品”找出它们，修改编号或删除多余的物料。")
+                          .arg(list));
 }
 
 DataGrid *MaterialsWindow::editRow() const

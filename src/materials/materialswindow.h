@@ -63,6 +63,7 @@ signals:
 
 protected:
     void reject() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QString add();
@@ -77,11 +78,13 @@ private:
     void showCurrent();
     void openEditRow(const QVariant &id);
     void nameTyped(int row, const QString &field);
+    void showSharedCodes();
 
     AppContext &m_ctx;
     QLineEdit *m_scan;
     QLabel *m_picture;
     QPlainTextEdit *m_memo;
+    QLabel *m_shared;
     BarcodeLabelsWindow *m_labels;
     QByteArray m_shownImage;
     std::optional<PurchaseLine> m_line;

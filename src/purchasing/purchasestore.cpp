@@ -236,16 +236,22 @@ QString PurchaseStore::post(const QString &number)
     for (const QVariantList &line : lines.rows) {
         const QString code = line.at(0).toString();
         const double quantity = roundQuantity(line.at(9));
-        const bool known =
-            m_db.scalar(str("SELECT count(*) FROM sp WHERE 商品编号 = :sbh"), {{QStringLiteral("sbh"), code}})
-                .toInt() > 0;
-        if (known) {
+        auto known = [&] {
+            return m_db.scalar(str("SELECT count(*) FROM sp WHERE 商品编号 = :sbh"),
+                               {{QStringLiteral("sbh"), code}})
+                       .toInt() > 0;
+        };
+        auto addToStock = [&] {
             // Worked out in decimal by the engine and rounded to the stock's places, so a
-            // correcting document brings the stock back exactly.
-            m_db.exec(str("UPDATE sp SET 库存 = ROUND(CAST(COALESCE(库存, 0) + :sl AS NUMERIC), %1) WHERE "
-                          "商品编号 = :sbh")
+            // correcting document brings the stock back exactly. One material takes it, also
+            // where an older database has several under the code: the first made.
+            m_db.exec(str("UPDATE sp SET 库存 = ROUND(CAST(COALESCE(库存, 0) + :sl AS NUMERIC), %1) "
+                          "WHERE 编号 = (SELECT MIN(编号) FROM sp WHERE 商品编号 = :sbh)")
                           .arg(kQuantityDecimals),
                       {{QStringLiteral("sl"), quantity}, {QStringLiteral("sbh"), code}});
+        };
+        if (known()) {
+            addToStock();
             continue;
         }
         auto textOrNull = [](const QVariant &v) {
@@ -254,21 +260,31 @@ QString PurchaseStore::post(const QString &number)
         auto numberOrNull = [](const QVariant &v) {
             return v.isNull() ? QVariant(QMetaType(QMetaType::Double)) : QVariant(v.toDouble());
         };
-        m_db.exec(
-            str("INSERT INTO sp (商品编号, 名称, 规格型号, 类别, 单位, 进价, 折扣, 产地, 备注, 库存, 拼音码) "
-                "VALUES (:sbh, :mc, :gg, :lb, :dw, :jj, :zk, :cd, :bz, :kc, :pym)"),
-            {{QStringLiteral("sbh"), code},
-             {QStringLiteral("mc"), textOrNull(line.at(1))},
-             {QStringLiteral("gg"), textOrNull(line.at(2))},
-             {QStringLiteral("lb"), textOrNull(line.at(3))},
-             {QStringLiteral("dw"), textOrNull(line.at(4))},
-             {QStringLiteral("jj"), numberOrNull(line.at(5))},
-             {QStringLiteral("zk"), numberOrNull(line.at(6))},
-             {QStringLiteral("cd"), textOrNull(line.at(7))},
-             {QStringLiteral("bz"), textOrNull(line.at(8))},
-             {QStringLiteral("kc"), quantity},
-             // A material made here is found by its pinyin initials like every other.
-             {QStringLiteral("pym"), pinyinInitials(line.at(1).toString())}});
+        try {
+            Transaction made(m_db);
+            m_db.exec(str("INSERT INTO sp (商品编号, 名称, 规格型号, 类别, 单位, 进价, 折扣, 产地, 备注, "
+                          "库存, 拼音码) "
+                          "VALUES (:sbh, :mc, :gg, :lb, :dw, :jj, :zk, :cd, :bz, :kc, :pym)"),
+                      {{QStringLiteral("sbh"), code},
+                       {QStringLiteral("mc"), textOrNull(line.at(1))},
+                       {QStringLiteral("gg"), textOrNull(line.at(2))},
+                       {QStringLiteral("lb"), textOrNull(line.at(3))},
+                       {QStringLiteral("dw"), textOrNull(line.at(4))},
+                       {QStringLiteral("jj"), numberOrNull(line.at(5))},
+                       {QStringLiteral("zk"), numberOrNull(line.at(6))},
+                       {QStringLiteral("cd"), textOrNull(line.at(7))},
+                       {QStringLiteral("bz"), textOrNull(line.at(8))},
+                       {QStringLiteral("kc"), quantity},
+                       // A material made here is found by its pinyin initials like every other.
+                       {QStringLiteral("pym"), pinyinInitials(line.at(1).toString())}});
+            made.commit();
+        } catch (const DbError &) {
+            // Another workstation's posting made the material a moment ago (its code is unique
+            // in the database): the line's quantity goes to that one.
+            if (!known())
+                throw;
+            addToStock();
+        }
     }
     t.commit();
     return {};

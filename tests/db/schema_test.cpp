@@ -66,6 +66,51 @@ TEST_P(SchemaTest, OrderAndPurchaseNumbersAreUnique)
     EXPECT_THROW(db().exec(QStringLiteral("INSERT INTO purM (单据编号) VALUES ('JH2026120001')")), DbError);
 }
 
+// A material's code is unique in a new database and in one upgraded to it. An older database
+// whose materials already share codes still opens with every row, names the shared codes, and
+// takes the unique index once they are no longer shared. Materials without a code may be many.
+TEST_P(SchemaTest, MaterialCodesAreUniqueAndAnOlderDatabaseThatSharesThemStillOpens)
+{
+    const QString insert = QStringLiteral("INSERT INTO sp (商品编号, 名称) VALUES (:c, '料')");
+    auto add = [&](Database &db, const QVariant &code) { db.exec(insert, {{QStringLiteral("c"), code}}); };
+    add(db(), QStringLiteral("A001"));
+    EXPECT_THROW(add(db(), QStringLiteral("A001")), DbError);
+
+    const TableDef &sp = *Schema::table(QStringLiteral("sp"));
+    const UniqueColumn &code = sp.unique.constFirst();
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "codes shared" : "codes not shared");
+        db().exec(QStringLiteral("DELETE FROM sp"));
+        makeMaterialCodesShareable(db());
+        for (const char *c : {"A001", "B002"})
+            add(db(), QString::fromUtf8(c));
+        if (shared)
+            for (const char *c : {"A001", "B002", "B002"})
+                add(db(), QString::fromUtf8(c));
+        add(db(), QVariant(QMetaType(QMetaType::QString)));
+        add(db(), QVariant(QMetaType(QMetaType::QString)));
+        db().exec(QStringLiteral("UPDATE schema_info SET version = 6"));
+
+        std::unique_ptr<Database> upgraded = m_test->reopen();
+        EXPECT_EQ(Schema::storedVersion(*upgraded), Schema::currentVersion());
+        EXPECT_EQ(upgraded->scalar(QStringLiteral("SELECT count(*) FROM sp")).toInt(), shared ? 7 : 4);
+        EXPECT_EQ(Schema::holdsUnique(*upgraded, sp, code), !shared);
+        EXPECT_EQ(Schema::sharedValues(*upgraded, sp, code),
+                  shared ? QStringList({QStringLiteral("A001"), QStringLiteral("B002")}) : QStringList());
+        if (shared) {
+            upgraded->exec(
+                QStringLiteral("DELETE FROM sp WHERE 商品编号 = 'B002' AND 编号 > (SELECT MIN(编号) FROM sp "
+                               "WHERE 商品编号 = 'B002')"));
+            EXPECT_FALSE(Schema::makeUnique(*upgraded, sp, code)) << "A001 is still shared";
+            upgraded->exec(
+                QStringLiteral("UPDATE sp SET 商品编号 = 'A002' WHERE 编号 = (SELECT MAX(编号) FROM sp "
+                               "WHERE 商品编号 = 'A001')"));
+            EXPECT_TRUE(Schema::makeUnique(*upgraded, sp, code));
+        }
+        EXPECT_THROW(add(*upgraded, QStringLiteral("B002")), DbError);
+    }
+}
+
 TEST_P(SchemaTest, ValuesRoundTripAlikeOnBothEngines)
 {
     // The shop's clock runs in its own zone, not the server's: a stored time is the wall-clock time.

@@ -120,6 +120,74 @@ TEST_P(RowGuardTest, AColumnChangedElsewhereIsNotOverwrittenAndOthersStillSave)
               u("他的名字"));
 }
 
+// A material's code is what other tables find it by: a row written through the list kit needs
+// one, and never another material's, told in words, also in an older database whose materials
+// already share codes (where the database does not hold them unique). A material that shared
+// its code before keeps it while its other columns change.
+TEST_P(RowGuardTest, AMaterialNeedsACodeAndNeverTakesAnotherMaterials)
+{
+    const QString taken = u("物料编号“%1”已存在，不能重复，请换一个编号。");
+    const QString empty = u("物料编号/条码不能为空。");
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "older database" : "new database");
+        db().exec(u("DELETE FROM sp"));
+        if (older)
+            makeMaterialCodesShareable(db());
+        const int sheet = MaterialBuilder(db()).code(u("A001")).name(u("铝板")).insert();
+        MaterialBuilder(db()).code(u("B002")).name(u("灯箱布")).insert();
+        const int twin = older ? MaterialBuilder(db()).code(u("B002")).name(u("灯箱布旧")).insert() : 0;
+        auto codes = [&] {
+            QStringList list;
+            SqlQuery q(db(), u("SELECT 商品编号 FROM sp ORDER BY 编号"));
+            q.exec();
+            while (q.next())
+                list << q.value(0).toString();
+            return list;
+        };
+        const QStringList before = codes();
+
+        const struct
+        {
+            const char *what;
+            int id; // 0: a new material
+            const char *column;
+            QString typed;
+            QString refusal;
+        } cases[] = {
+            {"new with a stored code", 0, "商品编号", u("A001"), taken.arg(u("A001"))},
+            {"new without a code", 0, "名称", u("钢板"), empty},
+            {"code changed to another's", sheet, "商品编号", u("B002"), taken.arg(u("B002"))},
+            {"code emptied", sheet, "商品编号", u("  "), empty},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            auto source = open(MaterialStore::materialRows(c.id ? QVariant(c.id) : QVariant()));
+            const int row = c.id ? 0 : source->append({});
+            ASSERT_TRUE(source->setValue(row, field(*source, c.column), c.typed));
+            QString refusal;
+            try {
+                source->write({row});
+            } catch (const DbError &e) {
+                refusal = e.message();
+            }
+            EXPECT_EQ(refusal.toStdString(), c.refusal.toStdString());
+            EXPECT_EQ(codes().join(u("|")).toStdString(), before.join(u("|")).toStdString());
+            EXPECT_TRUE(source->isPending(row)) << "the typed value stays for correcting";
+        }
+
+        auto source = open(MaterialStore::materialRows(sheet));
+        ASSERT_TRUE(source->setValue(0, field(*source, "商品编号"), u("A002")));
+        source->write({0});
+        if (older) {
+            auto shared = open(MaterialStore::materialRows(twin));
+            ASSERT_TRUE(shared->setValue(0, field(*shared, "名称"), u("灯箱布（旧）")));
+            shared->write({0});
+            EXPECT_EQ(db().scalar(u("SELECT 名称 FROM sp WHERE 编号 = :k"), {{u("k"), twin}}).toString(),
+                      u("灯箱布（旧）"));
+        }
+    }
+}
+
 TEST_P(RowGuardTest, AmountsGoInToTheCentAndFootersAddWhatTheRowsShow)
 {
     const int no = ReceiptBuilder(db()).customer(u("甲")).amount(1).insert();

@@ -1,5 +1,7 @@
 #include "db/database.h"
+#include "db/schema.h"
 #include "materials/materialswindow.h"
+#include "support/builders.h"
 #include "support/guitest.h"
 #include "ui/datagrid.h"
 #include "ui/filterpanel.h"
@@ -274,6 +276,60 @@ TEST_F(MaterialsWindowTest, PickingForAPurchaseLineHandsTheMaterialOverAndCloses
     EXPECT_DOUBLE_EQ(window->picked()->discount.toDouble(), 30);
     EXPECT_DOUBLE_EQ(window->picked()->price.toDouble(), 8);
     EXPECT_FALSE(window->isPicking());
+}
+
+// A material is found by its code everywhere else: added or changed in the edit row onto a
+// code another material has, it is refused with that code named, and what was typed stays.
+TEST_F(MaterialsWindowTest, AMaterialIsNeverSavedUnderAnotherMaterialsCode)
+{
+    auto holding = [&](const char *code) {
+        return db().scalar(u("SELECT COUNT(*) FROM sp WHERE 商品编号 = :c"), {{u("c"), u(code)}}).toInt();
+    };
+    press("addButton");
+    typeInto("物料编号/条码", u("LB-02"));
+    typeInto("名称", u("铝板二"));
+    press("saveButton");
+    EXPECT_EQ(ui.messageTexts(), QStringList{u("物料编号“LB-02”已存在，不能重复，请换一个编号。")});
+    EXPECT_EQ(holding("LB-02"), 1);
+    EXPECT_EQ(window->editRow()->value(0, u("名称")).toString(), u("铝板二"));
+    typeInto("物料编号/条码", u("LB-03"));
+    press("saveButton");
+    EXPECT_EQ(ui.lastMessage(), u("资料已保存!"));
+    EXPECT_EQ(holding("LB-03"), 1);
+
+    ui.clear();
+    ASSERT_TRUE(list()->setCurrentRow(rowOf(cloth)));
+    press("editButton");
+    typeInto("物料编号/条码", u("LB-02"));
+    press("saveButton");
+    EXPECT_EQ(ui.messageTexts(), QStringList{u("物料编号“LB-02”已存在，不能重复，请换一个编号。")});
+    EXPECT_EQ(stored(cloth, "商品编号").toString(), u("6901234567892"));
+    EXPECT_EQ(holding("LB-02"), 1);
+}
+
+// An older database whose materials share a code: the window names the code until the user
+// has corrected it, and from then on the database holds codes unique itself.
+TEST_F(MaterialsWindowTest, ACodeSharedInAnOlderDatabaseIsNamedUntilCorrected)
+{
+    auto *shared = window->findChild<QLabel *>(u("sharedCodes"));
+    ASSERT_TRUE(shared);
+    EXPECT_FALSE(shared->isVisible());
+    window->hide();
+    makeMaterialCodesShareable(db());
+    const qlonglong twin = material("LB-02", "铝板（旧）", {}, 30);
+    window->show();
+    EXPECT_TRUE(shared->isVisible());
+    EXPECT_TRUE(shared->text().contains(u("“LB-02”"))) << shared->text().toStdString();
+
+    window->page()->refresh();
+    ASSERT_TRUE(list()->setCurrentRow(rowOf(twin)));
+    press("editButton");
+    typeInto("物料编号/条码", u("LB-03"));
+    press("saveButton");
+    EXPECT_EQ(ui.lastMessage(), u("资料已保存!"));
+    EXPECT_FALSE(shared->isVisible());
+    const TableDef &sp = *Schema::table(u("sp"));
+    EXPECT_TRUE(Schema::holdsUnique(db(), sp, sp.unique.constFirst()));
 }
 
 TEST_F(MaterialsWindowTest, ClosingWithAnEditedMaterialAsksToSaveIt)

@@ -1,8 +1,10 @@
 #include "db/database.h"
 #include "purchasing/purchasestore.h"
+#include "support/builders.h"
 #include "support/faultinjection.h"
 #include "support/testdb.h"
 
+#include <chrono>
 #include <cmath>
 #include <latch>
 #include <thread>
@@ -154,6 +156,65 @@ TEST_P(PurchaseStoreTest, TwoWorkstationsPostingAtOnceAddTheStockOnce)
     EXPECT_EQ(stock("A001").toDouble(), 12.5);
     EXPECT_EQ(stock("B002").toDouble(), 4);
     EXPECT_EQ(state(number), u("已过账"));
+}
+
+// Two workstations post documents that both bring a code no material has yet. The first makes
+// the material; the other, which looked a moment before that was stored, puts its quantity
+// into that material instead of making a second one of the same code.
+TEST_P(PurchaseStoreTest, TwoPostingsThatBothMakeANewMaterialMakeItOnce)
+{
+    const QString mine = document(), theirs = document("东方建材");
+    line(mine, "N900", 4, 7.25, "不锈钢字");
+    line(theirs, "N900", 6, 7.25, "不锈钢字");
+    std::unique_ptr<Database> own = m_test->reopen();
+    Transaction held(*own);
+    ASSERT_EQ(PurchaseStore(*own, [] { return kToday; }).post(mine), QString());
+
+    const ConnectionSpec target = m_test->target();
+    QString told = u("not run");
+    std::thread other([&] {
+        std::unique_ptr<Database> their = Database::open(target);
+        try {
+            told = PurchaseStore(*their, [] { return kToday; }).post(theirs);
+        } catch (const DbError &e) {
+            told = e.message();
+        }
+    });
+    if (GetParam() == Engine::PostgreSQL) {
+        // Their new material waits for ours to be stored or not.
+        bool waiting = false;
+        for (int i = 0; i < 1000 && !waiting; ++i) {
+            waiting =
+                db().scalar(u("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                              "AND wait_event_type = 'Lock'"))
+                    .toInt() > 0;
+            if (!waiting)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(waiting);
+    }
+    held.commit();
+    other.join();
+    EXPECT_EQ(told, QString());
+    EXPECT_EQ(db().scalar(u("SELECT count(*) FROM sp WHERE 商品编号 = 'N900'")).toInt(), 1);
+    EXPECT_EQ(stock("N900").toDouble(), 10);
+}
+
+// An older database may have two materials under one code: a posting adds to one of them (the
+// first made), not to each.
+TEST_P(PurchaseStoreTest, ACodeTwoMaterialsShareInAnOlderDatabaseTakesThePostingOnce)
+{
+    makeMaterialCodesShareable(db());
+    db().exec(u("INSERT INTO sp (商品编号, 名称, 库存) VALUES ('A001', '铝板（旧）', 3)"));
+    const QString number = document();
+    line(number, "A001", 5);
+    ASSERT_EQ(store().post(number), QString());
+    SqlQuery q(db(), u("SELECT 库存 FROM sp WHERE 商品编号 = 'A001' ORDER BY 编号"));
+    q.exec();
+    QList<double> stocks;
+    while (q.next())
+        stocks << q.value(0).toDouble();
+    EXPECT_EQ(stocks, (QList<double>{15, 3}));
 }
 
 TEST_P(PurchaseStoreTest, ANegativeCorrectionBringsTheStockBackExactly)

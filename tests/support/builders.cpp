@@ -98,3 +98,9 @@ int PurchaseBuilder::insert()
     }
     return rid;
 }
+
+void makeMaterialCodesShareable(Database &db)
+{
+    db.exec(QStringLiteral("DROP INDEX ix_sp_17"));
+    db.exec(QStringLiteral("CREATE INDEX ix_sp_17 ON sp (商品编号)"));
+}

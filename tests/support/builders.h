@@ -123,6 +123,10 @@ public:
     int insert() { return insertRow(); } // 编号
 };
 
+// Makes the material codes what a database from before they were unique holds: indexed but not
+// unique, so that rows sharing a code can be stored.
+void makeMaterialCodesShareable(Database &db);
+
 // purM with its purD lines.
 class PurchaseBuilder : public RowBuilder<PurchaseBuilder>
 {
