@@ -85,13 +85,45 @@ double MaterialUsageStore::amountOf(double quantity, double price)
     return QLocale::c().toDouble(formatNumber(quantity * price, QStringLiteral("0.00")));
 }
 
+QString MaterialUsageStore::materialOfCode()
+{
+    // Codes are unique, but an older database may still have several materials under one.
+    return str("编号 = (SELECT MIN(编号) FROM sp WHERE 商品编号 = :spbh)");
+}
+
 void MaterialUsageStore::moveStock(const QString &code, double quantity)
 {
     // Worked out in decimal by the engine and rounded to the stock's places, so repeated uses
     // never leave binary remainders (0.30000000000000004) in the stock.
-    m_db.exec(str("UPDATE sp SET 库存 = ROUND(CAST(COALESCE(库存, 0) + :sl AS NUMERIC), %1) WHERE 商品编号 = :spbh")
-                  .arg(kStockDecimals),
+    m_db.exec(str("UPDATE sp SET 库存 = ROUND(CAST(COALESCE(库存, 0) + :sl AS NUMERIC), %1) WHERE ")
+                      .arg(kStockDecimals) +
+                  materialOfCode(),
               {{QStringLiteral("sl"), quantity}, {QStringLiteral("spbh"), code}});
+}
+
+std::optional<StockAfterUse> MaterialUsageStore::stockAfter(const QString &code, double quantity,
+                                                            const QVariant &replacing)
+{
+    SqlQuery q(m_db, str("SELECT COALESCE(库存, 0), 名称 FROM sp WHERE ") + materialOfCode());
+    q.bind(QStringLiteral("spbh"), code).exec();
+    if (!q.next())
+        return std::nullopt;
+    StockAfterUse s;
+    s.material = (code + QLatin1Char(' ') + q.value(1).toString()).trimmed();
+    s.now = q.value(0).toDouble();
+    s.available = s.now;
+    if (!replacing.isNull())
+        if (const std::optional<MaterialUsage> old = usage(replacing);
+            old && old->quantity && old->code == code)
+            s.available = roundTo(s.now + *old->quantity, kStockDecimals);
+    s.after = roundTo(s.available - roundTo(quantity, kStockDecimals), kStockDecimals);
+    return s;
+}
+
+bool MaterialUsageStore::orderExists(const QString &number)
+{
+    return !m_db.scalar(str("SELECT 1 FROM shd WHERE 送货单号 = :ywdh"), {{QStringLiteral("ywdh"), number}})
+                .isNull();
 }
 
 QVariant MaterialUsageStore::add(const MaterialUsage &usage)

@@ -36,6 +36,19 @@ struct MaterialFacts
     QVariant price;
 };
 
+// What a registration does to its material's stock: what the material has for it (the stock
+// now, with what the registration being changed took given back) and what it has afterwards.
+struct StockAfterUse
+{
+    QString material; // code and name, for the user
+    double now = 0;
+    double available = 0;
+    double after = 0;
+
+    // The registration takes the stock below zero (stock may go there; the user is asked).
+    bool goesNegative() const { return after < 0 && after < now; }
+};
+
 // Material used for orders (zzcl) and the stock it takes (sp.库存). A registration and its
 // stock change are one transaction; so are a deletion or a change and the stock given back or
 // taken again. Stock is kept to kStockDecimals places, so that 0.1 and 0.2 used take exactly
@@ -67,6 +80,14 @@ public:
     bool remove(const QVariant &rid);
     std::optional<MaterialUsage> usage(const QVariant &rid);
 
+    // The stock of the material `code` once `quantity` is taken out of it, the registration
+    // `replacing` (null: none) having given its own quantity back; nullopt when no material
+    // has the code. The stock is the material's that add() and change() move.
+    std::optional<StockAfterUse> stockAfter(const QString &code, double quantity,
+                                            const QVariant &replacing = {});
+    // Whether an order of that number exists (a registration may name one that does not).
+    bool orderExists(const QString &number);
+
     // The first material whose code followed by its name contains the text (any material for
     // an empty text); nullopt when none does.
     std::optional<MaterialFacts> lookup(const QString &text);
@@ -77,6 +98,8 @@ public:
 
 private:
     void moveStock(const QString &code, double quantity);
+    // The material that takes a code's stock changes: the first made under the code.
+    static QString materialOfCode();
 
     Database &m_db;
 };

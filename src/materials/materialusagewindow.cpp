@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -77,13 +78,16 @@ MaterialUsageWindow::MaterialUsageWindow(AppContext &ctx, QWidget *parent)
     ListAction removeAction = command("删除&D", "deleteButton", ListAction::Scope::CurrentRow, [this] { return remove(); });
     removeAction.question = str("是否删除这笔资料？");
     removeAction.questionCaption = str("提示");
+    ListAction cancelAction =
+        command("取消修改&C", "cancelEditButton", ListAction::Scope::None, [this] { return cancelEdit(); });
     ListAction exportAction = ListAction::exportList(str("导出Excel&O"), str("exportButton"), str("业务制作材料"));
-    d.actions = {addAction, editAction, saveAction, removeAction, exportAction};
+    d.actions = {addAction, editAction, saveAction, cancelAction, removeAction, exportAction};
 
     auto *page = new ListPage(ctx, d);
     setPage(page);
     page->addToBar(QStringLiteral("entry"), buildEntry());
     enterMovesFocus(this);
+    showEditState();
 }
 
 QWidget *MaterialUsageWindow::buildEntry()
@@ -92,14 +96,19 @@ QWidget *MaterialUsageWindow::buildEntry()
     form->setObjectName(QStringLiteral("entryForm"));
     auto *grid = new QGridLayout(form);
     grid->setContentsMargins(0, 0, 0, 0);
+    // Over the fields: which registration they hold while it is being changed.
+    m_editState = new QLabel;
+    m_editState->setObjectName(QStringLiteral("editState"));
+    m_editState->setStyleSheet(str("color: #0040b0; font-weight: bold;"));
+    grid->addWidget(m_editState, 0, 0, 1, 12);
     int cell = 0;
     auto place = [&](const char *name, const char *label, QLineEdit *edit) {
         edit->setObjectName(str(name));
         auto *title = new QLabel(str(label));
         title->setBuddy(edit);
         edit->setAccessibleName(QString(str(label)).remove(QLatin1Char('&')));
-        grid->addWidget(title, cell / 6, (cell % 6) * 2);
-        grid->addWidget(edit, cell / 6, (cell % 6) * 2 + 1);
+        grid->addWidget(title, cell / 6 + 1, (cell % 6) * 2);
+        grid->addWidget(edit, cell / 6 + 1, (cell % 6) * 2 + 1);
         m_fields.insert(str(name), edit);
         ++cell;
     };
@@ -250,18 +259,72 @@ void MaterialUsageWindow::clearEntry()
     for (QLineEdit *edit : std::as_const(m_fields))
         edit->clear();
     m_editing.clear();
+    m_editedText.clear();
     m_filledCode.clear();
+    showEditState();
+}
+
+void MaterialUsageWindow::showEditState()
+{
+    const bool editing = !m_editing.isNull();
+    m_editState->setVisible(editing);
+    m_editState->setText(editing ? str("正在修改：%1。改好后按“保存”，不改了按“取消修改”。").arg(m_editedText)
+                                 : QString());
+    if (auto *save = findChild<QPushButton *>(QStringLiteral("saveButton")))
+        save->setEnabled(editing);
+    if (auto *cancel = findChild<QPushButton *>(QStringLiteral("cancelEditButton")))
+        cancel->setVisible(editing);
+}
+
+bool MaterialUsageWindow::confirm(const MaterialUsage &usage, const QVariant &replacing)
+{
+    MaterialUsageStore store(m_ctx.db());
+    if (!store.orderExists(usage.order) &&
+        !m_ctx.ui().askDefaultNo(this, str("业务单号“%1”不存在，是否仍然登记？").arg(usage.order),
+                                 str("提示"))) {
+        field(QStringLiteral("ywdh"))->setFocus();
+        return false;
+    }
+    if (!usage.quantity)
+        return true;
+    const std::optional<StockAfterUse> stock = store.stockAfter(usage.code, *usage.quantity, replacing);
+    if (stock && stock->goesNegative() &&
+        !m_ctx.ui().askDefaultNo(
+            this,
+            str("物料“%1”的库存只有 %2，登记后将为负数（%3），是否继续？")
+                .arg(stock->material, plainNumber(stock->available), plainNumber(stock->after)),
+            str("提示"))) {
+        field(QStringLiteral("sl"))->setFocus();
+        return false;
+    }
+    return true;
 }
 
 QString MaterialUsageWindow::add()
 {
+    // 增加 stores the fields as a registration of its own: while one is being changed, that
+    // would leave it as it was and take the stock a second time, so the user says so first.
+    if (!m_editing.isNull() &&
+        !m_ctx.ui().askDefaultNo(this,
+                                 str("正在修改一笔登记（%1），修改还没有保存。\n"
+                                     "要保存修改，请按“否”，再按“保存”。\n"
+                                     "是否把输入的内容另外增加为一笔新登记（原来的登记不变）？")
+                                     .arg(m_editedText),
+                                 str("提示")))
+        return {};
     const std::optional<MaterialUsage> usage = readEntry();
-    if (!usage)
+    if (!usage || !confirm(*usage, {}))
         return {};
     const QVariant rid = MaterialUsageStore(m_ctx.db()).add(*usage);
     clearEntry();
     page()->refresh(rid);
     announceChange();
+    return {};
+}
+
+QString MaterialUsageWindow::cancelEdit()
+{
+    clearEntry();
     return {};
 }
 
@@ -285,7 +348,15 @@ QString MaterialUsageWindow::edit()
     for (int i = 0; i < 5; ++i)
         field(str(kMakerFields[i]))->setText(u->makers.value(i));
     m_editing = rid;
+    QStringList what;
+    if (u->day.isValid())
+        what << shortDateText(u->day);
+    what << str("业务单号 %1").arg(u->order) << str("物料 %1 %2").arg(u->code, u->name).trimmed();
+    if (u->quantity)
+        what << str("数量 %1").arg(plainNumber(*u->quantity));
+    m_editedText = what.join(str("，"));
     m_filledCode = u->code;
+    showEditState();
     field(QStringLiteral("djrq"))->setFocus();
     return {};
 }
@@ -295,7 +366,7 @@ QString MaterialUsageWindow::saveChange()
     if (m_editing.isNull())
         return str("请先在列表中选择一笔资料，按“修改”，改好后再保存。");
     const std::optional<MaterialUsage> usage = readEntry();
-    if (!usage)
+    if (!usage || !confirm(*usage, m_editing))
         return {};
     const QVariant rid = m_editing;
     if (!MaterialUsageStore(m_ctx.db()).change(rid, *usage))

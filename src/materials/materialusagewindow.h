@@ -7,6 +7,7 @@
 class AppContext;
 class DateBox;
 class PickBox;
+class QLabel;
 class QLineEdit;
 struct MaterialUsage;
 
@@ -39,6 +40,7 @@ private:
     QString add();
     QString edit();
     QString saveChange();
+    QString cancelEdit();
     QString remove();
     void materialLeft();
     void quantityLeft();
@@ -48,10 +50,19 @@ private:
     // A number box's value: true with nullopt when empty; false after telling it is no number.
     bool readNumber(const QString &name, const QString &what, std::optional<double> *value);
     void clearEntry();
+    // The caption over the fields and the buttons follow whether a registration is being
+    // changed.
+    void showEditState();
+    // Asks before a registration names an order that does not exist or takes its material's
+    // stock below zero (`replacing`: the registration being changed); false when the user
+    // says no.
+    bool confirm(const MaterialUsage &usage, const QVariant &replacing);
     void announceChange();
 
     AppContext &m_ctx;
     QHash<QString, QLineEdit *> m_fields;
     QVariant m_editing;   // the registration 修改 put into the fields
+    QString m_editedText; // what it held then, for the user
+    QLabel *m_editState = nullptr;
     QString m_filledCode; // the material whose name, unit and price the fields hold
 };

@@ -84,6 +84,14 @@ bool DialogUiServices::ask(QWidget *parent, const QString &text, const QString &
     return box.exec() == QMessageBox::Yes;
 }
 
+bool DialogUiServices::askDefaultNo(QWidget *parent, const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::optional<QString> DialogUiServices::prompt(QWidget *parent, const QString &caption, const QString &label,
                                                 const QString &text)
 {

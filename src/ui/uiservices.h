@@ -35,6 +35,10 @@ public:
                                     MessageIcon icon = MessageIcon::None) = 0;
     // A Yes/No question; true for Yes.
     virtual bool ask(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("信息")) = 0;
+    // A Yes/No question before a step the user may not mean (stock going below zero): No is
+    // the default button, so Enter does not pass it. True for Yes.
+    virtual bool askDefaultNo(QWidget *parent, const QString &text,
+                              const QString &caption = QStringLiteral("提示")) = 0;
     // An input prompt; nullopt when cancelled.
     virtual std::optional<QString> prompt(QWidget *parent, const QString &caption, const QString &label,
                                           const QString &text = {}) = 0;
@@ -68,6 +72,7 @@ public:
     void messageWithDetails(QWidget *parent, const QString &text, const QString &details, const QString &caption,
                             MessageIcon icon) override;
     bool ask(QWidget *parent, const QString &text, const QString &caption) override;
+    bool askDefaultNo(QWidget *parent, const QString &text, const QString &caption) override;
     std::optional<QString> prompt(QWidget *parent, const QString &caption, const QString &label,
                                   const QString &text) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override;

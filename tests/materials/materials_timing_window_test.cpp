@@ -106,6 +106,8 @@ TEST(MaterialsTiming, MaterialUsageOpenSearchAndARegistration)
     window.field(QStringLiteral("ywdh"))->setText(order);
     window.field(QStringLiteral("wlbh"))->setText(grid->value(0, QStringLiteral("商品编号")).toString());
     window.field(QStringLiteral("sl"))->setText(QStringLiteral("1"));
+    // Whatever this data asks first (the material's stock below zero) is answered Yes.
+    ui.answers << true << true;
     report(QStringLiteral("a registration"), window.page(),
            [&] { window.findChild<QPushButton *>(QStringLiteral("addButton"))->click(); });
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();

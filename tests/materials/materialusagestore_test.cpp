@@ -1,5 +1,6 @@
 #include "db/database.h"
 #include "materials/materialusagestore.h"
+#include "support/builders.h"
 #include "support/faultinjection.h"
 #include "support/testdb.h"
 
@@ -116,6 +117,70 @@ TEST_P(MaterialUsageStoreTest, ARegistrationAndItsStockChangeAreDoneWholeOrNotAt
     EXPECT_EQ(stock("B002").toDouble(), -1.0);
     EXPECT_GT(expectAtomic(db(), kTables, [&] { return store.remove(rid); }), 1);
     EXPECT_EQ(stock("B002").toDouble(), 0.0);
+}
+
+// What the window asks about before it stores: the stock a registration leaves (a change gives
+// its own quantity back first, to its own material only) and whether its order exists.
+TEST_P(MaterialUsageStoreTest, TellsTheStockARegistrationLeavesAndWhetherItsOrderExists)
+{
+    MaterialUsageStore store(db());
+    const QVariant half = store.add(usage("A001", 0.5)); // A001 now 0.5
+    const QVariant owed = store.add(usage("B002", 2));   // B002 now -2
+    const struct
+    {
+        const char *what;
+        const char *code;
+        double quantity;
+        QVariant replacing;
+        double available;
+        double after;
+        bool negative;
+    } cases[] = {
+        {"within the stock", "A001", 0.4, {}, 0.5, 0.1, false},
+        {"all of it", "A001", 0.5, {}, 0.5, 0, false},
+        {"more than there is", "A001", 0.7, {}, 0.5, -0.2, true},
+        {"a change that takes more", "A001", 1.5, half, 1, -0.5, true},
+        {"a change within its own quantity back", "A001", 1, half, 1, 0, false},
+        {"a change to another material", "B002", 0.1, half, -2, -2.1, true},
+        {"below zero already, no more taken", "B002", 2, owed, 0, -2, false},
+        {"giving back", "B002", -1, {}, -2, -1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<StockAfterUse> s = store.stockAfter(u(c.code), c.quantity, c.replacing);
+        ASSERT_TRUE(s);
+        EXPECT_DOUBLE_EQ(s->available, c.available);
+        EXPECT_DOUBLE_EQ(s->after, c.after);
+        EXPECT_EQ(s->goesNegative(), c.negative);
+    }
+    EXPECT_EQ(store.stockAfter(u("A001"), 0, {})->material, u("A001 铝板"));
+    EXPECT_FALSE(store.stockAfter(u("X999"), 1, {})) << "no material of that code";
+
+    db().exec(u("INSERT INTO shd (送货单号, 客户名称) VALUES ('S001', '甲')"));
+    EXPECT_TRUE(store.orderExists(u("S001")));
+    EXPECT_FALSE(store.orderExists(u("S999")));
+}
+
+// An older database may have two materials under one code: a registration takes from one of
+// them (the first made), and its deletion gives back to the same one.
+TEST_P(MaterialUsageStoreTest, ACodeTwoMaterialsShareInAnOlderDatabaseMovesOneStock)
+{
+    makeMaterialCodesShareable(db());
+    db().exec(u("INSERT INTO sp (商品编号, 名称, 库存) VALUES ('A001', '铝板（旧）', 3)"));
+    auto stocks = [&] {
+        QList<double> list;
+        SqlQuery q(db(), u("SELECT 库存 FROM sp WHERE 商品编号 = 'A001' ORDER BY 编号"));
+        q.exec();
+        while (q.next())
+            list << q.value(0).toDouble();
+        return list;
+    };
+    MaterialUsageStore store(db());
+    const QVariant rid = store.add(usage("A001", 0.25));
+    EXPECT_EQ(stocks(), (QList<double>{0.75, 3}));
+    EXPECT_DOUBLE_EQ(store.stockAfter(u("A001"), 1)->after, -0.25);
+    ASSERT_TRUE(store.remove(rid));
+    EXPECT_EQ(stocks(), (QList<double>{1, 3}));
 }
 
 TEST_P(MaterialUsageStoreTest, LookupFindsByCodeAndNameJoined)

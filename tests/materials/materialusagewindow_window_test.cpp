@@ -3,14 +3,17 @@
 #include "support/guitest.h"
 #include "ui/datagrid.h"
 #include "ui/filterpanel.h"
+#include "ui/gridfooter.h"
 #include "ui/listpage.h"
 #include "ui/pickbox.h"
 
 #include <QAbstractItemView>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -181,8 +184,129 @@ TEST_F(MaterialUsageWindowTest, AChangeMovesTheStockAndADeletionGivesItBack)
     EXPECT_EQ(list()->rowCount(), 0);
 }
 
+// After 修改 the fields hold a stored registration: the window says so, 保存 stores the change,
+// and 增加 (which stores the fields as a registration of their own) asks first, No by default,
+// so the stock is never taken again by mistake.
+TEST_F(MaterialUsageWindowTest, ARegistrationBeingChangedIsShownAndAddingDoesNotTakeItsStockAgain)
+{
+    auto *state = window->findChild<QLabel *>(u("editState"));
+    auto *save = window->findChild<QPushButton *>(u("saveButton"));
+    auto *cancel = window->findChild<QPushButton *>(u("cancelEditButton"));
+    ASSERT_TRUE(state && save && cancel);
+    auto editing = [&] { return state->isVisible() && save->isEnabled() && cancel->isVisible(); };
+    auto idle = [&] { return !state->isVisible() && !save->isEnabled() && !cancel->isVisible(); };
+    EXPECT_TRUE(idle());
+    typeEntry();
+    press("addButton");
+    ASSERT_EQ(stock(), 8.0);
+
+    press("editButton");
+    EXPECT_TRUE(editing());
+    EXPECT_TRUE(state->text().startsWith(u("正在修改：")) &&
+                state->text().contains(u("，业务单号 S001，物料 A001 铝板，数量 2。")))
+        << state->text().toStdString();
+    type("sl", u("5"));
+    ui.answers.enqueue(false);
+    press("addButton");
+    EXPECT_TRUE(ui.lastQuestion().startsWith(u("正在修改一笔登记"))) << ui.lastQuestion().toStdString();
+    EXPECT_TRUE(ui.questions.last().defaultNo);
+    EXPECT_EQ(registrations(), 1);
+    EXPECT_EQ(stock(), 8.0);
+    EXPECT_TRUE(editing());
+    EXPECT_EQ(field("sl")->text(), u("5"));
+
+    // Yes: a second registration of its own; the one being changed stays as it was.
+    ui.answers.enqueue(true);
+    press("addButton");
+    EXPECT_EQ(registrations(), 2);
+    EXPECT_EQ(stock(), 3.0);
+    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM zzcl WHERE 数量 = 2")).toInt(), 1);
+    EXPECT_TRUE(idle());
+
+    // 取消修改 leaves the registration and the stock alone.
+    press("editButton");
+    type("sl", u("7"));
+    press("cancelEditButton");
+    EXPECT_TRUE(idle());
+    EXPECT_TRUE(field("sl")->text().isEmpty());
+    EXPECT_EQ(stock(), 3.0);
+}
+
+// Stock may go below zero and a registration may name an order that does not exist, but not
+// without the user saying so: asked, No by default, and No stores nothing.
+TEST_F(MaterialUsageWindowTest, AskedBeforeTheStockGoesBelowZeroOrTheOrderIsUnknown)
+{
+    const struct
+    {
+        const char *what;
+        bool change; // 保存 of a stored registration of 2, instead of 增加
+        const char *order;
+        const char *quantity;
+        const char *question;
+        double stockAfter;
+    } cases[] = {
+        {"more than the stock", false, "S001", "50",
+         "物料“A001 铝板”的库存只有 10，登记后将为负数（-40），是否继续？", -40},
+        {"a change to more than the stock", true, "S001", "12",
+         "物料“A001 铝板”的库存只有 10，登记后将为负数（-2），是否继续？", -2},
+        {"an unknown order", false, "S999", "2", "业务单号“S999”不存在，是否仍然登记？", 8},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db().exec(u("DELETE FROM zzcl"));
+        db().exec(u("UPDATE sp SET 库存 = 10"));
+        window->page()->refresh();
+        double before = 10;
+        if (c.change) {
+            typeEntry();
+            press("addButton");
+            before = 8;
+            ASSERT_TRUE(list()->setCurrentRow(0));
+            press("editButton");
+        } else {
+            typeEntry();
+        }
+        type("ywdh", u(c.order));
+        type("sl", u(c.quantity));
+        ui.clear();
+        ui.answers.enqueue(false);
+        press(c.change ? "saveButton" : "addButton");
+        EXPECT_EQ(ui.questionTexts(), QStringList{u(c.question)});
+        EXPECT_TRUE(ui.questions.last().defaultNo);
+        EXPECT_EQ(stock(), before);
+        EXPECT_EQ(registrations(), c.change ? 1 : 0);
+        EXPECT_EQ(field("sl")->text(), u(c.quantity)) << "the entry stays";
+
+        ui.answers.enqueue(true);
+        press(c.change ? "saveButton" : "addButton");
+        EXPECT_EQ(stock(), c.stockAfter);
+        EXPECT_EQ(registrations(), 1);
+        EXPECT_EQ(db().scalar(u("SELECT 业务单号 FROM zzcl")).toString(), u(c.order));
+    }
+}
+
+// Quantities are summed by the database in binary: the footer shows them as typed.
+TEST_F(MaterialUsageWindowTest, TheQuantityFooterReadsAsTyped)
+{
+    for (const char *quantity : {"0.1", "0.2"}) {
+        typeEntry();
+        type("sl", u(quantity));
+        press("addButton");
+    }
+    ASSERT_EQ(registrations(), 2);
+    QAbstractItemModel *model = list()->view()->model();
+    int column = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == u("数量"))
+            column = c;
+    ASSERT_GE(column, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list()->footer()->cellText(column) == u("0.3"); }))
+        << list()->footer()->cellText(column).toStdString();
+}
+
 TEST_F(MaterialUsageWindowTest, TheExportWritesTheRegistrationsTheFiltersList)
 {
+    db().exec(u("INSERT INTO shd (送货单号, 客户名称) VALUES ('S002', '金鼎装饰')"));
     for (const char *order : {"S001", "S002"}) {
         typeEntry();
         type("ywdh", u(order));

@@ -44,12 +44,19 @@ void ScriptedUi::messageWithDetails(QWidget *, const QString &text, const QStrin
 
 bool ScriptedUi::ask(QWidget *, const QString &text, const QString &caption)
 {
-    questions.append({text, caption});
+    questions.append({text, caption, false});
     if (answers.isEmpty()) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return false;
     }
     return answers.dequeue();
+}
+
+bool ScriptedUi::askDefaultNo(QWidget *parent, const QString &text, const QString &caption)
+{
+    const bool yes = ask(parent, text, caption);
+    questions.last().defaultNo = true;
+    return yes;
 }
 
 std::optional<QString> ScriptedUi::prompt(QWidget *, const QString &caption, const QString &label, const QString &text)

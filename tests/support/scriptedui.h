@@ -23,6 +23,7 @@ public:
     {
         QString text;
         QString caption;
+        bool defaultNo; // asked with No as the default answer
     };
 
     struct Prompted
@@ -55,6 +56,7 @@ public:
     void messageWithDetails(QWidget *parent, const QString &text, const QString &details, const QString &caption,
                             MessageIcon icon) override;
     bool ask(QWidget *parent, const QString &text, const QString &caption) override;
+    bool askDefaultNo(QWidget *parent, const QString &text, const QString &caption) override;
     std::optional<QString> prompt(QWidget *parent, const QString &caption, const QString &label,
                                   const QString &text) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override;

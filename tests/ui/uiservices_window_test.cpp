@@ -4,10 +4,12 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringList>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,22 @@ TEST(UiServicesTest, AMessageWithALongListKeepsItsSizeAndScrollsTheList)
     DialogUiServices().messageWithDetails(nullptr, QString::fromUtf8("有 298 行没有导入。"),
                                           lines.join(QLatin1Char('\n')), QString::fromUtf8("信息"),
                                           MessageIcon::Warning);
+    EXPECT_TRUE(checked);
+}
+
+TEST(UiServicesTest, AQuestionWhoseSafeAnswerIsNoTakesNoFromEnter)
+{
+    bool checked = false;
+    onNextModal([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->windowTitle(), QString::fromUtf8("提示"));
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        QTest::keyClick(box, Qt::Key_Return);
+        checked = true;
+    });
+    EXPECT_FALSE(DialogUiServices().askDefaultNo(nullptr, QString::fromUtf8("库存将为负数，是否继续？"),
+                                                 QString::fromUtf8("提示")));
     EXPECT_TRUE(checked);
 }
 
