@@ -222,8 +222,7 @@ void CustomerRegisterWindow::showEvent(QShowEvent *event)
     tabs()->setCurrentIndex(0);
     m_ctx.attempt(this, [this] {
         CustomerStore store(m_ctx.db());
-        // What other programs read of the customers' amounts follows the orders.
-        store.storeAmounts();
+        // The amounts are read live from the orders by the list: opening writes nothing.
         // The pick lists are read once per run.
         if (!m_listsLoaded) {
             const QList<QStringList> lists = store.attributeLists();

@@ -188,15 +188,6 @@ QStringList CustomerStore::staffNames()
     return m_db.distinctTexts(QStringLiteral("ygzl"), QStringLiteral("员工姓名"));
 }
 
-void CustomerStore::storeAmounts()
-{
-    Transaction t(m_db);
-    m_db.exec(QStringLiteral("UPDATE cust SET 交易金额 = COALESCE((SELECT a.jy FROM (%1) a WHERE a.kh = cust.客户名称), 0), "
-                             "欠款金额 = COALESCE((SELECT a.qk FROM (%1) a WHERE a.kh = cust.客户名称), 0)")
-                  .arg(amounts()));
-    t.commit();
-}
-
 std::optional<CustomerStore::Credit> CustomerStore::credit(const QString &customerName)
 {
     const qint64 limit = Cents::of(m_db.scalar(QStringLiteral("SELECT MAX(信用额度) FROM cust WHERE 客户名称 = :kh"),

@@ -47,8 +47,6 @@ public:
     // Each attribute's pick list: the distinct non-empty values, ascending.
     QList<QStringList> attributeLists();
     QStringList staffNames();
-    // Writes each customer's traded amount and debt into cust, for whatever else reads them.
-    void storeAmounts();
 
     // A customer's credit limit and present debt in cents; nullopt without a limit.
     struct Credit

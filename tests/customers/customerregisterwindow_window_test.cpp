@@ -103,8 +103,8 @@ TEST_F(CustomerRegisterWindowTest, TheBrowseListShowsLiveDebtsAndTheDebtors)
     ASSERT_TRUE(QTest::qWaitFor([&] { return browse()->rowCount() == 2 && !browse()->totalsPending(); }));
     EXPECT_EQ(browse()->footerValue(u("欠款金额")).toDouble(), 180.0);
     EXPECT_EQ(browse()->footerValue(u("交易金额")).toDouble(), 300.0);
-    EXPECT_EQ(db().scalar(u("SELECT 欠款金额 FROM cust WHERE 客户名称 = '华联超市'")).toDouble(), 180.0)
-        << "the stored amounts follow the orders when the register opens";
+    EXPECT_TRUE(db().scalar(u("SELECT 欠款金额 FROM cust WHERE 客户名称 = '华联超市'")).isNull())
+        << "opening reads the amounts live and writes nothing (no write lock for the other workstations)";
 
     window->page()->trigger(u("qkkh"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return browse()->rowCount() == 1; }));

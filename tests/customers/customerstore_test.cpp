@@ -64,10 +64,6 @@ TEST_P(CustomerStoreTest, TradedAndOwedComeFromTheOrdersWithVoidedOnesLeftOut)
     EXPECT_EQ(amounts(CustomerStore::debtors(), &order).size(), 2);
     EXPECT_EQ(order, (QStringList{u("乙"), u("丙")})) << "the largest debt first";
 
-    CustomerStore(db()).storeAmounts();
-    EXPECT_EQ(Cents::of(db().scalar(u("SELECT 欠款金额 FROM cust WHERE 客户名称 = '乙'"))), 20010);
-    EXPECT_EQ(Cents::of(db().scalar(u("SELECT 交易金额 FROM cust WHERE 客户名称 = '丁'"))), 0);
-
     const std::optional<CustomerStore::Credit> none = CustomerStore(db()).credit(u("乙"));
     EXPECT_FALSE(none.has_value()) << "no limit, no check";
     db().exec(u("UPDATE cust SET 信用额度 = 1000 WHERE 客户名称 = '丙'"));
