@@ -70,6 +70,8 @@ ReceiptsWindow::ReceiptsWindow(AppContext &ctx, QWidget *parent)
     d.tickTable = str("ywsk");
     d.tickKeyKind = TickedRows::KeyKind::Integer;
     d.rowColors = receiptColors();
+    // Years of receipts are counted and summed off the screen's thread.
+    d.totalsInBackground = true;
     d.detail = ListPage::Detail{
         str("skedit"),
         str("收款修改"),
