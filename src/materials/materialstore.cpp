@@ -58,6 +58,8 @@ QStringList MaterialStore::sharedCodes()
 {
     const TableDef &sp = *Schema::table(QStringLiteral("sp"));
     const UniqueColumn &code = sp.unique.constFirst();
+    if (Schema::holdsUnique(m_db, sp, code))
+        return {};
     const QStringList shared = Schema::sharedValues(m_db, sp, code);
     if (shared.isEmpty())
         Schema::makeUnique(m_db, sp, code);
