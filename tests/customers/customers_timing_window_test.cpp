@@ -53,7 +53,7 @@ TEST(CustomersTiming, RegisterDebtorsAndTheLargestStatement)
     timer.start();
     reg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&reg));
-    std::printf("[   TIME   ] 客户登记 shown with the first record (amounts stored into cust): %lld ms\n",
+    std::printf("[   TIME   ] 客户登记 shown with the first record: %lld ms\n",
                 static_cast<long long>(timer.elapsed()));
     until(reg.page()->list(), "客户浏览 every customer with live debts", [&] { reg.page()->runSearch(0); });
     until(reg.page()->list(), "欠款客户", [&] { reg.page()->trigger(QStringLiteral("qkkh")); });
