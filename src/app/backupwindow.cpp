@@ -2,6 +2,7 @@
 
 #include "app/appcontext.h"
 #include "app/workcounters.h"
+#include "backup/backupgenerations.h"
 #include "backup/databackup.h"
 #include "db/database.h"
 #include "ui/uiservices.h"
@@ -13,11 +14,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 BackupWindow::BackupWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
@@ -51,6 +54,12 @@ BackupWindow::BackupWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), 
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
     m_progress->setTextVisible(false);
     m_progress->setValue(0);
+    m_copies = new QTreeWidget(this);
+    m_copies->setObjectName(QStringLiteral("copiesList"));
+    m_copies->setRootIsDecorated(false);
+    m_copies->setHeaderLabels(
+        {QStringLiteral("备份"), QStringLiteral("日期"), QStringLiteral("大小"), QStringLiteral("写入时间")});
+    m_copies->setMinimumHeight(120);
     // Esc closes any dialog; F2 is ours.
     auto *f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
     connect(f2, &QShortcut::activated, this, &BackupWindow::runBackup);
@@ -68,6 +77,8 @@ BackupWindow::BackupWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), 
     grid->addWidget(label(QStringLiteral("数据备份保存路径:"), m_folder), 2, 0);
     grid->addWidget(m_folder, 2, 1);
     grid->addWidget(m_chooseFolder, 2, 2);
+    grid->addWidget(label(QStringLiteral("现有备份："), m_copies), 3, 0, Qt::AlignTop);
+    grid->addWidget(m_copies, 3, 1, 1, 2);
     m_lastTime->setAccessibleName(QStringLiteral("上次备份时间"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -84,6 +95,7 @@ void BackupWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     showLast();
+    showCopies();
     // Today's folder at the moment the window is shown.
     m_folder->setText(QDir::toNativeSeparators(prepareDayBackupFolder(m_ctx.dataDir(), m_ctx.today())));
     m_progress->setRange(0, 1);
@@ -96,6 +108,39 @@ void BackupWindow::showLast()
     m_ctx.attempt(this, [&] { last = DataBackup(m_ctx.db()).last(); });
     m_lastTime->setText(DataBackup::shownTime(last.time));
     m_lastPath->setPlainText(last.path);
+}
+
+void BackupWindow::showCopies()
+{
+    m_copies->clear();
+    for (const BackupGenerations::Copy &copy :
+         BackupGenerations::of(m_ctx.db(), m_ctx.dataDir()).copies(m_ctx.today())) {
+        QString kind;
+        switch (copy.kept) {
+        case BackupGenerations::Kept::Day:
+            kind = QStringLiteral("每日备份");
+            break;
+        case BackupGenerations::Kept::Month:
+            kind = QStringLiteral("月末备份");
+            break;
+        case BackupGenerations::Kept::BeforeRestore:
+            kind = QStringLiteral("恢复前的数据");
+            break;
+        case BackupGenerations::Kept::No:
+            kind = QStringLiteral("过期（下次备份时删除）");
+            break;
+        }
+        const QString day = copy.safety ? copy.made.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                        : copy.made.toString(QStringLiteral("yyyy-MM-dd"));
+        auto *row = new QTreeWidgetItem(
+            m_copies,
+            {kind, day, QLocale().formattedDataSize(copy.size, 1, QLocale::DataSizeTraditionalFormat),
+             copy.written.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+        row->setToolTip(0, QDir::toNativeSeparators(copy.file));
+        row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    for (int column = 0; column < m_copies->columnCount(); ++column)
+        m_copies->resizeColumnToContents(column);
 }
 
 void BackupWindow::chooseFolder()
@@ -140,7 +185,10 @@ void BackupWindow::runBackup()
     }
     m_progress->setRange(0, int(qMin<qint64>(steps, INT_MAX)));
     m_progress->setValue(m_progress->maximum());
+    // The copies that are now too old go once the new one is there.
+    BackupGenerations::of(m_ctx.db(), m_ctx.dataDir()).prune(m_ctx.today());
     showLast();
+    showCopies();
     m_ctx.ui().message(this, QStringLiteral("数据备份完毕!"), QStringLiteral("信息"),
                        MessageIcon::Information);
 }

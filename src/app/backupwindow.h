@@ -9,9 +9,11 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
+class QTreeWidget;
 
 // 数据备份: a checked copy of the database into a folder the user picks (today's folder below
-// 数据备份 by default), with the time and folder of the last backup. F2 backs up, Esc closes.
+// 数据备份 by default), with the time and folder of the last backup and the copies the program
+// keeps in the data folder (older ones go after each backup). F2 backs up, Esc closes.
 class BackupWindow : public QDialog
 {
     Q_OBJECT
@@ -26,6 +28,7 @@ protected:
 
 private:
     void showLast();
+    void showCopies();
     void chooseFolder();
 
     AppContext &m_ctx;
@@ -36,4 +39,5 @@ private:
     QPushButton *m_backup;
     QPushButton *m_close;
     QProgressBar *m_progress;
+    QTreeWidget *m_copies;
 };

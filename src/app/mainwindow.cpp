@@ -8,6 +8,7 @@
 #include "app/backupwindow.h"
 #include "app/chequewindow.h"
 #include "app/restorewindow.h"
+#include "backup/backupgenerations.h"
 #include "backup/databackup.h"
 #include "app/userswindow.h"
 #include "app/helpwindow.h"
@@ -555,6 +556,7 @@ void MainWindow::backupOnExit()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         DataBackup(m_ctx.db()).backupAndRecord(folder, m_ctx.now());
+        BackupGenerations::of(m_ctx.db(), m_ctx.dataDir()).prune(m_ctx.today());
         QApplication::restoreOverrideCursor();
     } catch (const DbError &e) {
         QApplication::restoreOverrideCursor();

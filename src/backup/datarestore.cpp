@@ -1,5 +1,6 @@
 #include "backup/datarestore.h"
 
+#include "backup/backupgenerations.h"
 #include "backup/databackup.h"
 #include "backup/pgarchive.h"
 #include "db/database.h"
@@ -16,12 +17,6 @@ namespace {
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
-
-QString safetyName(const QDateTime &now, const QString &extension)
-{
-    return QStringLiteral("mzbd-恢复前-%1.%2")
-        .arg(now.toString(QStringLiteral("yyyyMMdd-HHmmss")), extension);
 }
 
 [[noreturn]] void refuse(const QString &text)
@@ -74,25 +69,45 @@ public:
     }
     ~ConnectionsClosed()
     {
-        if (!m_reopened) {
-            try {
-                reopen();
-            } catch (const DbError &) {
-                // Reported by the caller, which reopens again when it needs the connection.
-            }
+        if (m_resumed)
+            return;
+        try {
+            m_db.reopen();
+        } catch (const DbError &) {
+            // Reported by the caller, which reopens again when it needs the connection.
         }
+        TotalsWorker::resumeAll();
     }
     void reopen()
     {
-        m_reopened = true;
-        TotalsWorker::resumeAll();
+        resume();
         m_db.reopen();
+    }
+    // The program's connection is open again on the data as it stays: the readers may follow.
+    void resume()
+    {
+        m_resumed = true;
+        TotalsWorker::resumeAll();
     }
 
 private:
     Database &m_db;
-    bool m_reopened = false;
+    bool m_resumed = false;
 };
+
+// What is said of a backup that the program cannot open as its database: one of an older
+// version that its upgrade fails on, or one that lacks what the program needs.
+QString unusable(const QString &file, int version, const QString &why)
+{
+    if (version < Schema::currentVersion())
+        return QStringLiteral("备份文件 %1 来自本软件的旧版本，无法升级到本版本：\n%2").arg(shown(file), why);
+    return QStringLiteral("文件 %1 不是完整的本软件数据库：\n%2").arg(shown(file), why);
+}
+
+QString newer(const QString &file)
+{
+    return QStringLiteral("备份文件 %1 来自更新版本的本软件。\n请先升级本软件。").arg(shown(file));
+}
 
 const QString kOthers =
     QStringLiteral("还有其他电脑（或本机上另一个本软件）正在使用数据库。\n请先关闭它们，再恢复。");
@@ -114,8 +129,11 @@ DataRestore::Result DataRestore::restore(const QString &file, const QDateTime &n
     if (!QFileInfo(file).isFile())
         refuse(QStringLiteral("找不到备份文件 %1。\n请选择备份文件夹中的 %2。")
                    .arg(shown(file), DataBackup::fileName(m_db)));
-    return m_db.engine() == Engine::SQLite ? restoreSqlite(file, now, progress)
-                                           : restorePg(file, now, progress);
+    const Result result =
+        m_db.engine() == Engine::SQLite ? restoreSqlite(file, now, progress) : restorePg(file, now, progress);
+    // The copies that are now too old go once the new safety copy is there.
+    BackupGenerations::of(m_db, m_dataDir).prune(now.date());
+    return result;
 }
 
 DataRestore::Result DataRestore::restoreSqlite(const QString &file, const QDateTime &now,
@@ -147,24 +165,35 @@ DataRestore::Result DataRestore::restoreSqlite(const QString &file, const QDateT
             refuse(notOurs);
     }
     try {
-        SqliteFile copy(part, SqliteFile::Mode::ReadWrite);
-        const QString problem = copy.check(true, progress);
-        if (!problem.isEmpty())
-            refuse(damaged.arg(shown(file), problem));
-        // A database of this program, as the one it replaces is.
+        {
+            SqliteFile copy(part, SqliteFile::Mode::ReadWrite);
+            const QString problem = copy.check(true, progress);
+            if (!problem.isEmpty())
+                refuse(damaged.arg(shown(file), problem));
+        }
+        // A database of this program, taken as the program takes its database when it starts:
+        // an older schema is brought up to date (in one transaction) and then checked, so what
+        // goes live is what the next start would have made of it, and a backup that start-up
+        // could not open is refused here instead.
         ConnectionSpec candidate = m_db.target();
         candidate.sqliteFile = part;
-        auto reader = Database::openReader(candidate);
-        const QStringList missing = Schema::verify(*reader);
-        if (!missing.isEmpty() && !reader->tableExists(QStringLiteral("schema_info")))
-            refuse(notOurs);
-        if (!missing.isEmpty())
-            refuse(QStringLiteral("文件 %1 不是完整的本软件数据库，缺少：\n%2")
-                       .arg(shown(file), missing.mid(0, 5).join(QLatin1Char('\n'))));
-        if (Schema::storedVersion(*reader) > Schema::currentVersion())
-            refuse(QStringLiteral("备份文件 %1 来自更新版本的本软件。\n请先升级本软件。").arg(shown(file)));
+        int version = 0;
+        {
+            auto reader = Database::openReader(candidate);
+            if (!reader->tableExists(QStringLiteral("schema_info")))
+                refuse(notOurs);
+            version = Schema::storedVersion(*reader);
+        }
+        if (version > Schema::currentVersion())
+            refuse(newer(file));
+        try {
+            Database::open(candidate, Database::PageCheck::Later);
+        } catch (const DbError &e) {
+            // Said of the chosen file, not of the copy the check was made on.
+            refuse(unusable(file, version, QString(e.message()).replace(candidate.describe(), shown(file))));
+        }
         // The copy is one file on its own whatever the chosen file was.
-        copy.text("PRAGMA journal_mode = DELETE");
+        SqliteFile(part, SqliteFile::Mode::ReadWrite).text("PRAGMA journal_mode = DELETE");
     } catch (const DbError &e) {
         if (e.message().endsWith(QStringLiteral("现有数据没有改动。")))
             throw;
@@ -188,7 +217,8 @@ DataRestore::Result DataRestore::restoreSqlite(const QString &file, const QDateT
                 throw;
             refuse(kOthers);
         }
-        result.safetyCopy = liveInfo.absoluteDir().filePath(safetyName(now, QStringLiteral("mdb")));
+        result.safetyCopy =
+            liveInfo.absoluteDir().filePath(BackupGenerations::safetyCopyName(now, QStringLiteral("mdb")));
         const QString safetyPart = result.safetyCopy + QStringLiteral(".part");
         try {
             SqliteFile::copy(
@@ -216,11 +246,15 @@ DataRestore::Result DataRestore::restoreSqlite(const QString &file, const QDateT
 DataRestore::Result DataRestore::restorePg(const QString &file, const QDateTime &now,
                                            const CopyProgress &progress)
 {
+    int version = 0;
     try {
         PgArchive::checkOurs(file);
+        version = PgArchive::version(file);
     } catch (const DbError &e) {
         refuse(QStringLiteral("文件 %1 不是本软件数据库的备份：\n%2").arg(shown(file), e.message()));
     }
+    if (version > Schema::currentVersion())
+        refuse(newer(file));
     ConnectionsClosed closed(m_db);
     // Our own connection is needed once more to see who else is connected.
     m_db.reopen();
@@ -229,7 +263,8 @@ DataRestore::Result DataRestore::restorePg(const QString &file, const QDateTime 
     if (others > 0)
         refuse(kOthers);
     Result result;
-    result.safetyCopy = QDir(m_dataDir).absoluteFilePath(safetyName(now, QStringLiteral("pgdump")));
+    result.safetyCopy =
+        QDir(m_dataDir).absoluteFilePath(BackupGenerations::safetyCopyName(now, QStringLiteral("pgdump")));
     const QString safetyPart = result.safetyCopy + QStringLiteral(".part");
     try {
         PgArchive::dump(m_db.target(), safetyPart, progress);
@@ -239,18 +274,34 @@ DataRestore::Result DataRestore::restorePg(const QString &file, const QDateTime 
         QFile::remove(safetyPart);
         refuse(QStringLiteral("无法保存现有数据的安全副本：\n%1").arg(e.message()));
     }
+    // Every table of the program is replaced, also one that an archive of an older version
+    // does not hold: none keeps rows of the data before beside the archive's.
+    QStringList ours;
+    for (const TableDef &t : Schema::tables())
+        ours << t.name;
     try {
-        PgArchive::restore(m_db.target(), file, progress);
+        PgArchive::restore(m_db.target(), file, ours, progress);
     } catch (const DbError &e) {
-        // pg_restore ran in one transaction: it left the data as it was.
+        // The restore ran in one transaction: it left the data as it was.
         refuse(e.message());
     }
     try {
-        closed.reopen();
+        // Opened as at start: an older schema is brought up to date in one transaction, then
+        // checked.
+        m_db.reopen();
     } catch (const DbError &e) {
-        throw DbError(QStringLiteral(
-                          "数据已恢复，但无法重新打开数据库：\n%1\n请重新启动本软件。恢复前的数据保存在 %2。")
-                          .arg(e.message(), shown(result.safetyCopy)));
+        // The program could not work on the archive's data: the data before goes back.
+        m_db.close();
+        try {
+            PgArchive::restore(m_db.target(), result.safetyCopy, ours, {});
+        } catch (const DbError &back) {
+            throw DbError(
+                QStringLiteral("%1\n现有数据也无法放回：%2\n恢复前的数据保存在 %3，请恢复它。")
+                    .arg(unusable(file, version, e.message()), back.message(), shown(result.safetyCopy)));
+        }
+        QFile::remove(result.safetyCopy);
+        refuse(unusable(file, version, e.message()));
     }
+    closed.resume();
     return result;
 }

@@ -31,17 +31,41 @@ QString connInfo(const ConnectionSpec &target)
     return parts.join(QLatin1Char(' '));
 }
 
-// Runs a tool to its end, reporting that it is still busy; returns its standard output.
-QByteArray run(const QString &tool, const QStringList &args, const CopyProgress &progress)
+QString findTool(const QString &tool)
 {
     const QString program = QStandardPaths::findExecutable(tool);
     if (program.isEmpty())
         throw DbError(
             QStringLiteral("找不到 %1。请安装 PostgreSQL 的客户端工具（postgresql-client）。").arg(tool));
-    QProcess process;
+    return program;
+}
+
+void start(QProcess &process, const QString &tool, const QStringList &args)
+{
+    const QString program = findTool(tool);
     process.start(program, args);
     if (!process.waitForStarted())
         throw DbError(QStringLiteral("无法启动 %1。").arg(program));
+}
+
+bool failed(const QProcess &process)
+{
+    return process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0;
+}
+
+[[noreturn]] void fail(const QString &tool, QProcess &process)
+{
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    throw DbError(
+        QStringLiteral("%1 失败：%2")
+            .arg(tool, errors.isEmpty() ? QStringLiteral("退出码 %1").arg(process.exitCode()) : errors));
+}
+
+// Runs a tool to its end, reporting that it is still busy; returns its standard output.
+QByteArray run(const QString &tool, const QStringList &args, const CopyProgress &progress)
+{
+    QProcess process;
+    start(process, tool, args);
     // Asked once at the start too, so a stop is heard however fast the tool is.
     bool first = true;
     while (first || !process.waitForFinished(100)) {
@@ -54,11 +78,8 @@ QByteArray run(const QString &tool, const QStringList &args, const CopyProgress 
             throw DbError(QStringLiteral("已中止。"));
         }
     }
-    const QString errors = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw DbError(
-            QStringLiteral("%1 失败：%2")
-                .arg(tool, errors.isEmpty() ? QStringLiteral("退出码 %1").arg(process.exitCode()) : errors));
+    if (failed(process))
+        fail(tool, process);
     return process.readAllStandardOutput();
 }
 
@@ -96,13 +117,92 @@ void checkOurs(const QString &file)
             throw DbError(QStringLiteral("其中没有本软件的数据表 %1。").arg(QString::fromUtf8(needed)));
 }
 
-void restore(const ConnectionSpec &target, const QString &file, const CopyProgress &progress)
+int version(const QString &file)
 {
-    run(QStringLiteral("pg_restore"),
-        {QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"), QStringLiteral("--clean"),
-         QStringLiteral("--if-exists"), QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
-         QStringLiteral("--dbname=") + connInfo(target), file},
-        progress);
+    // The rows of schema_info as the script pg_restore would run them: a line "COPY
+    // public.schema_info (version) FROM stdin;", one line a row, and a line "\." at the end.
+    const QStringList lines =
+        QString::fromUtf8(run(QStringLiteral("pg_restore"),
+                              {QStringLiteral("--data-only"), QStringLiteral("--table=schema_info"),
+                               QStringLiteral("--file=-"), file},
+                              {}))
+            .split(QLatin1Char('\n'));
+    int version = 0;
+    bool rows = false;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("COPY ")) && line.contains(QLatin1String("schema_info")))
+            rows = true;
+        else if (rows && line.startsWith(QLatin1String("\\.")))
+            break;
+        else if (rows)
+            version = qMax(version, line.trimmed().toInt());
+    }
+    return version;
+}
+
+void restore(const ConnectionSpec &target, const QString &file, const QStringList &dropFirst,
+             const CopyProgress &progress)
+{
+    // pg_restore writes the archive as a script and psql runs it in one transaction, which is
+    // committed only once pg_restore has written all of it: a script cut short by an archive
+    // that cannot be read to its end is rolled back with the rest, as is one that fails.
+    QProcess psql;
+    psql.setStandardOutputFile(QProcess::nullDevice());
+    start(psql, QStringLiteral("psql"),
+          {QStringLiteral("--no-psqlrc"), QStringLiteral("--quiet"), QStringLiteral("--set=ON_ERROR_STOP=1"),
+           QStringLiteral("--dbname=") + connInfo(target)});
+    QProcess script;
+    try {
+        start(script, QStringLiteral("pg_restore"),
+              {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
+               QStringLiteral("--no-privileges"), QStringLiteral("--file=-"), file});
+    } catch (const DbError &) {
+        psql.kill();
+        psql.waitForFinished();
+        throw;
+    }
+    auto stop = [&] {
+        // psql ends without a COMMIT: the server rolls the transaction back.
+        script.kill();
+        psql.kill();
+        script.waitForFinished();
+        psql.waitForFinished();
+    };
+    QByteArray begin = "SET client_min_messages TO WARNING;\nBEGIN;\n";
+    if (!dropFirst.isEmpty())
+        begin += "DROP TABLE IF EXISTS " + dropFirst.join(QStringLiteral(", ")).toUtf8() + " CASCADE;\n";
+    psql.write(begin);
+    for (;;) {
+        script.waitForReadyRead(100);
+        psql.write(script.readAllStandardOutput());
+        // A few MB at most on the way: psql runs the script as fast as the server takes it.
+        while (psql.bytesToWrite() > (4 << 20) && psql.state() == QProcess::Running)
+            if (!psql.waitForBytesWritten(100) && progress && !progress(0, 0))
+                break;
+        if (psql.state() != QProcess::Running)
+            break;
+        if (script.state() == QProcess::NotRunning && script.bytesAvailable() == 0)
+            break;
+        if (progress && !progress(0, 0)) {
+            stop();
+            throw DbError(QStringLiteral("已中止。"));
+        }
+    }
+    if (psql.state() != QProcess::Running) {
+        // A statement failed and psql stopped there, before any COMMIT.
+        stop();
+        fail(QStringLiteral("psql"), psql);
+    }
+    script.waitForFinished(-1);
+    if (failed(script)) {
+        stop();
+        fail(QStringLiteral("pg_restore"), script);
+    }
+    psql.write("COMMIT;\n");
+    psql.closeWriteChannel();
+    psql.waitForFinished(-1);
+    if (failed(psql))
+        fail(QStringLiteral("psql"), psql);
 }
 
 int otherSessions(Database &db)

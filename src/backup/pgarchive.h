@@ -18,8 +18,13 @@ QString fileName();
 void dump(const ConnectionSpec &target, const QString &file, const CopyProgress &progress);
 // Throws unless `file` is a readable archive that holds this program's tables.
 void checkOurs(const QString &file);
-// Replaces the tables of the database by those of the archive, all or nothing.
-void restore(const ConnectionSpec &target, const QString &file, const CopyProgress &progress);
+// The schema version in the archive's schema_info (0 when it holds none).
+int version(const QString &file);
+// Replaces the tables of the database by those of the archive, all or nothing. The tables
+// named in `dropFirst` go first in the same transaction, so none of them is left with the data
+// before beside the archive's when the archive, from an older version, does not hold it.
+void restore(const ConnectionSpec &target, const QString &file, const QStringList &dropFirst,
+             const CopyProgress &progress);
 // Other sessions than this connection on the program's database: other workstations.
 int otherSessions(Database &db);
 

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -77,6 +78,52 @@ TEST_F(BackupWindowsTest, BackupShowsTheLastOneProposesTodaysFolderAndCopiesWith
 
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(BackupWindowsTest, BackupListsTheCopiesThereAreAndRemovesThoseTooOldAfterItsCopy)
+{
+    auto write = [](const QString &file, qint64 size) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'x'));
+    };
+    const QDir root(QDir(m_dir.path()).filePath(QStringLiteral("数据备份")));
+    for (const char *day : {"20261130", "20261201", "20261202", "20261203", "20261204", "20261205",
+                            "20261206", "20261207", "20261208"})
+        write(root.filePath(QString::fromLatin1(day) + QStringLiteral("/mzbd.mdb")), 10);
+    const QDir dataFolder = QFileInfo(m_test->target().sqliteFile).absoluteDir();
+    write(dataFolder.filePath(QStringLiteral("mzbd-恢复前-20261210-120000.mdb")), 1536 * 1024);
+
+    BackupWindow window(*ctx);
+    showActive(window);
+    auto rows = [&] {
+        QStringList shown;
+        auto *list = child<QTreeWidget>(&window, "copiesList");
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            shown << list->topLevelItem(i)->text(0) + QLatin1Char('|') + list->topLevelItem(i)->text(1);
+        return shown;
+    };
+    QStringList days;
+    for (int day = 8; day >= 3; --day)
+        days << QStringLiteral("每日备份|2026-12-0%1").arg(day);
+    const QStringList before = QStringList{QStringLiteral("恢复前的数据|2026-12-10 12:00:00")} + days +
+                               QStringList{QStringLiteral("每日备份|2026-12-02"),
+                                           QStringLiteral("过期（下次备份时删除）|2026-12-01"),
+                                           QStringLiteral("月末备份|2026-11-30")};
+    EXPECT_EQ(rows(), before);
+    auto *list = child<QTreeWidget>(&window, "copiesList");
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("1.5 MB"));
+    EXPECT_FALSE(list->topLevelItem(0)->text(3).isEmpty()) << "when it was written";
+
+    QTest::keyClick(&window, Qt::Key_F2);
+    ASSERT_EQ(ui.messageTexts(), QStringList{QStringLiteral("数据备份完毕!")});
+    const QStringList after = QStringList{QStringLiteral("每日备份|2026-12-13"),
+                                          QStringLiteral("恢复前的数据|2026-12-10 12:00:00")} +
+                              days + QStringList{QStringLiteral("月末备份|2026-11-30")};
+    EXPECT_EQ(rows(), after);
+    EXPECT_FALSE(root.exists(QStringLiteral("20261201")));
+    EXPECT_FALSE(root.exists(QStringLiteral("20261202")));
 }
 
 TEST_F(BackupWindowsTest, BackupIntoAChosenFolderAndRefusalWhenTheChoiceIsCancelled)

@@ -616,6 +616,24 @@ TEST_F(MainWindowTest, ClosingCopiesTheDatabaseIntoTheFolderOfTheDayTheRunStarte
               QStringList{QStringLiteral("20261212")});
 }
 
+TEST_F(MainWindowTest, ClosingKeepsTheCopiesOfTheNewestSevenDaysAndRemovesOlderOnes)
+{
+    const QDir root(QDir(m_dir.path()).filePath(QStringLiteral("数据备份")));
+    for (int day = 1; day <= 8; ++day) {
+        const QString folder = QStringLiteral("202611%1").arg(day, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(root.mkpath(folder));
+        QFile copy(root.filePath(folder + QStringLiteral("/mzbd.mdb")));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    }
+    ctx->setClock([] { return QDateTime(QDate(2026, 12, 12), QTime(18, 0)); });
+    window->afterLogin();
+    window->close();
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(
+        root.entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+        (QStringList{"20261103", "20261104", "20261105", "20261106", "20261107", "20261108", "20261212"}));
+}
+
 TEST_F(MainWindowTest, ClosingFromTheLoginWindowMakesTheDayFolderThen)
 {
     ctx->setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(7, 0)); });

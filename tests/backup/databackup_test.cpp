@@ -102,7 +102,7 @@ void openCopy(Engine engine, const QString &file, OpenedCopy *copy)
     }
     ConnectionSpec target;
     ASSERT_TRUE(TestDb::emptyTarget(engine, &target, &copy->dropName));
-    PgArchive::restore(target, file, {});
+    PgArchive::restore(target, file, {}, {});
     copy->db = Database::open(target);
 }
 

@@ -1,6 +1,7 @@
 #include "backup/databackup.h"
 #include "backup/datarestore.h"
 #include "backup/sqlitefile.h"
+#include "db/schema.h"
 #include "list/totalsworker.h"
 
 #include "support/builders.h"
@@ -129,6 +130,67 @@ TEST_P(RestoreTest, RefusesWhileAnotherProgramIsConnected)
     OrderBuilder(*other).number(QStringLiteral("THEIRS")).line(u("灯箱"), 1, 10).insert();
     EXPECT_TRUE(hasOrder(db(), QStringLiteral("THEIRS")));
     EXPECT_EQ(QDir(dataDir).entryList({QStringLiteral("mzbd-*")}, QDir::Files), QStringList()) << "no safety copy made";
+}
+
+// A backup made by an older version is taken as the program takes its database at start: the
+// restored data is brought up to date; one that the upgrade fails on is refused untouched.
+TEST_P(RestoreTest, AnOlderBackupIsUpgradedAsAtStartAndOneThatCannotBeIsRefused)
+{
+    const QVariantMap current{{QStringLiteral("v"), Schema::currentVersion()}};
+    // The live data in the shape of the first version for the moment of a backup.
+    for (const char *sql : {"DROP TABLE hxmx", "DROP TABLE list_ticks", "DROP INDEX ix_cp_26",
+                            "DROP INDEX ix_shd_27", "UPDATE schema_info SET version = 1"})
+        db().exec(QString::fromUtf8(sql));
+    QTemporaryDir olderDir;
+    const QString older = DataBackup(db()).backupTo(olderDir.path());
+    Schema::upgrade(db());
+    // One that says it is of version 5 but already holds what 6 adds: its upgrade fails.
+    db().exec(QStringLiteral("UPDATE schema_info SET version = 5"));
+    QTemporaryDir brokenDir;
+    const QString broken = DataBackup(db()).backupTo(brokenDir.path());
+    db().exec(QStringLiteral("UPDATE schema_info SET version = :v"), current);
+
+    OrderBuilder(db()).number(QStringLiteral("NEW")).customer(u("金鼎装饰")).line(u("灯箱"), 1, 10).insert();
+    const QString tick =
+        QStringLiteral("INSERT INTO list_ticks (owner, tbl, row_key) VALUES ('s', 'shd', 'A1')");
+    db().exec(tick);
+
+    const QString message = refusal(broken);
+    EXPECT_TRUE(message.contains(u("无法升级"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(u("没有恢复，现有数据没有改动"))) << message.toStdString();
+    EXPECT_TRUE(hasOrder(db(), QStringLiteral("NEW")));
+    EXPECT_EQ(Schema::storedVersion(db()), Schema::currentVersion());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM list_ticks")).toInt(), 1);
+    EXPECT_EQ(QDir(dataDir).entryList({QStringLiteral("mzbd-*")}, QDir::Files), QStringList())
+        << "no safety copy left";
+
+    restorer().restore(older, kNow);
+    EXPECT_EQ(orders(db()), 2);
+    EXPECT_FALSE(hasOrder(db(), QStringLiteral("NEW")));
+    EXPECT_EQ(Schema::storedVersion(db()), Schema::currentVersion());
+    EXPECT_EQ(Schema::verify(db()), QStringList());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM list_ticks")).toInt(), 0)
+        << "no tick of the data before is left beside the backup's";
+    db().exec(tick);
+    EXPECT_THROW(db().exec(tick), DbError) << "the tick table as a new database has it";
+}
+
+// An archive cut short may show its table of contents and version whole and fail only while its
+// last rows are read: what was restored of it by then goes with the rest.
+TEST_P(RestoreTest, AnArchiveCutShortLeavesTheDataAsItWas)
+{
+    if (GetParam() == Engine::SQLite)
+        GTEST_SKIP() << "an SQLite file is checked whole before anything is replaced (SqliteRestoreRefusal)";
+    OrderBuilder(db()).number(QStringLiteral("NEW")).customer(u("金鼎装饰")).line(u("灯箱"), 1, 10).insert();
+    const QByteArray whole = bytes(good);
+    const QString cut = backups.filePath(QStringLiteral("cut-") + QFileInfo(good).fileName());
+    // Only the end is missing: what tells the file apart is read whole.
+    write(cut, whole.left(whole.size() - 16));
+    const QString message = refusal(cut);
+    EXPECT_TRUE(message.contains(u("没有恢复"))) << message.toStdString();
+    EXPECT_EQ(orders(db()), 3);
+    EXPECT_TRUE(hasOrder(db(), QStringLiteral("NEW")));
+    EXPECT_EQ(Schema::verify(db()), QStringList());
 }
 
 INSTANTIATE_ENGINES(RestoreTest);
