@@ -368,16 +368,13 @@ QStringList ChequeWindow::typedTexts() const
 
 void ChequeWindow::reject()
 {
-    if (m_editing && typedTexts() != m_textsAtStart) {
-        if (m_ctx.ui().ask(this, str("您修改了这笔记录,要保存吗?"), kInfo)) {
-            save();
-            if (m_editing)
-                return; // not saved: the cheque stays on screen with the reason told
-        } else {
-            setEditing(false);
-            showCheque(page()->currentKey());
-        }
-    } else if (m_editing) {
+    if (m_editing && typedTexts() != m_textsAtStart &&
+        m_ctx.ui().ask(this, str("您修改了这笔记录,要保存吗?"), kInfo)) {
+        save();
+        if (m_editing)
+            return; // not saved: the cheque stays on screen with the reason told
+    }
+    if (m_editing) {
         setEditing(false);
         showCheque(page()->currentKey());
     }
