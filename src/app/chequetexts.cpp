@@ -1,7 +1,7 @@
 #include "app/chequetexts.h"
 
-#include <QLocale>
-#include <QRegularExpression>
+#include "money/moneyinput.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -82,35 +82,16 @@ QString chequeStubAmount(double amount, const QString &currency)
 
 std::optional<double> parseChequeAmount(const QString &text, QString *error)
 {
-    // Figures as typed, with or without thousands separators, at most two decimals.
-    static const QRegularExpression amount(
-        QStringLiteral("^\\d{1,3}(,\\d{3})*(\\.\\d{0,2})?$|^\\d+(\\.\\d{0,2})?$"));
-    static const QRegularExpression number(QStringLiteral("^[\\d,]*\\.?\\d*$"));
     QString typed = text.trimmed();
     for (const QString &symbol : {QStringLiteral("￥"), QStringLiteral("¥")})
         if (typed.startsWith(symbol))
             typed = typed.mid(symbol.size()).trimmed();
-    if (typed.isEmpty() || !number.match(typed).hasMatch() || typed == QLatin1String(".")) {
-        *error = QStringLiteral("金额“%1”不是数字，请输入金额，如 1234.56。").arg(text);
+    // Read as every typed amount is, with the cheque's own rules: above zero, to the cent
+    // exactly, no more than the form's money boxes hold.
+    const MoneyInput::Reading amount = MoneyInput::read(typed, MoneyInput::chequeAmount());
+    if (!amount.ok()) {
+        *error = amount.message;
         return std::nullopt;
     }
-    if (!amount.match(typed).hasMatch()) {
-        *error = QStringLiteral("金额“%1”只能精确到分（最多两位小数），请重新输入。").arg(text);
-        return std::nullopt;
-    }
-    const QString plain = typed.remove(QLatin1Char(','));
-    // Whole cents from the digits themselves, never through a binary fraction.
-    const int point = plain.indexOf(QLatin1Char('.'));
-    const QString whole = point < 0 ? plain : plain.left(point);
-    const QString fraction = point < 0 ? QString() : plain.mid(point + 1).leftJustified(2, QLatin1Char('0'));
-    const QString digits = (whole.isEmpty() ? QStringLiteral("0") : whole) +
-                           fraction.left(2).rightJustified(2, QLatin1Char('0'));
-    bool ok = false;
-    const qint64 c = digits.size() <= 18 ? digits.toLongLong(&ok) : 0;
-    if (!ok || c <= 0 || c > std::llround(kChequeAmountLimit * 100)) {
-        *error = QStringLiteral("金额必须大于 0 且不超过 %1，请重新输入。")
-                     .arg(QLocale::c().toString(kChequeAmountLimit, 'f', 2));
-        return std::nullopt;
-    }
-    return double(c) / 100.0;
+    return amount.value.toDouble();
 }

@@ -30,9 +30,8 @@ QString chequeFigures(double amount, const QString &currency);
 // The amount on the stub: the symbol and the amount with two decimals ("￥1234.50").
 QString chequeStubAmount(double amount, const QString &currency);
 
-// The largest amount the money box takes (11 digits, cents included).
-constexpr double kChequeAmountLimit = 999999999.99;
-// The amount typed into the money box, in whole cents; nullopt with the reason in `error` for
-// a text that is not an amount, has more than two decimals, or is not above 0 and within the
-// limit.
+// The amount typed into the money box (a leading ￥ allowed), in whole cents, read as every
+// typed amount is (MoneyInput::chequeAmount()); nullopt with the reason in `error` for a text
+// that is not an amount, has more than two decimals, is not above 0 or has more than the nine
+// whole digits the form's boxes take (11 digits, cents included).
 std::optional<double> parseChequeAmount(const QString &text, QString *error);

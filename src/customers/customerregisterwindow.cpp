@@ -4,6 +4,7 @@
 #include "customers/customerstore.h"
 #include "list/tablesource.h"
 #include "money/cents.h"
+#include "money/moneyinput.h"
 #include "orders/customertreepanel.h"
 #include "ui/datagrid.h"
 #include "ui/entermovesfocus.h"
@@ -377,12 +378,12 @@ QVariantMap CustomerRegisterWindow::formValues(QString *problem) const
                     values.insert(column, QVariant(QMetaType(QMetaType::Double)));
                     continue;
                 }
-                const std::optional<qint64> cents = Cents::parse(text);
-                if (!cents || *cents < 0) {
-                    *problem = str("信用额度必须是不小于零的数字（例如 50000），请重新输入！");
+                const MoneyInput::Reading credit = MoneyInput::read(text, MoneyInput::creditLimit());
+                if (!credit.ok()) {
+                    *problem = credit.message;
                     return {};
                 }
-                values.insert(column, Cents::amount(*cents));
+                values.insert(column, credit.value);
             } else {
                 values.insert(column, text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text));
             }

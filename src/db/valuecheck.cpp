@@ -199,7 +199,8 @@ QString refusal(const ColumnDef &column, const QVariant &value)
         const double number = value.toDouble();
         if (!std::isfinite(number))
             return QStringLiteral("%1不是有效的数字，没有保存。").arg(column.name);
-        if (column.type == ColumnType::Money && !(std::fabs(number) < kMoneyLimit))
+        // An amount kept to the cent is money whatever its column's type.
+        if ((column.type == ColumnType::Money || column.cents) && !(std::fabs(number) < kMoneyLimit))
             return QStringLiteral("%1的数值 %2 太大，金额最多 15 位整数，没有保存。")
                 .arg(column.name, numberText(number));
         if (column.type == ColumnType::Integer &&

@@ -13,7 +13,8 @@ struct ColumnDef;
 // stores nothing; a money column (NUMERIC(19,4)) overflows on PostgreSQL only.
 namespace ValueCheck {
 
-// A money column holds 15 whole digits.
+// A money column holds 15 whole digits; an amount kept to the cent (ColumnDef::cents) is held
+// to the same in a number column, so that every amount is one the money columns could hold.
 inline constexpr double kMoneyLimit = 1e15;
 
 // Why the column cannot take the value, as a message for the user; empty when it can. A

@@ -24,4 +24,7 @@ struct TableRows
     // Run inside the transaction of every write of these rows, after them: what follows the
     // rows elsewhere (an order's total from its lines). What it throws undoes the write.
     std::function<void(Database &db)> afterWrite = {};
+    // Why a value set in a row cannot be taken, given the row as it would then be and the column
+    // set (a typed number whose computed amount no money column holds); empty when it can.
+    std::function<QString(const QSqlRecord &row, const QString &changed)> refuse = {};
 };

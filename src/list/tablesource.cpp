@@ -5,6 +5,7 @@
 #include "db/valuecheck.h"
 #include "list/gridformat.h"
 #include "money/cents.h"
+#include "money/moneyinput.h"
 #include "rules/staterules.h"
 
 #include <QDate>
@@ -226,16 +227,35 @@ int TableSource::find(const QVariant &key) const
     return -1;
 }
 
-bool TableSource::setValue(int row, int field, const QVariant &value, bool *changed, QString *refusal)
+bool TableSource::setValue(int row, int field, const QVariant &value, bool *changed, QString *refusal,
+                           const QString &shownAs)
 {
-    std::optional<QVariant> converted = convert(m_columns.at(field)->type, value);
-    if (!converted)
-        return false;
-    converted = toCents(*m_columns.at(field), *converted);
-    if (const QString why = ValueCheck::refusal(*m_columns.at(field), *converted); !why.isEmpty()) {
+    const ColumnDef &column = *m_columns.at(field);
+    auto refuse = [&](const QString &why) {
         if (refusal)
             *refusal = why;
         return false;
+    };
+    std::optional<QVariant> converted;
+    if (MoneyInput::isMoney(column)) {
+        // Money is read as the receipt entry reads it, with the column's own rules.
+        const MoneyInput::Reading money =
+            MoneyInput::read(value, MoneyInput::columnField(m_table->name, column, shownAs));
+        if (!money.ok())
+            return refuse(money.message);
+        converted = money.value;
+    } else {
+        converted = convert(column.type, value);
+        if (!converted)
+            return false;
+    }
+    if (const QString why = ValueCheck::refusal(column, *converted); !why.isEmpty())
+        return refuse(why);
+    if (m_refusal) {
+        QSqlRecord edited = record(row);
+        edited.setValue(field, *converted);
+        if (const QString why = m_refusal(edited, column.name); !why.isEmpty())
+            return refuse(why);
     }
     Row &r = m_rows[row];
     const bool differs = !same(r.values.at(field), *converted);
@@ -339,6 +359,18 @@ void TableSource::updateGuarded(const Row &row, const QVariant &key, const QStri
                        with(params, QStringLiteral("grid_key"), key)) == 0) {
         refuseByRule(rules, key);
         throw DbError(QStringLiteral("这笔记录已被删除，不能保存。"));
+    }
+
+    // An amount may not go below its floor (what was written off from a receipt): asked of the
+    // row as written, which this transaction now holds against other writers.
+    for (const StateRule *rule : rules) {
+        if (rule->floor.isEmpty())
+            continue;
+        SqlQuery below(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :grid_key AND NOT %4")
+                                 .arg(rule->floor, m_table->name, m_table->key, rule->holdsAfter()));
+        below.bind(QStringLiteral("grid_key"), key).exec();
+        if (below.next())
+            throw RowRefused(rule->floorMessage(below.value(0)), key);
     }
 
     // Never over another workstation's change: the columns written here and the row's state

@@ -50,8 +50,17 @@ public:
 
     // Converts `value` to the column's type; false when it is no value of that type, or one the
     // column cannot hold (too long a text, too large an amount: then `refusal` says why).
+    // Money (MoneyInput::isMoney) is read by MoneyInput with the column's rules, and refused
+    // with its message, which names the column `shownAs` where it is shown under another title.
     // `changed` tells whether the row's value is now different.
-    bool setValue(int row, int field, const QVariant &value, bool *changed = nullptr, QString *refusal = nullptr);
+    bool setValue(int row, int field, const QVariant &value, bool *changed = nullptr,
+                  QString *refusal = nullptr, const QString &shownAs = {});
+    // What refuses a value setValue() would take (TableRows::refuse): asked with the row as it
+    // would be and the column's name; a message refuses it.
+    void setRefusal(std::function<QString(const QSqlRecord &row, const QString &changed)> refusal)
+    {
+        m_refusal = std::move(refusal);
+    }
     // A row whose values differ from what is stored (for a new row: from its starting values).
     bool isPending(int row) const { return m_rows.at(row).pending; }
     // A row not yet in the table.
@@ -124,6 +133,7 @@ private:
     QSqlRecord m_fields;
     int m_keyIndex = -1;
     QList<Row> m_rows;
+    std::function<QString(const QSqlRecord &, const QString &)> m_refusal;
     QVariantList m_deleted; // keys of rows taken out, to be deleted by the next write()
 };
 

@@ -5,6 +5,7 @@
 #include "app/userdate.h"
 #include "db/database.h"
 #include "materials/materialusagestore.h"
+#include "money/moneyinput.h"
 #include "ui/datagrid.h"
 #include "ui/datebox.h"
 #include "ui/entermovesfocus.h"
@@ -215,8 +216,15 @@ void MaterialUsageWindow::priceLeft()
     std::optional<double> q, p;
     if (!readNumber(QStringLiteral("sl"), str("数量"), &q) || !readNumber(QStringLiteral("dj"), str("单价"), &p))
         return;
-    if (q && p)
-        field(QStringLiteral("je"))->setText(money(MaterialUsageStore::amountOf(*q, *p)));
+    if (!q || !p)
+        return;
+    if (const QString why = MoneyInput::productRefusal(*q * *p, str("金额（数量 × 单价）")); !why.isEmpty()) {
+        m_ctx.ui().message(this, why, kInfo, MessageIcon::Warning);
+        field(QStringLiteral("dj"))->setFocus();
+        field(QStringLiteral("dj"))->selectAll();
+        return;
+    }
+    field(QStringLiteral("je"))->setText(money(MaterialUsageStore::amountOf(*q, *p)));
 }
 
 std::optional<MaterialUsage> MaterialUsageWindow::readEntry()
@@ -248,9 +256,25 @@ std::optional<MaterialUsage> MaterialUsageWindow::readEntry()
     u.remark = text("BZ");
     for (const char *name : kMakerFields)
         u.makers << text(name);
-    if (!readNumber(QStringLiteral("sl"), str("数量"), &u.quantity) || !readNumber(QStringLiteral("dj"), str("单价"), &u.price)
-        || !readNumber(QStringLiteral("je"), str("金额"), &u.amount))
+    if (!readNumber(QStringLiteral("sl"), str("数量"), &u.quantity) ||
+        !readNumber(QStringLiteral("dj"), str("单价"), &u.price))
         return std::nullopt;
+    if (u.quantity && u.price) {
+        if (const QString why =
+                MoneyInput::productRefusal(*u.quantity * *u.price, str("金额（数量 × 单价）"));
+            !why.isEmpty())
+            return refuse(why, "dj");
+    }
+    // The amount is money, read as every typed amount is.
+    MoneyInput::Field amount;
+    amount.name = str("金额");
+    const MoneyInput::Reading je = MoneyInput::read(text("je"), amount);
+    if (!je.ok()) {
+        field(QStringLiteral("je"))->selectAll();
+        return refuse(je.message, "je");
+    }
+    if (!je.value.isNull())
+        u.amount = je.value.toDouble();
     return u;
 }
 

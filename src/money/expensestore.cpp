@@ -2,7 +2,10 @@
 
 #include "db/database.h"
 #include "money/cents.h"
+#include "money/moneyinput.h"
 #include "rules/staterules.h"
+
+#include <QSqlRecord>
 
 const QString ExpenseStore::kUnpaid = QStringLiteral("未付款");
 const QString ExpenseStore::kApproved = States::expenseApproved;
@@ -31,18 +34,53 @@ QString postRefusalMessage(PostRefusal refusal)
 
 TableRows ExpenseStore::workingRows()
 {
-    return {QStringLiteral("zcdj"), {}, {}, QStringLiteral("编号")};
+    TableRows rows{QStringLiteral("zcdj"), {}, {}, QStringLiteral("编号")};
+    const QString quantity = QStringLiteral("数量");
+    const QString price = QStringLiteral("单价");
+    // The amount follows quantity and price, to the cent; the user may still overwrite it.
+    rows.follow = [=](const QSqlRecord &row, const QString &changed) {
+        if (changed != quantity && changed != price)
+            return QVariantMap();
+        const std::optional<double> amount = amountOf(row.value(quantity), row.value(price));
+        return amount ? QVariantMap{{QStringLiteral("金额"), *amount}} : QVariantMap();
+    };
+    rows.refuse = [=](const QSqlRecord &row, const QString &changed) {
+        if (changed != quantity && changed != price)
+            return QString();
+        return amountRefusal(row.value(quantity), row.value(price));
+    };
+    return rows;
 }
+
+namespace {
+
+std::optional<double> number(const QVariant &value)
+{
+    bool ok = false;
+    const double n = value.toDouble(&ok);
+    return value.isNull() || !ok ? std::nullopt : std::optional<double>(n);
+}
+
+} // namespace
 
 std::optional<double> ExpenseStore::amountOf(const QVariant &quantity, const QVariant &price)
 {
-    bool q = false;
-    bool p = false;
-    const double quantityValue = quantity.toDouble(&q);
-    const double priceValue = price.toDouble(&p);
-    if (quantity.isNull() || price.isNull() || !q || !p)
+    const std::optional<double> q = number(quantity);
+    const std::optional<double> p = number(price);
+    if (!q || !p || !amountRefusal(quantity, price).isEmpty())
         return std::nullopt;
-    return Cents::amount(Cents::of(quantityValue * priceValue));
+    return Cents::amount(Cents::of(*q * *p));
+}
+
+QString ExpenseStore::amountRefusal(const QVariant &quantity, const QVariant &price)
+{
+    const std::optional<double> q = number(quantity);
+    const std::optional<double> p = number(price);
+    if (p) {
+        if (const QString why = MoneyInput::productRefusal(*p, QStringLiteral("单价")); !why.isEmpty())
+            return why;
+    }
+    return q && p ? MoneyInput::productRefusal(*q * *p, QStringLiteral("金额（数量 × 单价）")) : QString();
 }
 
 QStringList ExpenseStore::suppliers()

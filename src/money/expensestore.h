@@ -29,9 +29,15 @@ public:
     static const QString kUnpaid;   // "未付款"
     static const QString kApproved; // "已审核"
 
+    // The working list: 金额 follows 数量 × 单价, and a quantity or price whose amount no money
+    // column holds is refused (amountRefusal()).
     static TableRows workingRows();
-    // 数量 × 单价 to the cent, halves to the even cent; nullopt unless both are numbers.
+    // 数量 × 单价 to the cent, halves to the even cent; nullopt unless both are numbers and the
+    // amount is one (amountRefusal()).
     static std::optional<double> amountOf(const QVariant &quantity, const QVariant &price);
+    // Why a price, or the amount 数量 × 单价, is no amount of money (15 whole digits at most);
+    // empty when it is one, or when a number is missing.
+    static QString amountRefusal(const QVariant &quantity, const QVariant &price);
 
     // The working list's drop-downs.
     QStringList suppliers();

@@ -35,6 +35,7 @@ TableEditWindow::Setup entrySetup()
                              {}};
     s.deleteCaption = kInfo;
     s.editAndSave = false;
+    s.rows = &ExpenseStore::workingRows;
     return s;
 }
 
@@ -47,15 +48,6 @@ ExpenseEntryWindow::ExpenseEntryWindow(AppContext &ctx, QWidget *parent)
     grid()->setAlternateRowColor(DataGrid::moneyGreen());
     addButton(str("过账&S"), str("postBtn"), [this] { post(); });
     addButton(str("支出查询 &L"), str("queryBtn"), [this] { openQuery(); });
-    // The amount follows quantity and price, to the cent; the user may still overwrite it.
-    connect(grid(), &DataGrid::valueChanged, this, [this](int row, const QString &field) {
-        if (field != str("数量") && field != str("单价"))
-            return;
-        const std::optional<double> amount =
-            ExpenseStore::amountOf(grid()->value(row, str("数量")), grid()->value(row, str("单价")));
-        if (amount)
-            grid()->setValue(row, str("金额"), *amount);
-    });
 }
 
 void ExpenseEntryWindow::showEvent(QShowEvent *event)

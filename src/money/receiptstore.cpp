@@ -4,18 +4,12 @@
 #include "db/database.h"
 #include "list/tickedrows.h"
 #include "money/cents.h"
+#include "money/moneyinput.h"
 #include "money/writeoffstore.h"
 #include "rules/staterules.h"
 
 const QString ReceiptStore::kPrinted = States::receiptPrinted;
 const QString ReceiptStore::kApproved = States::receiptApproved;
-
-namespace {
-
-// Ten thousand million yuan: far above any receipt, and still written in capitals.
-constexpr qint64 kLargestCents = 1000000000000LL;
-
-} // namespace
 
 QString receiptRefusalMessage(ReceiptRefusal refusal)
 {
@@ -29,13 +23,13 @@ QString receiptRefusalMessage(ReceiptRefusal refusal)
     case ReceiptRefusal::BadDate:
         return QStringLiteral("收款日期不是有效的日期，请重新输入（例如 2026-12-13）！");
     case ReceiptRefusal::NoAmount:
-        return QStringLiteral("请输入收款金额！");
+        return MoneyInput::message(MoneyInput::Refusal::Empty, MoneyInput::receiptAmount());
     case ReceiptRefusal::BadAmount:
-        return QStringLiteral("收款金额必须是数字（例如 1234.50），请重新输入！");
+        return MoneyInput::message(MoneyInput::Refusal::NotANumber, MoneyInput::receiptAmount());
     case ReceiptRefusal::AmountNotPositive:
-        return QStringLiteral("收款金额必须大于零！");
+        return MoneyInput::message(MoneyInput::Refusal::NotAboveZero, MoneyInput::receiptAmount());
     case ReceiptRefusal::AmountTooLarge:
-        return QStringLiteral("收款金额太大，请检查后重新输入！");
+        return MoneyInput::message(MoneyInput::Refusal::TooLarge, MoneyInput::receiptAmount());
     }
     return {};
 }
@@ -144,32 +138,39 @@ ReceiptRefusal ReceiptStore::save(const ReceiptInput &input, bool printed, int *
     const std::optional<QDate> day = parseUserDate(input.date);
     if (!day)
         return ReceiptRefusal::BadDate;
-    // The amount is read here, to the cent; the database never converts typed text.
-    if (input.amount.trimmed().isEmpty())
+    // The amount is read here, to the cent, as every typed amount is; the database never
+    // converts typed text.
+    const MoneyInput::Reading amount = MoneyInput::read(input.amount, MoneyInput::receiptAmount());
+    switch (amount.refusal) {
+    case MoneyInput::Refusal::None:
+        break;
+    case MoneyInput::Refusal::Empty:
         return ReceiptRefusal::NoAmount;
-    const std::optional<qint64> amount = Cents::parse(input.amount);
-    if (!amount)
-        return ReceiptRefusal::BadAmount;
-    if (*amount <= 0)
+    case MoneyInput::Refusal::NotAboveZero:
+    case MoneyInput::Refusal::Negative:
         return ReceiptRefusal::AmountNotPositive;
-    if (*amount >= kLargestCents)
+    case MoneyInput::Refusal::TooLarge:
         return ReceiptRefusal::AmountTooLarge;
+    case MoneyInput::Refusal::NotANumber:
+    case MoneyInput::Refusal::TooManyPlaces:
+        return ReceiptRefusal::BadAmount;
+    }
 
     auto text = [](const QString &value) { return value.trimmed().isEmpty() ? QVariant() : QVariant(value.trimmed()); };
-    const QVariant id = m_db.scalar(
-        QStringLiteral("INSERT INTO ywsk (客户名称, 日期, 收入帐户, 收款人, 金额, 备注, 状态) "
-                       "VALUES (:kh, :rq, :zh, :skr, :je, :bz, :zt) RETURNING 编号"),
-        {{QStringLiteral("kh"), input.customer.trimmed()},
-         {QStringLiteral("rq"), day->startOfDay()},
-         {QStringLiteral("zh"), text(input.account)},
-         {QStringLiteral("skr"), text(input.receiver)},
-         {QStringLiteral("je"), Cents::amount(*amount)},
-         {QStringLiteral("bz"), text(input.remark)},
-         {QStringLiteral("zt"), printed ? QVariant(kPrinted) : QVariant()}});
+    const QVariant id =
+        m_db.scalar(QStringLiteral("INSERT INTO ywsk (客户名称, 日期, 收入帐户, 收款人, 金额, 备注, 状态) "
+                                   "VALUES (:kh, :rq, :zh, :skr, :je, :bz, :zt) RETURNING 编号"),
+                    {{QStringLiteral("kh"), input.customer.trimmed()},
+                     {QStringLiteral("rq"), day->startOfDay()},
+                     {QStringLiteral("zh"), text(input.account)},
+                     {QStringLiteral("skr"), text(input.receiver)},
+                     {QStringLiteral("je"), amount.value},
+                     {QStringLiteral("bz"), text(input.remark)},
+                     {QStringLiteral("zt"), printed ? QVariant(kPrinted) : QVariant()}});
     if (number)
         *number = id.toInt();
     if (cents)
-        *cents = *amount;
+        *cents = amount.cents;
     return ReceiptRefusal::None;
 }
 

@@ -66,6 +66,17 @@ std::optional<NumberRange> lineInputRange(const QString &field)
     return std::nullopt;
 }
 
+QString lineInputRefusal(const QString &field, const QVariant &value)
+{
+    const std::optional<NumberRange> range = lineInputRange(field);
+    const std::optional<double> number = lineNumber(value);
+    if (!range || !number || range->holds(*number))
+        return {};
+    return QStringLiteral("“%1”超出范围：%2只能在 %3 到 %4 之间。")
+        .arg(QString::number(*number, 'g', 15), field, QString::number(range->lowest, 'g', 15),
+             QString::number(range->highest, 'g', 15));
+}
+
 std::optional<double> lineNumber(const QVariant &value)
 {
     if (value.isNull() || !value.isValid() || value.toString().trimmed().isEmpty())

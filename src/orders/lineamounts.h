@@ -44,6 +44,10 @@ std::optional<NumberRange> lineInputRange(const QString &field);
 // Every typed number field of a line with its range, for a grid to declare.
 const QList<QPair<QString, NumberRange>> &lineInputRanges();
 
+// Why `value` cannot be typed into the line field (outside its range, as a grid that declares
+// the ranges says it); empty when it can, or when the field has no range.
+QString lineInputRefusal(const QString &field, const QVariant &value);
+
 // A cell of a line as one of the numbers above: an empty cell (null or blank) is no number.
 std::optional<double> lineNumber(const QVariant &value);
 

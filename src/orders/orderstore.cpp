@@ -232,6 +232,11 @@ TableRows OrderStore::correctedLineRows(const QString &number)
         return lineFollows([&](const QString &column) { return line.value(column); }, changed);
     };
     rows.afterWrite = [number](Database &db) { OrderStore(db).recomputeTotal(number); };
+    // A number outside its range would leave the amount as it was (and could make one no money
+    // column holds): it is not taken.
+    rows.refuse = [](const QSqlRecord &line, const QString &changed) {
+        return lineInputRefusal(changed, line.value(changed));
+    };
     return rows;
 }
 

@@ -90,7 +90,8 @@ public:
     // text, the working lists of every customer whose name contains it), as edited in place.
     static TableRows lineRows(const QString &number);
     // An order's lines as the workshop corrects them: a changed number recomputes the line's
-    // tax and amount, and each write recomputes the order's total with it.
+    // tax and amount, and each write recomputes the order's total with it; a number outside
+    // its line range (lineInputRange()) is refused.
     static TableRows correctedLineRows(const QString &number);
     static TableRows workingListRows(const Dialect &dialect, const QString &customerName, const QString &findText);
 

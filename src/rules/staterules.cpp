@@ -95,17 +95,22 @@ QList<StateRule> makeRules()
           << own(Rule::OrderOwes, "shd", Write::Update, "状态", false, {paid, voided},
                  "业务单已收款或已作废。");
     // Receipts: an approved one is neither changed nor deleted; money written off against
-    // orders stays where it went (its amount and customer, the receipt itself).
-    StateRule receiptMoney = own(Rule::ReceiptEditMoney, "ywsk", Write::Update, "状态", false, {},
-                                 "收款已核销到业务单，不能再修改金额或客户！");
-    receiptMoney.columns = QStringList{QStringLiteral("金额"), QStringLiteral("客户名称")};
-    receiptMoney.untouched = QStringLiteral("已核销");
+    // orders stays where it went: the receipt keeps its customer and at least the amount
+    // written off, and is not deleted.
+    StateRule receiptCustomer = own(Rule::ReceiptEditCustomer, "ywsk", Write::Update, "状态", false, {},
+                                    "收款已核销到业务单，不能再修改客户！");
+    receiptCustomer.columns = QStringList{QStringLiteral("客户名称")};
+    receiptCustomer.untouched = QStringLiteral("已核销");
+    StateRule receiptAmount = own(Rule::ReceiptEditAmount, "ywsk", Write::Update, "状态", false, {},
+                                  "这笔收款已核销 %1 元到业务单，收款金额不能少于 %1 元！");
+    receiptAmount.columns = QStringList{QStringLiteral("金额")};
+    receiptAmount.floor = QStringLiteral("已核销");
     StateRule receiptDelete = own(Rule::ReceiptDelete, "ywsk", Write::Delete, "状态", false,
                                   {receiptApproved}, "收款记录已审核或已核销，不能删除！");
     receiptDelete.untouched = QStringLiteral("已核销");
     rules << own(Rule::ReceiptEdit, "ywsk", Write::Update, "状态", false, {receiptApproved},
                  "收款记录已审核,不能再修改！")
-          << receiptMoney << receiptDelete;
+          << receiptCustomer << receiptAmount << receiptDelete;
     rules << own(Rule::ExpenseEdit, "zcdjM", Write::Update, "审核", false, {expenseApproved},
                  "支出记录已审核,不能再修改")
           << own(Rule::ExpenseDelete, "zcdjM", Write::Delete, "审核", false, {expenseApproved},
@@ -185,6 +190,24 @@ bool StateRule::allows(const QString &state, const QVariant &untouchedValue) con
     if (!states.isEmpty() && states.contains(state.trimmed().isEmpty() ? QString() : state) != onlyIn)
         return false;
     return untouched.isEmpty() || Cents::of(untouchedValue) == 0;
+}
+
+QString StateRule::holdsAfter(const QString &alias) const
+{
+    if (floor.isEmpty() || columns.isEmpty())
+        return QStringLiteral("1 = 1");
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return QStringLiteral("(COALESCE(%1%2, 0) - COALESCE(%1%3, 0) > -0.005)").arg(a, columns.first(), floor);
+}
+
+bool StateRule::keepsFloor(const QVariant &amount, const QVariant &floorValue) const
+{
+    return floor.isEmpty() || Cents::of(amount) >= Cents::of(floorValue);
+}
+
+QString StateRule::floorMessage(const QVariant &floorValue) const
+{
+    return message.contains(QLatin1String("%1")) ? message.arg(Cents::text(Cents::of(floorValue))) : message;
 }
 
 namespace StateRules {

@@ -52,7 +52,8 @@ enum class Rule
     OrderSale,    // an order that counts as a sale (in sales, profit, what a customer traded)
     OrderOwes,    // an order that may still owe money (the write-off pays only these)
     ReceiptEdit,
-    ReceiptEditMoney, // a receipt's amount or customer
+    ReceiptEditCustomer, // a receipt's customer
+    ReceiptEditAmount,   // a receipt's amount
     ReceiptDelete,
     ExpenseEdit,
     ExpenseDelete,
@@ -93,6 +94,11 @@ struct StateRule
     QStringList states;
     // A money column of the row that must still be 0 (a receipt nothing was written off from).
     QString untouched;
+    // A money column the amount the update writes (the first of `columns`) may not go below (a
+    // receipt's amount under what was written off from it). It is held on the row as written,
+    // in the writing transaction (holdsAfter()), not by condition(); `message` then takes that
+    // column's amount as %1.
+    QString floor;
     QString message;
 
     // SQL true where the row allows the write; `alias` qualifies the row's columns. Only the
@@ -100,6 +106,12 @@ struct StateRule
     QString condition(const QString &alias = {}) const;
     // The same test in C++, on the deciding state and the untouched column's value.
     bool allows(const QString &state, const QVariant &untouchedValue = {}) const;
+    // SQL true where the row as written keeps its floor ("1 = 1" without one), and the same in
+    // C++ on the amount written and the floor column's value, to the cent.
+    QString holdsAfter(const QString &alias = {}) const;
+    bool keepsFloor(const QVariant &amount, const QVariant &floorValue) const;
+    // The message for a row refused with `floorValue` in the floor column.
+    QString floorMessage(const QVariant &floorValue) const;
 };
 
 namespace StateRules {

@@ -404,8 +404,9 @@ bool DataGrid::setTable(Database &db, const QString &table, const QString &where
 bool DataGrid::setTable(Database &db, const TableRows &rows)
 {
     return replaceSource([&] {
-        m_model->setTableSource(
-            std::make_unique<TableSource>(db, rows.table, rows.where, rows.params, rows.orderBy));
+        auto source = std::make_unique<TableSource>(db, rows.table, rows.where, rows.params, rows.orderBy);
+        source->setRefusal(rows.refuse);
+        m_model->setTableSource(std::move(source));
         m_follow = rows.follow;
         m_afterWrite = rows.afterWrite ? std::function<void()>([&db, after = rows.afterWrite] { after(db); })
                                        : std::function<void()>();

@@ -594,7 +594,7 @@ bool GridModel::place(int row, int field, const QVariant &value, QString *refusa
         }
     }
     bool changed = false;
-    if (!m_table->setValue(row, field, value, &changed, refusal))
+    if (!m_table->setValue(row, field, value, &changed, refusal, titleOf(name)))
         return false;
     if (changed) {
         rowChanged(row);

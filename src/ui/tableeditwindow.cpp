@@ -67,7 +67,8 @@ void TableEditWindow::showEvent(QShowEvent *event)
 
 void TableEditWindow::reload()
 {
-    m_grid->setTable(m_ctx.db(), m_setup.table, {}, {}, m_setup.orderBy);
+    m_grid->setTable(m_ctx.db(),
+                     m_setup.rows ? m_setup.rows() : TableRows{m_setup.table, {}, {}, m_setup.orderBy});
 }
 
 void TableEditWindow::add()

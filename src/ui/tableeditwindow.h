@@ -1,5 +1,6 @@
 #pragma once
 
+#include "list/tablerows.h"
 #include "ui/gridcolumn.h"
 
 #include <QDialog>
@@ -31,6 +32,9 @@ public:
         QString deleteCaption = QStringLiteral("提示");
         // Rows are written as the cursor leaves them: no 修改 and 保存 buttons.
         bool editAndSave = true;
+        // The rows with what follows an edit and what refuses one (TableRows), where the store
+        // has them; else the whole table in `orderBy`.
+        std::function<TableRows()> rows = {};
     };
 
     TableEditWindow(AppContext &ctx, Setup setup, QWidget *parent = nullptr);

@@ -68,11 +68,21 @@ TEST_F(CustomerRegisterWindowTest, ARecordIsChangedOnlyBetweenEditAndSave)
     EXPECT_TRUE(line("客户名称")->isReadOnly()) << "renamed in the tree only";
     line("客户编号")->setText(u("K-01"));
     line("客户状态")->setText(u("合作中"));
-    line("信用额度")->setText(u("五千"));
-    button("saveBtn")->click();
-    EXPECT_EQ(ui.lastMessage(), u("信用额度必须是不小于零的数字（例如 50000），请重新输入！"));
-    EXPECT_FALSE(line("客户编号")->isReadOnly()) << "the record stays open";
-    EXPECT_TRUE(db().scalar(u("SELECT 客户编号 FROM cust WHERE 客户名称 = :n"), {{u("n"), name}}).isNull());
+    // A credit limit is money, read as every typed amount is.
+    const std::pair<const char *, const char *> refused[] = {
+        {"五千", "信用额度必须是数字（例如 1234.50），请重新输入！"},
+        {"5e3", "信用额度必须是数字（例如 1234.50），请重新输入！"},
+        {"-1", "信用额度不能小于零！"},
+        {"12345678901234567890", "信用额度太大，最多 15 位整数，请检查后重新输入！"},
+    };
+    for (const auto &[typed, message] : refused) {
+        line("信用额度")->setText(u(typed));
+        button("saveBtn")->click();
+        EXPECT_EQ(ui.lastMessage(), u(message)) << typed;
+        EXPECT_FALSE(line("客户编号")->isReadOnly()) << "the record stays open";
+        EXPECT_TRUE(
+            db().scalar(u("SELECT 客户编号 FROM cust WHERE 客户名称 = :n"), {{u("n"), name}}).isNull());
+    }
 
     line("信用额度")->setText(u("5000"));
     button("saveBtn")->click();
@@ -248,7 +258,7 @@ TEST_P(CustomerRegisterLeaveTest, TypedChangesAreSavedOrDroppedAsTheUserSaysAndA
     if (c.saved) {
         EXPECT_EQ(ui.lastMessage(), u("资料已经保存！"));
     } else if (c.answer && *c.answer) {
-        EXPECT_EQ(ui.lastMessage(), u("信用额度必须是不小于零的数字（例如 50000），请重新输入！"));
+        EXPECT_EQ(ui.lastMessage(), u("信用额度必须是数字（例如 1234.50），请重新输入！"));
     }
 
     if (c.by == Leave::Close) {

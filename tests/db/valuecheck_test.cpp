@@ -116,6 +116,10 @@ TEST_P(ValueCheckTest, RefusesWhatEitherEngineWouldTakeDifferently)
          "UPDATE shd SET 总金额 = :t WHERE 送货单号 = :n",
          {{u("t"), 1e15}, {u("n"), u("2026030001")}},
          u("总金额的数值 1000000000000000 太大，金额最多 15 位整数，没有保存。")},
+        {"an amount kept to the cent in a number column",
+         "UPDATE ywsk SET 金额 = :a WHERE 客户名称 = :k",
+         {{u("a"), 1.23e19}, {u("k"), u("金鼎装饰")}},
+         u("金额的数值 1.23e+19 太大，金额最多 15 位整数，没有保存。")},
     };
     const QString before = state();
     for (const Case &c : cases) {
@@ -160,7 +164,7 @@ TEST_P(ValueCheckTest, AnEditableListRefusesTheValueWhenItIsSet)
     EXPECT_FALSE(rows.setValue(0, remark, QString(201, QChar(0x5B57)), nullptr, &why));
     EXPECT_EQ(why, u("备注最多 200 个字，输入的有 201 个字，请删短后再保存。"));
     EXPECT_FALSE(rows.setValue(0, price, 2e15, nullptr, &why));
-    EXPECT_TRUE(why.startsWith(u("散数单价的数值"))) << why.toStdString();
+    EXPECT_EQ(why, u("散数单价太大，最多 15 位整数，请检查后重新输入！"));
     why.clear();
     for (const char *typed : {"nan", "inf", "-inf"}) {
         EXPECT_FALSE(rows.setValue(0, rows.fields().indexOf(u("数量")), u(typed), nullptr, &why)) << typed;

@@ -216,6 +216,43 @@ TEST_P(RowGuardTest, AmountsGoInToTheCentAndFootersAddWhatTheRowsShow)
     }
 }
 
+// Every money column takes what is typed as the receipt entry reads it: rounded to its places
+// (cents, or a price's four), halves to even, so that a money column (NUMERIC on PostgreSQL)
+// and a number column hold the same on both engines; an exponent or a 20-digit number is no
+// amount in any of them.
+TEST_P(RowGuardTest, EveryMoneyColumnReadsWhatIsTypedAsTheEntryDoes)
+{
+    const int id = insertRow(db(), u("cust_sp"), {{u("客户名称"), u("甲")}});
+    auto source = open(TableRows{u("cust_sp"), u("id = :id"), {{u("id"), id}}, {}});
+    const struct
+    {
+        const char *column;
+        const char *typed;
+        double stored;
+        const char *refusal; // nullptr: stored
+    } cases[] = {
+        {"税额", "0.005", 0.0, nullptr}, // money, to the cent
+        {"税额", "2.675", 2.68, nullptr},
+        {"金额", "10.015", 10.02, nullptr},       // a number column kept to the cent
+        {"散数单价", "1.23445", 1.2344, nullptr}, // a price: four places
+        {"散数单价", "1e5", 0, "散数单价必须是数字（例如 1234.50），请重新输入！"},
+        {"金额", "12345678901234567890", 0, "金额太大，最多 15 位整数，请检查后重新输入！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.typed);
+        QString why;
+        const bool took = source->setValue(0, field(*source, c.column), u(c.typed), nullptr, &why);
+        EXPECT_EQ(why.toStdString(), c.refusal ? std::string(c.refusal) : std::string());
+        if (!took)
+            continue;
+        source->write({0});
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT %1 FROM cust_sp WHERE id = :id").arg(u(c.column)),
+                              {{u("id"), id}})
+                      .toDouble(),
+                  c.stored);
+    }
+}
+
 INSTANTIATE_ENGINES(RowGuardTest);
 
 } // namespace

@@ -144,4 +144,29 @@ TEST(ExpenseAmountTest, QuantityTimesPriceToTheEvenCent)
     EXPECT_FALSE(ExpenseStore::amountOf(2, QVariant()).has_value());
 }
 
+// 20 digits of price once came out as an amount of -92,233,720,368,547,760: an amount no money
+// column holds is none, and the quantity or price that makes it is refused in words.
+TEST(ExpenseAmountTest, AnAmountNoMoneyColumnHoldsIsRefusedNeverWrapped)
+{
+    const QString product = QString::fromUtf8("金额（数量 × 单价）太大，最多 15 位整数，请检查后重新输入！");
+    const struct
+    {
+        QVariant quantity, price;
+        QString refusal;
+    } cases[] = {
+        {1, 12345678901234567890.0, QString::fromUtf8("单价太大，最多 15 位整数，请检查后重新输入！")},
+        {QVariant(), 1e20, QString::fromUtf8("单价太大，最多 15 位整数，请检查后重新输入！")},
+        {2, 6e14, product},
+        {-3e10, 4e10, product},
+        {1e7, 1e7, QString()},
+        {QVariant(), 5, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.quantity.toString().toStdString() + " x " + c.price.toString().toStdString());
+        EXPECT_EQ(ExpenseStore::amountRefusal(c.quantity, c.price), c.refusal);
+        EXPECT_EQ(ExpenseStore::amountOf(c.quantity, c.price).has_value(),
+                  c.refusal.isEmpty() && !c.quantity.isNull());
+    }
+}
+
 } // namespace

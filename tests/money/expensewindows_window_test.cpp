@@ -5,6 +5,8 @@
 #include "ui/datagrid.h"
 #include "ui/listpage.h"
 
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -29,6 +31,25 @@ protected:
     }
     QPushButton *button(QWidget *in, const char *name) { return in->findChild<QPushButton *>(u(name)); }
     int count(const char *table) { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(u(table))).toInt(); }
+    // Opens the cell's editor, replaces its text and presses Enter in it.
+    void typeIntoCell(DataGrid *grid, int row, const char *field, const char *text)
+    {
+        QTableView *view = grid->view();
+        const QModelIndex cell = view->model()->index(row, int(grid->visibleFields().indexOf(u(field))));
+        view->setCurrentIndex(cell);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view->edit(cell);
+        QLineEdit *edit = nullptr;
+        for (QLineEdit *e : view->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+            if (e->isVisible())
+                edit = e;
+        ASSERT_TRUE(edit) << "no editor for " << field;
+        edit->selectAll();
+        QInputMethodEvent commit;
+        commit.setCommitString(u(text));
+        QCoreApplication::sendEvent(edit, &commit);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
 
     std::unique_ptr<ExpenseEntryWindow> window;
 };
@@ -98,6 +119,38 @@ TEST_F(ExpenseWindowsTest, AnExpenseIsTypedPostedApprovedAndThenKeptFromChange)
     ui.clear();
     button(window.get(), "queryBtn")->click();
     EXPECT_EQ(ui.lastMessage(), u("管理或财务权限才能使用支出查询!"));
+}
+
+// A quantity or a price whose amount no money column holds is refused as it is typed, in
+// words; the row keeps the numbers and the amount it had (the amount never wraps round to a
+// negative).
+TEST_F(ExpenseWindowsTest, AQuantityOrPriceWhoseAmountIsTooLargeIsRefusedAsItIsTyped)
+{
+    DataGrid *grid = window->grid();
+    window->add();
+    const int row = grid->currentRow();
+    typeIntoCell(grid, row, "数量", "2");
+    typeIntoCell(grid, row, "单价", "40");
+    ASSERT_EQ(grid->value(row, u("金额")).toDouble(), 80.0);
+    ASSERT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
+    const struct
+    {
+        const char *field, *typed, *message;
+    } refused[] = {
+        {"单价", "12345678901234567890", "单价太大，最多 15 位整数，请检查后重新输入！"},
+        {"单价", "600000000000000", "金额（数量 × 单价）太大，最多 15 位整数，请检查后重新输入！"},
+        {"数量", "25000000000000", "金额（数量 × 单价）太大，最多 15 位整数，请检查后重新输入！"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.typed);
+        ui.clear();
+        typeIntoCell(grid, row, c.field, c.typed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.messages.isEmpty(); }));
+        EXPECT_EQ(ui.lastMessage(), u(c.message));
+        EXPECT_EQ(grid->value(row, u("数量")).toDouble(), 2.0);
+        EXPECT_EQ(grid->value(row, u("单价")).toDouble(), 40.0);
+        EXPECT_EQ(grid->value(row, u("金额")).toDouble(), 80.0);
+    }
 }
 
 } // namespace

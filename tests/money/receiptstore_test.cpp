@@ -1,7 +1,9 @@
 #include "db/database.h"
+#include "list/tablesource.h"
 #include "list/tickedrows.h"
 #include "money/cents.h"
 #include "money/receiptstore.h"
+#include "money/writeoffstore.h"
 #include "support/builders.h"
 #include "support/faultinjection.h"
 #include "support/testdb.h"
@@ -135,6 +137,98 @@ TEST_P(ReceiptStoreTest, ApproveUnapproveAndDeleteActOnTheTickedReceiptsOnly)
     EXPECT_EQ(count(), 4) << "the approved receipt and the one written off stay";
     EXPECT_EQ(mine.count(), 0);
     EXPECT_EQ(theirs.count(), 1);
+}
+
+// The edit row of 修改 reads an amount as the entry does: refused in the same words, and what
+// it takes goes in to the cent, halves to even, read back alike on both engines.
+TEST_P(ReceiptStoreTest, TheEditRowTakesAnAmountAsTheEntryDoes)
+{
+    const int no = receipt("金鼎装饰", 100);
+    ReceiptStore store(db());
+    const struct
+    {
+        const char *typed;
+        qint64 cents; // 0: refused
+    } cases[] = {
+        {"-5", 0},
+        {"0", 0},
+        {"0.005", 0},
+        {"1e5", 0},
+        {"12345678901234567890", 0},
+        {"", 0},
+        {"一百", 0},
+        {"0.015", 2},
+        {"0.025", 2},
+        {"1,234.565", 123456},
+        {"9999999999.99", 999999999999},
+    };
+    auto stored = [&](const QVariant &number) {
+        return db().scalar(u("SELECT 金额 FROM ywsk WHERE 编号 = :n"), {{u("n"), number}}).toDouble();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        int entered = 0;
+        const ReceiptRefusal entry =
+            store.save({u("金鼎装饰"), u("2026-12-05"), {}, {}, u(c.typed), {}}, false, &entered);
+        TableSource row(db(), u("ywsk"), u("编号 = :bh"), {{u("bh"), no}}, {});
+        row.load();
+        QString why;
+        const bool took = row.setValue(0, row.fields().indexOf(u("金额")), u(c.typed), nullptr, &why);
+        ASSERT_EQ(took, c.cents != 0);
+        ASSERT_EQ(entry == ReceiptRefusal::None, took);
+        if (!took) {
+            EXPECT_EQ(why, receiptRefusalMessage(entry));
+            EXPECT_FALSE(row.isPending(0));
+            continue;
+        }
+        row.write({0});
+        EXPECT_EQ(stored(no), Cents::amount(c.cents)) << "the cent itself, not a fraction of one";
+        EXPECT_EQ(stored(entered), Cents::amount(c.cents));
+    }
+}
+
+// A receipt's money written off against orders stays where it went: its amount may go down to
+// what was written off and no further, also when the write-off ran on another workstation
+// after the edit row was opened; its customer no longer changes.
+TEST_P(ReceiptStoreTest, MoneyWrittenOffMeanwhileIsTheLeastTheAmountCanBecome)
+{
+    OrderBuilder(db()).number(u("D1")).customer(u("金鼎装饰")).set(u("总金额"), 60).insert();
+    const int no = receipt("金鼎装饰", 100);
+    const TableRows rows = ReceiptStore::receiptRows(no);
+    TableSource mine(db(), rows.table, rows.where, rows.params, rows.orderBy);
+    mine.load();
+    const int amount = mine.fields().indexOf(u("金额"));
+    ASSERT_TRUE(mine.setValue(0, amount, u("50")));
+    {
+        std::unique_ptr<Database> other = m_test->reopen();
+        ASSERT_EQ(WriteOffStore(*other).settleCustomer(u("金鼎装饰")), 1);
+    }
+    auto refusal = [&] {
+        try {
+            mine.write({0});
+        } catch (const RowRefused &refused) {
+            return refused.message();
+        }
+        return QString();
+    };
+    auto stored = [&] {
+        return db().scalar(u("SELECT 金额 FROM ywsk WHERE 编号 = :n"), {{u("n"), no}}).toDouble();
+    };
+    const QString below = u("这笔收款已核销 60.00 元到业务单，收款金额不能少于 60.00 元！");
+
+    EXPECT_EQ(refusal(), below);
+    EXPECT_EQ(stored(), 100.0);
+    EXPECT_EQ(mine.value(0, amount).toDouble(), 100.0) << "the row shows what the table holds";
+    ASSERT_TRUE(mine.setValue(0, mine.fields().indexOf(u("客户名称")), u("华联超市")));
+    EXPECT_EQ(refusal(), u("收款已核销到业务单，不能再修改客户！"));
+    ASSERT_TRUE(mine.setValue(0, amount, u("59.99")));
+    EXPECT_EQ(refusal(), below);
+    for (const double kept : {60.0, 80.0}) {
+        ASSERT_TRUE(mine.setValue(0, amount, kept));
+        EXPECT_TRUE(refusal().isEmpty());
+        EXPECT_EQ(stored(), kept);
+    }
+    EXPECT_EQ(db().scalar(u("SELECT 已核销 FROM ywsk WHERE 编号 = :n"), {{u("n"), no}}).toDouble(), 60.0);
 }
 
 INSTANTIATE_ENGINES(ReceiptStoreTest);

@@ -13,6 +13,7 @@
 #include "ui/pickbox.h"
 #include "ui/smartsearch.h"
 
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -71,6 +72,25 @@ protected:
         return db().scalar(u("SELECT 状态 FROM ywsk WHERE 编号 = :n"), {{u("n"), number}}).toString();
     }
     int count() { return db().scalar(u("SELECT COUNT(*) FROM ywsk")).toInt(); }
+    // Opens the cell's editor, replaces its text and presses Enter in it.
+    void typeIntoCell(DataGrid *grid, int row, const char *field, const char *text)
+    {
+        QTableView *view = grid->view();
+        const QModelIndex cell = view->model()->index(row, int(grid->visibleFields().indexOf(u(field))));
+        view->setCurrentIndex(cell);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view->edit(cell);
+        QLineEdit *edit = nullptr;
+        for (QLineEdit *e : view->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+            if (e->isVisible())
+                edit = e;
+        ASSERT_TRUE(edit) << "no editor for " << field;
+        edit->selectAll();
+        QInputMethodEvent commit;
+        commit.setCommitString(u(text));
+        QCoreApplication::sendEvent(edit, &commit);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
     void type(const char *customer, const char *date, const char *amount)
     {
         window->customerBox()->setText(u(customer));
@@ -217,6 +237,43 @@ TEST_F(ReceiptsWindowTest, AReceiptIsCorrectedInTheEditRowAndTheSearchTabFollows
     EXPECT_TRUE(QTest::qWaitFor([&] { return search->list()->rowCount() == 1 && !search->list()->totalsPending(); }));
     EXPECT_EQ(search->list()->footerValue(u("已核销")).toDouble(), 60.0);
     EXPECT_EQ(search->list()->footerValue(u("金额")).toDouble(), 100.0);
+}
+
+// The amount typed into the edit row's cell is read as the entry reads it: what the entry
+// refuses is refused there in the same words, and the rest goes in to the cent.
+TEST_F(ReceiptsWindowTest, TheEditRowsAmountCellRefusesWhatTheEntryRefuses)
+{
+    const int a = receipt("金鼎装饰", 100);
+    page()->refresh();
+    receipts()->setCurrentRow(rowOf(a));
+    button("BitBtn4")->click();
+    DataGrid *row = window->editRow();
+    ASSERT_FALSE(row->isReadOnly());
+    const std::pair<const char *, const char *> refused[] = {
+        {"-5", "收款金额必须大于零！"},
+        {"0", "收款金额必须大于零！"},
+        {"0.005", "收款金额必须大于零！"},
+        {"12345678901234567890", "收款金额太大，最多 10 位整数，请检查后重新输入！"},
+    };
+    for (const auto &[typed, message] : refused) {
+        SCOPED_TRACE(typed);
+        ui.clear();
+        typeIntoCell(row, 0, "金额", typed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.messages.isEmpty(); }));
+        EXPECT_EQ(ui.lastMessage(), u(message));
+        EXPECT_EQ(row->value(0, u("金额")).toDouble(), 100.0) << "the cell keeps the amount it had";
+    }
+    typeIntoCell(row, 0, "金额", "1,234.565");
+    button("BitBtn8")->click();
+    EXPECT_EQ(ui.lastMessage(), u("资料已保存！"));
+    EXPECT_EQ(db().scalar(u("SELECT 金额 FROM ywsk WHERE 编号 = :n"), {{u("n"), a}}).toDouble(), 1234.56);
+
+    for (const auto &[typed, message] : refused) {
+        type("金鼎装饰", "2026-12-05", typed);
+        button("BitBtn1")->click();
+        EXPECT_EQ(ui.lastMessage(), u(message)) << "the entry says the same of " << typed;
+    }
+    EXPECT_EQ(count(), 1);
 }
 
 TEST_F(ReceiptsWindowTest, AReceiptApprovedElsewhereWhileItsEditRowIsOpenIsNotChanged)

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableView>
 
 namespace {
@@ -97,15 +98,13 @@ TEST_F(OrderEntryAmounts, TypedNumbersOutsideTheirRangesLeaveTheLineAsItWas)
 
 TEST_F(OrderEntryAmounts, ATotalTheCapitalsCannotWriteIsNeitherShownNorPrintedNorStored)
 {
-    // Rows stored by an earlier version, beyond every range.
-    for (int i = 0; i < 2; ++i)
-        WorkingItemBuilder(db())
-            .customer(k("华联超市"))
-            .name(k("幕墙"))
-            .quantity(1)
-            .price(6e15)
-            .amount(6e15)
-            .insert();
+    // Rows stored by an earlier version, beyond every range (and past what the program now
+    // writes into an amount kept to the cent: put in around its checks).
+    for (int i = 0; i < 2; ++i) {
+        QSqlQuery raw(db().handle());
+        ASSERT_TRUE(raw.exec(k("INSERT INTO cust_sp (客户名称, 名称, 数量, 售价, 金额) "
+                               "VALUES ('华联超市', '幕墙', 1, 6e15, 6e15)")));
+    }
     form = std::make_unique<OrderEntryWindow>(*ctx);
     form->show();
     EXPECT_EQ(form->amountInWords()->text(), QString());

@@ -167,6 +167,11 @@ TEST_F(ProductionWindowTest, ACorrectedQuantityRecomputesTheLineAndTheOrderTotal
     EXPECT_DOUBLE_EQ(stored("SELECT 总金额 FROM shd WHERE 送货单号 = 'M0001'"), 1000);
     EXPECT_EQ(db().scalar(u("SELECT 大写金额 FROM shd WHERE 送货单号 = 'M0001'")).toString(),
               u("人民币壹仟圆整"));
+    // A quantity past the line's range would leave the amount behind: it is not taken.
+    EXPECT_FALSE(lines->setValue(0, u("数量"), 1e20));
+    EXPECT_DOUBLE_EQ(lines->value(0, u("数量")).toDouble(), 5);
+    EXPECT_DOUBLE_EQ(lines->value(0, u("金额")).toDouble(), 500);
+    EXPECT_FALSE(lines->hasPendingEdits());
 
     // Paid meanwhile on another workstation: the correction is refused and nothing changes.
     db().exec(u("UPDATE shd SET 状态 = '已收款' WHERE 送货单号 = 'M0001'"));

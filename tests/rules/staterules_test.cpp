@@ -93,15 +93,25 @@ TEST_P(StateRulesWalk, Receipts)
                     .insert();
             };
             const bool edit = StateRules::rule(Rule::ReceiptEdit).allows(state);
-            const bool money = edit && StateRules::rule(Rule::ReceiptEditMoney).allows(state, writtenOff);
+            const bool customer =
+                edit && StateRules::rule(Rule::ReceiptEditCustomer).allows(state, writtenOff);
+            const StateRule &amount = StateRules::rule(Rule::ReceiptEditAmount);
             const bool remove = StateRules::rule(Rule::ReceiptDelete).allows(state, writtenOff);
 
             int no = receipt();
             expectRule("edit row: remark", state, edit,
                        kitWrites(db(), ReceiptStore::receiptRows(no), u("备注"), u("改")));
             no = receipt();
-            expectRule("edit row: amount", state, money,
+            expectRule("edit row: amount up", state,
+                       edit && amount.allows(state) && amount.keepsFloor(120, writtenOff),
                        kitWrites(db(), ReceiptStore::receiptRows(no), u("金额"), 120));
+            no = receipt();
+            expectRule("edit row: amount below what was written off", state,
+                       edit && amount.allows(state) && amount.keepsFloor(30, writtenOff),
+                       kitWrites(db(), ReceiptStore::receiptRows(no), u("金额"), 30));
+            no = receipt();
+            expectRule("edit row: customer", state, customer,
+                       kitWrites(db(), ReceiptStore::receiptRows(no), u("客户名称"), u("别的客户")));
             no = receipt();
             expectRule("edit row: delete", state, remove, kitDeletes(db(), ReceiptStore::receiptRows(no)));
             no = receipt();
@@ -269,6 +279,10 @@ TEST(StateRules, ConditionAndTestAgree)
     EXPECT_TRUE(StateRules::rule(Rule::ReceiptDelete).allows(u("已打印"), 0));
     EXPECT_FALSE(StateRules::rule(Rule::ReceiptDelete).allows(u("已打印"), 0.5));
     EXPECT_FALSE(StateRules::rule(Rule::ReceiptDelete).allows(u("已审核"), 0));
+    EXPECT_TRUE(StateRules::rule(Rule::ReceiptEditAmount).keepsFloor(60, 60));
+    EXPECT_FALSE(StateRules::rule(Rule::ReceiptEditAmount).keepsFloor(59.99, 60));
+    EXPECT_EQ(StateRules::rule(Rule::ReceiptEditAmount).floorMessage(60),
+              u("这笔收款已核销 60.00 元到业务单，收款金额不能少于 60.00 元！"));
     EXPECT_TRUE(StateRules::rule(Rule::OrderOwes).allows(QString()));
     EXPECT_FALSE(StateRules::rule(Rule::OrderOwes).allows(u("已作废")));
     EXPECT_FALSE(StateRules::rule(Rule::OrderOwes).allows(u("已收款")));
