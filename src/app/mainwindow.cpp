@@ -199,7 +199,7 @@ void MainWindow::buildMenu()
     system->addAction(entry(QStringLiteral("系统设置"), Target::Settings));
     system->addSeparator();
     system->addAction(entry(QStringLiteral("数据备份"), Target::Backup));
-    system->addAction(entry(QStringLiteral("数据恢复"), Target::Restore));
+    system->addAction(entry(QStringLiteral("数据恢复"), Target::Restore, Guarded::OpenRestore));
     system->addSeparator();
     system->addAction(entry(QStringLiteral("关于"), Target::About));
     system->addAction(entry(QStringLiteral("计算器"), Target::Calculator));
@@ -232,7 +232,7 @@ void MainWindow::buildToolbar()
     tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tools->addAction(entry(QStringLiteral("物料资料"), Target::MaterialMaster));
     tools->addAction(entry(QStringLiteral("数据备份"), Target::Backup));
-    tools->addAction(entry(QStringLiteral("数据恢复"), Target::Restore, Guarded::OpenRestoreFromToolbar));
+    tools->addAction(entry(QStringLiteral("数据恢复"), Target::Restore, Guarded::OpenRestore));
     tools->addAction(entry(QStringLiteral("帮助"), Target::Help));
     QAction *quit = tools->addAction(QStringLiteral("退出"));
     connect(quit, &QAction::triggered, this, &QWidget::close);
@@ -337,12 +337,12 @@ QWidget *MainWindow::buildGroupBar()
            entry(QStringLiteral(" 用户管理"), Target::Users, Guarded::OpenUsers),
            entry(QStringLiteral(" 物料资料"), Target::MaterialMaster), entry(QStringLiteral(" 单位资料"), Target::Units),
            entry(QStringLiteral(" 银行帐户"), Target::BankAccounts, Guarded::OpenBankAccounts)});
-    group(QStringLiteral("系统设置"), {entry(QStringLiteral(" 系统设置"), Target::Settings),
-                                   entry(QStringLiteral(" 数据备份"), Target::Backup),
-                                   entry(QStringLiteral(" 数据恢复"), Target::Restore),
-                                   entry(QStringLiteral(" 关于"), Target::About),
-                                   entry(QStringLiteral(" 帮助"), Target::Help),
-                                   entry(QStringLiteral(" 计算器"), Target::Calculator)});
+    group(QStringLiteral("系统设置"),
+          {entry(QStringLiteral(" 系统设置"), Target::Settings),
+           entry(QStringLiteral(" 数据备份"), Target::Backup),
+           entry(QStringLiteral(" 数据恢复"), Target::Restore, Guarded::OpenRestore),
+           entry(QStringLiteral(" 关于"), Target::About), entry(QStringLiteral(" 帮助"), Target::Help),
+           entry(QStringLiteral(" 计算器"), Target::Calculator)});
     return bar;
 }
 

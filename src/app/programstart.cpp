@@ -2,6 +2,7 @@
 
 #include "app/appcontext.h"
 #include "app/mainwindow.h"
+#include "backup/datarestore.h"
 #include "backup/filecheck.h"
 #include "db/database.h"
 #include "db/defaultlayouts.h"
@@ -30,6 +31,8 @@ void speakChinese()
 int runProgram(QApplication &app, const AppOptions &options)
 {
     std::unique_ptr<Database> db;
+    if (options.connection.engine == Engine::SQLite)
+        DataRestore::clearLeftovers(options.connection.sqliteFile);
     try {
         // Reading every page of a large file takes seconds: it is done while the login window
         // is up, and the login waits for its end.

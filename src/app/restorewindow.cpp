@@ -107,6 +107,10 @@ void RestoreWindow::runRestore()
     }
     if (!m_ctx.ui().ask(this, QStringLiteral("您是否确定恢复备份资料吗?"), QStringLiteral("提示信息")))
         return;
+    // Replacing all the data is the administrator's: asked again now, the window may have been
+    // open while the right was taken away.
+    if (!m_ctx.allowed(Guarded::OpenRestore, this))
+        return;
     const QString file = QDir::fromNativeSeparators(m_file->text());
     const qint64 steps = QFileInfo(file).size() / 65536 + 2;
     // pg_restore tells no progress: the bar shows that it is busy.

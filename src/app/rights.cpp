@@ -14,7 +14,7 @@ Rule ruleFor(Guarded f)
     switch (f) {
     case Guarded::OpenUsers:
         return {RightLevel::Manager, "您没有权限打开用户资料！", false};
-    case Guarded::OpenRestoreFromToolbar:
+    case Guarded::OpenRestore:
         return {RightLevel::Manager, "您没有权限进行数据恢复！", false};
     case Guarded::OpenCustomerRegister:
         return {RightLevel::ManagerOrFinance, "您没有权限打开客户资料！", false};

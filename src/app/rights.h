@@ -8,12 +8,12 @@
 // open to all users.
 enum class Guarded
 {
-    OpenUsers,              // 用户管理 from the menu and the group bar
-    OpenRestoreFromToolbar, // 数据恢复 on the toolbar (the menu and group bar need no right)
-    OpenCustomerRegister,   // 客户资料
-    OpenBankAccounts,       // 银行账户
-    OpenStatisticsReport,   // 客户对账单 and the five lists
-    OpenStatisticsPopup,    // the "统计报表" pop-up
+    OpenUsers,                // 用户管理 from the menu and the group bar
+    OpenRestore,              // 数据恢复: it replaces all the shop's data (a backup is open to all)
+    OpenCustomerRegister,     // 客户资料
+    OpenBankAccounts,         // 银行账户
+    OpenStatisticsReport,     // 客户对账单 and the five lists
+    OpenStatisticsPopup,      // the "统计报表" pop-up
     OpenGoodsFromSystemPopup, // "商品资料" in the "系统" pop-up
     SetStateUnprinted,
     SetStatePrinted,

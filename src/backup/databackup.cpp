@@ -33,6 +33,20 @@ void clearOldParts(const QString &target)
             QFile::remove(dir.filePath(name));
 }
 
+// Whether two folders are one, however they are named: a symbolic link, "..", or a second mount
+// of the same folder all lead to the same file identity (device and inode).
+bool sameFolder(const QString &a, const QString &b)
+{
+    std::error_code error;
+    const bool same =
+        std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(a).toStdString()),
+                                    std::filesystem::path(QFile::encodeName(b).toStdString()), error);
+    if (!error)
+        return same;
+    const QString first = QFileInfo(a).canonicalFilePath();
+    return !first.isEmpty() && first == QFileInfo(b).canonicalFilePath();
+}
+
 } // namespace
 
 void replaceFile(const QString &part, const QString &target)
@@ -98,8 +112,9 @@ QString DataBackup::backupTo(const QString &folder, const CopyProgress &progress
         throw DbError(QStringLiteral("无法建立备份文件夹 %1，数据没有备份。\n请选择一个可以写入的文件夹。")
                           .arg(QDir::toNativeSeparators(folder)));
     const QString target = QDir(folder).absoluteFilePath(fileName(m_db));
-    if (m_db.engine() == Engine::SQLite &&
-        QFileInfo(target).absoluteFilePath() == QFileInfo(m_db.target().sqliteFile).absoluteFilePath())
+    const QFileInfo live(m_db.target().sqliteFile);
+    if (m_db.engine() == Engine::SQLite && live.fileName() == fileName(m_db) &&
+        sameFolder(folder, live.absolutePath()))
         throw DbError(
             QStringLiteral("备份文件夹就是数据文件夹，备份会覆盖正在使用的数据库。\n请选择另一个文件夹。"));
     clearOldParts(target);

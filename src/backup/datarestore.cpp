@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -136,6 +138,25 @@ DataRestore::Result DataRestore::restore(const QString &file, const QDateTime &n
     return result;
 }
 
+void DataRestore::clearLeftovers(const QString &liveFile)
+{
+    const QFileInfo live(liveFile);
+    const QDir dir = live.absoluteDir();
+    const QRegularExpression copy(
+        QStringLiteral("^%1\\.restore-\\d+$").arg(QRegularExpression::escape(live.fileName())));
+    const QStringList names = dir.entryList({live.fileName() + QStringLiteral(".restore-*")}, QDir::Files);
+    for (const QString &name : names) {
+        if (!copy.match(name).hasMatch())
+            continue;
+        QLockFile lock(dir.filePath(name) + QStringLiteral(".lock"));
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock())
+            continue;
+        removeWithCompanions(dir.filePath(name));
+        lock.unlock();
+    }
+}
+
 DataRestore::Result DataRestore::restoreSqlite(const QString &file, const QDateTime &now,
                                                const CopyProgress &progress)
 {
@@ -151,6 +172,12 @@ DataRestore::Result DataRestore::restoreSqlite(const QString &file, const QDateT
     // The chosen file is copied beside the live one first and every check is made on that
     // copy: what is checked is exactly what goes live, and the chosen file is only read.
     const QString part = live + QStringLiteral(".restore-%1").arg(QCoreApplication::applicationPid());
+    // Held while the copy exists, so that a later start tells a leftover of a restore that died
+    // (by the process named in the lock being gone) from one under way.
+    QLockFile partLock(part + QStringLiteral(".lock"));
+    partLock.setStaleLockTime(0);
+    if (!partLock.tryLock())
+        refuse(QStringLiteral("本软件正在恢复数据，请等它完成。"));
     struct RemovePart
     {
         QString part;

@@ -31,6 +31,10 @@ public:
     // in. `now` names the safety copy.
     Result restore(const QString &file, const QDateTime &now, const CopyProgress &progress = {});
 
+    // Removes what restores that died left beside the SQLite file `liveFile` (the chosen backup's
+    // copy, full-size); a restore still running, here or on another computer, keeps its own.
+    static void clearLeftovers(const QString &liveFile);
+
 private:
     Result restoreSqlite(const QString &file, const QDateTime &now, const CopyProgress &progress);
     Result restorePg(const QString &file, const QDateTime &now, const CopyProgress &progress);

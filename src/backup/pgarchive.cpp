@@ -127,15 +127,26 @@ int version(const QString &file)
                                QStringLiteral("--file=-"), file},
                               {}))
             .split(QLatin1Char('\n'));
+    // The table has more columns than the version (its row key): the COPY line names them in
+    // the order of the fields of each row, separated by tabs.
     int version = 0;
-    bool rows = false;
+    int field = -1;
     for (const QString &line : lines) {
-        if (line.startsWith(QLatin1String("COPY ")) && line.contains(QLatin1String("schema_info")))
-            rows = true;
-        else if (rows && line.startsWith(QLatin1String("\\.")))
+        if (field < 0 && line.startsWith(QLatin1String("COPY ")) &&
+            line.contains(QLatin1String("schema_info"))) {
+            const int open = line.indexOf(QLatin1Char('('));
+            const int close = line.indexOf(QLatin1Char(')'), open);
+            const QStringList columns = line.mid(open + 1, close - open - 1).split(QLatin1Char(','));
+            for (int i = 0; i < columns.size(); ++i)
+                if (columns.at(i).trimmed().remove(QLatin1Char('"')) == QLatin1String("version"))
+                    field = i;
+            if (field < 0)
+                break;
+        } else if (field >= 0 && line.startsWith(QLatin1String("\\."))) {
             break;
-        else if (rows)
-            version = qMax(version, line.trimmed().toInt());
+        } else if (field >= 0) {
+            version = qMax(version, line.split(QLatin1Char('\t')).value(field).trimmed().toInt());
+        }
     }
     return version;
 }

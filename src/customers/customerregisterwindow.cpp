@@ -46,6 +46,7 @@ TableEditWindow::Setup attributeSetup()
                              {},
                              {}};
     s.savedMessage = str("客户属性已经保存！");
+    s.right = Guarded::OpenCustomerRegister;
     return s;
 }
 
@@ -356,7 +357,8 @@ void CustomerRegisterWindow::setLocked(bool locked)
 
 void CustomerRegisterWindow::edit()
 {
-    if (m_psid <= 0)
+    // The right the window opened under is asked again: it may have been taken away since.
+    if (m_psid <= 0 || !m_ctx.allowed(Guarded::OpenCustomerRegister, this))
         return;
     setLocked(false);
     field(str("客户编号"))->setFocus();
@@ -394,7 +396,7 @@ QVariantMap CustomerRegisterWindow::formValues(QString *problem) const
 
 bool CustomerRegisterWindow::save()
 {
-    if (m_psid <= 0)
+    if (m_psid <= 0 || !m_ctx.allowed(Guarded::OpenCustomerRegister, this))
         return false;
     QString problem;
     const QVariantMap values = formValues(&problem);

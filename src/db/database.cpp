@@ -91,6 +91,25 @@ QString errorText(const QSqlError &error, const ConnectionSpec &target)
     return text;
 }
 
+// Deadlock and serialization failure: PostgreSQL ended this transaction so that another
+// workstation's could go on.
+bool isConflict(const QSqlError &error, const ConnectionSpec &target)
+{
+    const QString state = error.nativeErrorCode();
+    return target.engine == Engine::PostgreSQL &&
+           (state == QLatin1String("40P01") || state == QLatin1String("40001"));
+}
+
+const QString kConflict =
+    QStringLiteral("另一台电脑正在同时修改同样的数据，这次没有保存，数据没有改动。\n请再试一次。");
+
+DbError statementError(const QSqlError &error, const ConnectionSpec &target)
+{
+    if (isConflict(error, target))
+        return DbError(kConflict, DbError::Kind::Conflict);
+    return DbError(errorText(error, target));
+}
+
 // Whether the file starts the way every SQLite database does, or as much of that as a cut
 // short file still holds.
 bool looksLikeSQLite(const QString &path)
@@ -425,6 +444,11 @@ void Database::findTextIndexes()
 
 void Database::failInjected(const QString &sql)
 {
+    ++m_failFired;
+    if (--m_failTimes > 0)
+        m_failIn = m_failEvery;
+    if (m_failKind == DbError::Kind::Conflict)
+        throw DbError(kConflict, DbError::Kind::Conflict);
     throw DbError(QStringLiteral("数据库拒绝了这条语句（测试注入的故障）：\n%1").arg(sql));
 }
 
@@ -513,7 +537,7 @@ SqlQuery &SqlQuery::exec()
     }
     if (!ok) {
         qWarning("statement failed: %s", qPrintable(m_sql));
-        throw DbError(errorText(m_query.lastError(), m_db.target()));
+        throw statementError(m_query.lastError(), m_db.target());
     }
     return *this;
 }

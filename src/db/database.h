@@ -88,6 +88,22 @@ public:
 
     int transactionDepth() const { return m_depth; }
 
+    // Runs `work`, a whole transaction of its own, once more when the engine gave it up for
+    // another workstation's (DbError::conflict()); a second conflict is thrown to the user.
+    // Inside an outer transaction it runs once: only the outermost can be run again.
+    template <class Work> auto retryingConflict(Work &&work) -> decltype(work())
+    {
+        if (m_depth == 0) {
+            try {
+                return work();
+            } catch (const DbError &e) {
+                if (!e.conflict())
+                    throw;
+            }
+        }
+        return work();
+    }
+
 private:
     friend class Transaction;
     friend class SqlQuery;
@@ -111,7 +127,7 @@ private:
         if (m_failIn > 0 && --m_failIn == 0)
             failInjected(sql);
     }
-    [[noreturn]] static void failInjected(const QString &sql);
+    [[noreturn]] void failInjected(const QString &sql);
     // Tells the dialect which text indexes this database has.
     void findTextIndexes();
     // Runs a statement of the undo path, outside the count.
@@ -122,6 +138,12 @@ private:
     QString m_name;
     int m_depth = 0;
     int m_failIn = 0; // 0: unarmed or fired; n: the nth statement from now fails
+    // An injected failure may be a conflict, and may come again `m_failTimes` times in all,
+    // each the nth statement after the one before.
+    DbError::Kind m_failKind = DbError::Kind::Failure;
+    int m_failEvery = 0;
+    int m_failTimes = 0;
+    int m_failFired = 0;
 };
 
 // A statement on a Database with checked execution. A statement with parameters is prepared;

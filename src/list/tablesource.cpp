@@ -491,12 +491,16 @@ void TableSource::write(const QList<int> &rows, int *failedRow, const std::funct
     }
 }
 
-void TableSource::deleteStored(int row)
+void TableSource::deleteStored(int row, const std::function<void()> &alongside)
 {
     if (m_rows.at(row).isNew)
         return;
     try {
+        Transaction transaction(m_db);
         deleteGuarded(key(row));
+        if (alongside)
+            alongside();
+        transaction.commit();
     } catch (const RowRefused &refused) {
         showAsStored(refused.key());
         throw;

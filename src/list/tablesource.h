@@ -82,9 +82,9 @@ public:
     // refused by its state or changed meanwhile (RowRefused) is the exception: it is read again
     // and shows what the table holds now (a refused deletion brings the row back).
     void write(const QList<int> &rows, int *failedRow = nullptr, const std::function<void()> &alongside = {});
-    // DELETE of a stored row by key, as its state allows (else RowRefused); the row stays in the
-    // list until forget().
-    void deleteStored(int row);
+    // DELETE of a stored row by key, as its state allows (else RowRefused), with `alongside` in
+    // the same transaction; the row stays in the list until forget().
+    void deleteStored(int row, const std::function<void()> &alongside = {});
     // Takes the row out of the list; a stored row is deleted from the table by the next write().
     void markDeleted(int row);
     bool hasMarkedDeletions() const { return !m_deleted.isEmpty(); }

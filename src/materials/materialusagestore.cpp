@@ -6,6 +6,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -176,16 +177,23 @@ bool MaterialUsageStore::change(const QVariant &rid, const MaterialUsage &usage)
     const std::optional<MaterialUsage> old = this->usage(rid);
     if (!old)
         return false;
-    if (old->quantity)
-        moveStock(old->code, *old->quantity);
     QVariantMap p = rowParams(u);
     p.insert(QStringLiteral("rid"), rid.toLongLong());
     m_db.exec(str("UPDATE zzcl SET 日期 = :rq, 业务单号 = :ywdh, 商品编号 = :spbh, 名称 = :mc, 规格型号 = :gg, 单位 = :dw, "
                   "数量 = :sl, 进价 = :dj, 金额 = :je, 备注 = :bz, 制作人1 = :zz1, 制作人2 = :zz2, 制作人3 = :zz3, "
                   "制作人4 = :zz4, 制作人5 = :zz5 WHERE rid = :rid"),
               p);
+    // The two materials in the order of their codes, as a posting takes them, so that the two
+    // never wait for each other.
+    QList<std::pair<QString, double>> moves;
+    if (old->quantity)
+        moves.append({old->code, *old->quantity});
     if (u.quantity)
-        moveStock(u.code, -*u.quantity);
+        moves.append({u.code, -*u.quantity});
+    std::stable_sort(moves.begin(), moves.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[code, quantity] : moves)
+        moveStock(code, quantity);
     t.commit();
     return true;
 }

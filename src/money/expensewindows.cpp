@@ -111,16 +111,28 @@ ExpenseQueryWindow::ExpenseQueryWindow(AppContext &ctx, QWidget *parent)
             return 0xC0DCC0;
         return std::nullopt;
     };
-    d.detail = ListPage::Detail{str("zcedit"),
-                                str("支出修改"),
-                                Columns()
-                                    .text("日期").text("支出项目").text("数量").text("单位").money("单价").money("金额")
-                                    .money("已付金额").text("支出类型").pickList({ExpenseStore::kUnpaid, str("已付款")})
-                                    .text("支出帐户").text("供应商").text("支出人", "经手人").text("备注"),
-                                {},
-                                {},
-                                [](const QSqlRecord &current) { return ExpenseStore::bookRows(current.value(str("编号"))); },
-                                1};
+    d.detail = ListPage::Detail{
+        str("zcedit"),
+        str("支出修改"),
+        Columns()
+            .text("日期")
+            .text("支出项目")
+            .text("数量")
+            .text("单位")
+            .money("单价")
+            .money("金额")
+            .money("已付金额")
+            .text("支出类型")
+            .pickList({ExpenseStore::kUnpaid, str("已付款")})
+            .text("支出帐户")
+            .text("供应商")
+            .text("支出人", "经手人")
+            .text("备注"),
+        {},
+        {},
+        [](const QSqlRecord &current) { return ExpenseStore::bookRows(current.value(str("编号"))); },
+        1,
+        Guarded::OpenExpenseQuery};
 
     auto command = [](const char *caption, const char *name, ListAction::Scope scope, std::function<QString(const QSqlRecord &)> run) {
         ListAction a;
@@ -150,15 +162,17 @@ ExpenseQueryWindow::ExpenseQueryWindow(AppContext &ctx, QWidget *parent)
         return ExpenseStore(m_ctx.db()).isApproved(row.value(str("编号"))) ? str("支出记录已审核,不能再删除") : QString();
     };
     remove.refusalCaption = QString();
+    // Each command asks for the query's right again when it runs.
+    change.right = remove.right = Guarded::OpenExpenseQuery;
     remove.question = str("您是否确定要删除这笔记录吗?");
     auto approval = [this, command](const char *caption, const char *name, bool approved) {
-        ListAction a = command(caption, name, ListAction::Scope::CurrentRow, [this, approved](const QSqlRecord &row) {
-            if (!settleEditRow())
+        ListAction a =
+            command(caption, name, ListAction::Scope::CurrentRow, [this, approved](const QSqlRecord &row) {
+                if (!settleEditRow())
+                    return QString();
+                ExpenseStore(m_ctx.db()).setApproved(row.value(str("编号")), approved);
                 return QString();
-            ExpenseStore(m_ctx.db()).setApproved(row.value(str("编号")), approved);
-            return QString();
-        });
-        // The right is the query's own, asked again each time.
+            });
         a.right = Guarded::OpenExpenseQuery;
         return a;
     };
@@ -183,7 +197,7 @@ void ExpenseQueryWindow::showEvent(QShowEvent *event)
 QString ExpenseQueryWindow::edit()
 {
     DataGrid *row = editRow();
-    if (!row->setTable(m_ctx.db(), ExpenseStore::bookRows(page()->currentKey())) || row->rowCount() == 0)
+    if (!row->setTable(m_ctx.db(), page()->detailRows()) || row->rowCount() == 0)
         return {};
     if (row->value(0, str("审核")).toString() == ExpenseStore::kApproved) {
         row->setReadOnly(true);

@@ -220,6 +220,11 @@ QString PurchaseStore::unpostableLines(const QString &number)
 
 QString PurchaseStore::post(const QString &number)
 {
+    return m_db.retryingConflict([&] { return postOnce(number); });
+}
+
+QString PurchaseStore::postOnce(const QString &number)
+{
     Transaction t(m_db);
     // The state is the guard: of two workstations posting at once, only one changes the row.
     const int marked = m_db.execCount(str("UPDATE purM SET 状态 = :ygz WHERE 单据编号 = :djbh AND ") +
@@ -233,7 +238,13 @@ QString PurchaseStore::post(const QString &number)
     const RowSet lines = RowSet::read(
         m_db, str("SELECT %1 FROM purD WHERE 单据编号 = :djbh ORDER BY ID").arg(str(kLineColumns)),
         {{QStringLiteral("djbh"), number}});
-    for (const QVariantList &line : lines.rows) {
+    // Materials are taken in the order of their codes, whatever the order of the lines, so two
+    // postings that share materials never each hold one the other waits for.
+    QList<QVariantList> byCode = lines.rows;
+    std::stable_sort(byCode.begin(), byCode.end(), [](const QVariantList &a, const QVariantList &b) {
+        return a.at(0).toString() < b.at(0).toString();
+    });
+    for (const QVariantList &line : byCode) {
         const QString code = line.at(0).toString();
         const double quantity = roundQuantity(line.at(9));
         auto known = [&] {
@@ -278,10 +289,10 @@ QString PurchaseStore::post(const QString &number)
                        // A material made here is found by its pinyin initials like every other.
                        {QStringLiteral("pym"), pinyinInitials(line.at(1).toString())}});
             made.commit();
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
             // Another workstation's posting made the material a moment ago (its code is unique
             // in the database): the line's quantity goes to that one.
-            if (!known())
+            if (e.conflict() || !known())
                 throw;
             addToStock();
         }

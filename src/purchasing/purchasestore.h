@@ -113,6 +113,7 @@ public:
     QString unpostableLines(const QString &number);
 
 private:
+    QString postOnce(const QString &number);
     QString newHeader(const QString &supplier, const QString &warehouse, const QString &operatorName);
     void addOne(const QString &number, const PurchaseMaterial &material);
 

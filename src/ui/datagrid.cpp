@@ -859,7 +859,8 @@ bool DataGrid::deleteCurrentRow()
     {
         QScopedValueRollback quiet(m_quiet, true);
         try {
-            m_model->deleteRow(row, m_writeOnSave);
+            // What follows the rows is written with the deletion too.
+            m_model->deleteRow(row, m_writeOnSave, m_afterWrite);
         } catch (const DbError &e) {
             showError(e.message());
             return false;

@@ -735,13 +735,13 @@ bool GridModel::hasMarkedDeletions() const
     return m_table && m_table->hasMarkedDeletions();
 }
 
-void GridModel::deleteRow(int row, bool later)
+void GridModel::deleteRow(int row, bool later, const std::function<void()> &alongside)
 {
     if (!m_table || row < 0 || row >= m_table->rowCount())
         return;
     if (!later) {
         try {
-            m_table->deleteStored(row);
+            m_table->deleteStored(row, alongside);
         } catch (const RowRefused &) {
             rowChanged(row);
             throw;

@@ -105,9 +105,10 @@ public:
     // Writes the rows and the marked deletions, with `alongside` in the same transaction
     // (throws DbError, or what `alongside` throws).
     void writeRows(const QList<int> &rows, int *failedRow, const std::function<void()> &alongside = {});
-    // Deletes the row from the table at once (throws DbError), or with `later` takes it out of
-    // the list and leaves the DELETE to the next writeRows().
-    void deleteRow(int row, bool later = false);
+    // Deletes the row from the table at once, with `alongside` in the same transaction (throws
+    // DbError), or with `later` takes it out of the list and leaves the DELETE to the next
+    // writeRows().
+    void deleteRow(int row, bool later = false, const std::function<void()> &alongside = {});
     bool hasMarkedDeletions() const;
     // Back to what is stored; a row that is not stored yet goes.
     void revertRow(int row);

@@ -3,12 +3,13 @@
 #include "app/appcontext.h"
 #include "app/userdate.h"
 #include "db/database.h"
+#include "export/exportgrid.h"
 #include "list/listedrows.h"
 #include "list/tickedrows.h"
-#include "export/exportgrid.h"
 #include "ui/datagrid.h"
 #include "ui/datagridexport.h"
 #include "ui/filterpanel.h"
+#include "ui/rightguard.h"
 #include "ui/uiservices.h"
 
 #include <QAction>
@@ -279,7 +280,7 @@ void ListPage::reloadDetail()
 {
     const QVariant key = currentKey();
     if (m_detail && m_decl.detail->rows) {
-        m_detail->setTable(m_ctx.db(), m_decl.detail->rows(currentRecord()));
+        m_detail->setTable(m_ctx.db(), detailRows());
         if (m_decl.detail->stripRows > 0)
             m_detail->setReadOnly(true);
     } else if (m_detail) {
@@ -306,6 +307,12 @@ void ListPage::trigger(const QString &objectName)
                 runAction(action);
             return;
         }
+}
+
+TableRows ListPage::detailRows()
+{
+    const TableRows rows = m_decl.detail->rows(currentRecord());
+    return m_decl.detail->right ? needingRight(m_ctx, rows, *m_decl.detail->right) : rows;
 }
 
 void ListPage::runAction(const ListAction &action)

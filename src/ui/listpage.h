@@ -67,6 +67,9 @@ public:
         // its height (0). Such a strip starts read-only and goes back to read-only on every
         // other row of the list; the window opens it for input (a row's "修改").
         int stripRows = 0;
+        // The right that writing the rows needs, read again inside the transaction of each
+        // write (a user demoted meanwhile saves nothing).
+        std::optional<Guarded> right = {};
     };
 
     // A row of controls between the filter bar and the list, under a caption line: the
@@ -132,6 +135,9 @@ public:
     // This program's ticks in the list's table (全选, 反选 and batches act through it).
     TickedRows tickedRows() const;
     QSqlRecord currentRecord() const;
+    // The editable rows of the detail for the current row, as the page shows them (its right
+    // asked inside every write).
+    TableRows detailRows();
     // Runs a command as the user would (button or menu entry).
     void trigger(const QString &objectName);
 

@@ -4,6 +4,7 @@
 #include "export/exportgrid.h"
 #include "ui/datagrid.h"
 #include "ui/datagridexport.h"
+#include "ui/rightguard.h"
 #include "ui/uiservices.h"
 
 #include <QHBoxLayout>
@@ -67,17 +68,25 @@ void TableEditWindow::showEvent(QShowEvent *event)
 
 void TableEditWindow::reload()
 {
-    m_grid->setTable(m_ctx.db(),
-                     m_setup.rows ? m_setup.rows() : TableRows{m_setup.table, {}, {}, m_setup.orderBy});
+    const TableRows rows = m_setup.rows ? m_setup.rows() : TableRows{m_setup.table, {}, {}, m_setup.orderBy};
+    m_grid->setTable(m_ctx.db(), m_setup.right ? needingRight(m_ctx, rows, *m_setup.right) : rows);
+}
+
+bool TableEditWindow::allowed()
+{
+    return !m_setup.right || m_ctx.allowed(*m_setup.right, this);
 }
 
 void TableEditWindow::add()
 {
-    m_grid->appendRow();
+    if (allowed())
+        m_grid->appendRow();
 }
 
 void TableEditWindow::edit()
 {
+    if (!allowed())
+        return;
     QTableView *view = m_grid->view();
     view->setFocus();
     if (m_grid->currentRow() < 0)
@@ -90,7 +99,7 @@ void TableEditWindow::edit()
 
 void TableEditWindow::remove()
 {
-    if (m_grid->currentRow() < 0)
+    if (m_grid->currentRow() < 0 || !allowed())
         return;
     if (!m_ctx.ui().ask(this, m_setup.deleteQuestion, m_setup.deleteCaption))
         return;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/rights.h"
 #include "list/tablerows.h"
 #include "ui/gridcolumn.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class AppContext;
 class DataGrid;
@@ -35,6 +37,9 @@ public:
         // The rows with what follows an edit and what refuses one (TableRows), where the store
         // has them; else the whole table in `orderBy`.
         std::function<TableRows()> rows = {};
+        // The right every command and every write of the rows needs, read again each time (the
+        // window is opened under it).
+        std::optional<Guarded> right = {};
     };
 
     TableEditWindow(AppContext &ctx, Setup setup, QWidget *parent = nullptr);
@@ -58,6 +63,8 @@ protected:
 
 private:
     bool settlePendingEdits();
+    // Whether the user has the window's right now; a refusal is shown.
+    bool allowed();
 
     AppContext &m_ctx;
     Setup m_setup;

@@ -569,21 +569,44 @@ TEST_F(MainWindowTest, StatisticsPopupEntriesOpenTheStatisticsWithTheirKindAndTh
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
 }
 
-TEST_F(MainWindowTest, ToolbarRestoreNeedsManager)
+// Replacing all the data is the administrator's, by every route (menu, toolbar, group bar);
+// taking a backup stays open to everyone.
+TEST_F(MainWindowTest, RestoreNeedsManagerByEveryRouteAndBackupNoRight)
 {
-    loginAs(QStringLiteral("A"), QStringLiteral("操作"));
-    window->openEntry(MainWindow::Target::Restore, Guarded::OpenRestoreFromToolbar);
-    EXPECT_EQ(ui.lastMessage(), QStringLiteral("您没有权限进行数据恢复！"));
-    EXPECT_EQ(ui.messages.last().icon, MessageIcon::None);
-    ui.clear();
-    QString opened;
-    onNextModal([&](QWidget *w) {
-        opened = w->objectName();
-        w->close();
-    });
-    window->openEntry(MainWindow::Target::Restore);
-    EXPECT_EQ(opened, QStringLiteral("Tsjhf_form")) << "the menu's 数据恢复 needs no right";
-    EXPECT_TRUE(ui.messages.isEmpty());
+    const auto routes = [&](const QString &caption) {
+        return actions(caption) + actions(QLatin1Char(' ') + caption);
+    };
+    ASSERT_EQ(routes(QStringLiteral("数据恢复")).size(), 3);
+    ASSERT_EQ(routes(QStringLiteral("数据备份")).size(), 3);
+    const auto opens = [&](QAction *a) {
+        auto opened = std::make_shared<QString>();
+        onNextModal([opened](QWidget *w) {
+            *opened = w->objectName();
+            w->close();
+        });
+        a->trigger();
+        return *opened;
+    };
+    for (const char *right : {"操作", "财务"}) {
+        loginAs(QStringLiteral("A"), QString::fromUtf8(right));
+        for (QAction *a : routes(QStringLiteral("数据恢复"))) {
+            ui.clear();
+            a->trigger();
+            EXPECT_EQ(ui.lastMessage(), QStringLiteral("您没有权限进行数据恢复！")) << right;
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        }
+        for (QAction *a : routes(QStringLiteral("数据备份"))) {
+            ui.clear();
+            EXPECT_EQ(opens(a), QStringLiteral("Tsjbk_form")) << right;
+            EXPECT_TRUE(ui.messages.isEmpty());
+        }
+    }
+    loginAs(QStringLiteral("A"), QStringLiteral("管理"));
+    for (QAction *a : routes(QStringLiteral("数据恢复"))) {
+        ui.clear();
+        EXPECT_EQ(opens(a), QStringLiteral("Tsjhf_form"));
+        EXPECT_TRUE(ui.messages.isEmpty());
+    }
 }
 
 TEST_F(MainWindowTest, ClosingCopiesTheDatabaseIntoTheFolderOfTheDayTheRunStarted)

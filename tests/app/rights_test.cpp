@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RightsTest,
     ::testing::Values(
         RightCase{Guarded::OpenUsers, false, "您没有权限打开用户资料！", false},
-        RightCase{Guarded::OpenRestoreFromToolbar, false, "您没有权限进行数据恢复！", false},
+        RightCase{Guarded::OpenRestore, false, "您没有权限进行数据恢复！", false},
         RightCase{Guarded::OpenCustomerRegister, true, "您没有权限打开客户资料！", false},
         RightCase{Guarded::OpenBankAccounts, true, "您没有权限打开账户资料！", false},
         RightCase{Guarded::OpenStatisticsReport, true, "没有权限使用统计报表!", true},

@@ -225,14 +225,32 @@ TEST(SqliteBackup, KilledBackupLeavesThePreviousCopyAndTheNextBackupWorks)
     EXPECT_EQ(copy.text("SELECT count(*) FROM shd"), QStringLiteral("301"));
 }
 
+// However the data folder is named — directly, through "..", or through a symbolic link to it
+// chosen as the backup folder — the backup refuses and the live file stays as it was.
 TEST(SqliteBackup, RefusesToWriteOverTheLiveDatabase)
 {
     auto test = TestDb::make(Engine::SQLite);
     ASSERT_TRUE(test);
-    const QByteArray live = bytes(test->target().sqliteFile);
-    DataBackup backup(test->db());
-    EXPECT_THROW(backup.backupTo(QFileInfo(test->target().sqliteFile).absolutePath()), DbError);
-    EXPECT_EQ(bytes(test->target().sqliteFile), live);
+    const QFileInfo file(test->target().sqliteFile);
+    const QString dataFolder = file.absolutePath();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString link = elsewhere.filePath(QStringLiteral("备份"));
+    ASSERT_TRUE(QFile::link(dataFolder, link));
+    QDir(elsewhere.path()).mkdir(QStringLiteral("sub"));
+    const QByteArray live = bytes(file.absoluteFilePath());
+    for (const QString &folder :
+         {dataFolder, link, elsewhere.filePath(QStringLiteral("sub/../备份")), link + QStringLiteral("/.")}) {
+        SCOPED_TRACE(folder.toStdString());
+        DataBackup backup(test->db());
+        try {
+            backup.backupTo(folder);
+            ADD_FAILURE() << "the backup was written into the data folder";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("备份文件夹就是数据文件夹")));
+        }
+        EXPECT_EQ(bytes(file.absoluteFilePath()), live);
+    }
 }
 
 } // namespace

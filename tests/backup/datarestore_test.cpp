@@ -10,8 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTest>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -175,6 +176,27 @@ TEST_P(RestoreTest, AnOlderBackupIsUpgradedAsAtStartAndOneThatCannotBeIsRefused)
     EXPECT_THROW(db().exec(tick), DbError) << "the tick table as a new database has it";
 }
 
+// A backup made by a newer version of the program is refused before anything is replaced: the
+// data, its version and the data folder stay as they were, and the program still opens it.
+TEST_P(RestoreTest, ABackupOfANewerVersionIsRefusedBeforeAnythingIsReplaced)
+{
+    db().exec(QStringLiteral("UPDATE schema_info SET version = 99"));
+    QTemporaryDir newerDir;
+    const QString newer = DataBackup(db()).backupTo(newerDir.path());
+    db().exec(QStringLiteral("UPDATE schema_info SET version = :v"),
+              {{QStringLiteral("v"), Schema::currentVersion()}});
+    OrderBuilder(db()).number(QStringLiteral("NEW")).customer(u("金鼎装饰")).line(u("灯箱"), 1, 10).insert();
+
+    const QString message = refusal(newer);
+    EXPECT_TRUE(message.contains(u("来自更新版本的本软件"))) << message.toStdString();
+    EXPECT_TRUE(hasOrder(db(), QStringLiteral("NEW")));
+    EXPECT_EQ(Schema::storedVersion(db()), Schema::currentVersion());
+    EXPECT_EQ(QDir(dataDir).entryList({QStringLiteral("mzbd-*")}, QDir::Files), QStringList())
+        << "no safety copy left";
+    auto again = Database::open(m_test->target());
+    EXPECT_EQ(orders(*again), 3);
+}
+
 // An archive cut short may show its table of contents and version whole and fail only while its
 // last rows are read: what was restored of it by then goes with the rest.
 TEST_P(RestoreTest, AnArchiveCutShortLeavesTheDataAsItWas)
@@ -280,6 +302,29 @@ TEST_F(SqliteRestoreRefusal, RefusesEveryFileThatIsNotAGoodBackupWithTheLiveFile
             EXPECT_TRUE(name.startsWith(QStringLiteral("mzbd.mdb")) && !name.contains(QStringLiteral("restore")))
                 << name.toStdString();
     }
+}
+
+// A restore killed after its first step leaves the backup's full-size copy beside the live
+// file; the next start removes it, but not the copy of a restore still under way.
+TEST_F(SqliteRestoreRefusal, TheNextStartClearsWhatAKilledRestoreLeftAndKeepsARunningOnes)
+{
+    const QDir dataDir = QFileInfo(live).absoluteDir();
+    const auto leftovers = [&] { return dataDir.entryList({QStringLiteral("*.restore-*")}, QDir::Files); };
+    QProcess child;
+    child.start(QStringLiteral(BACKUP_CHILD_BIN), {QStringLiteral("restore"), dataDir.path(), good});
+    ASSERT_TRUE(child.waitForReadyRead(20000)) << child.readAllStandardError().toStdString();
+    ASSERT_FALSE(leftovers().isEmpty());
+
+    DataRestore::clearLeftovers(live);
+    EXPECT_FALSE(leftovers().isEmpty()) << "the copy of a running restore was removed";
+
+    child.kill();
+    child.waitForFinished();
+    // One of an older program, which held no lock.
+    write(live + QStringLiteral(".restore-1"), "SQLite format 3");
+    DataRestore::clearLeftovers(live);
+    EXPECT_EQ(leftovers(), QStringList());
+    EXPECT_EQ(orders(db()), 300);
 }
 
 TEST_F(SqliteRestoreRefusal, ListReadersLetGoOfTheOldFileAndReadTheRestoredOne)

@@ -121,6 +121,53 @@ TEST_F(ExpenseWindowsTest, AnExpenseIsTypedPostedApprovedAndThenKeptFromChange)
     EXPECT_EQ(ui.lastMessage(), u("管理或财务权限才能使用支出查询!"));
 }
 
+// The book's right is read when each command runs and inside each write: a user demoted on
+// another workstation while 支出查询 is open can neither change nor delete, and what was typed
+// into the edit row before is not saved.
+TEST_F(ExpenseWindowsTest, AUserDemotedWhileTheBookIsOpenChangesAndDeletesNothing)
+{
+    DataGrid *grid = window->grid();
+    window->add();
+    const int row = grid->currentRow();
+    ASSERT_TRUE(grid->setValue(row, u("日期"), QDateTime(QDate(2026, 12, 13), QTime(0, 0))));
+    ASSERT_TRUE(grid->setValue(row, u("支出项目"), u("电费")));
+    ASSERT_TRUE(grid->setValue(row, u("数量"), 1));
+    ASSERT_TRUE(grid->setValue(row, u("单价"), 80));
+    ui.answers.enqueue(true);
+    button(window.get(), "postBtn")->click();
+    ASSERT_EQ(count("zcdjM"), 1);
+    const QString refusal = u("管理或财务权限才能使用支出查询!");
+
+    ExpenseQueryWindow *query = window->queryWindow();
+    onNextModal([&](QWidget *w) {
+        ListPage *page = query->page();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->list()->rowCount() == 1; }));
+        page->list()->setCurrentRow(0);
+        button(w, "BitBtn2")->click();
+        ASSERT_FALSE(query->editRow()->isReadOnly());
+        EXPECT_TRUE(query->editRow()->setValue(0, u("备注"), u("改过")));
+
+        loginAs(u("A"), u("操作"));
+        ui.clear();
+        EXPECT_FALSE(query->editRow()->save());
+        EXPECT_EQ(ui.lastMessage(), refusal);
+        EXPECT_TRUE(db().scalar(u("SELECT 备注 FROM zcdjM")).isNull());
+        query->editRow()->discardEdits();
+        for (const char *command : {"BitBtn2", "BitBtn3"}) {
+            ui.clear();
+            ui.answers.enqueue(true);
+            button(w, command)->click();
+            EXPECT_EQ(ui.lastMessage(), refusal) << command;
+            EXPECT_TRUE(ui.questions.isEmpty()) << command << ": refused before anything is asked";
+        }
+        EXPECT_EQ(count("zcdjM"), 1);
+        ui.answers.clear();
+        w->close();
+    });
+    button(window.get(), "queryBtn")->click();
+    EXPECT_EQ(count("zcdjM"), 1);
+}
+
 // A quantity or a price whose amount no money column holds is refused as it is typed, in
 // words; the row keeps the numbers and the amount it had (the amount never wraps round to a
 // negative).

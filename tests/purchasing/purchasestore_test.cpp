@@ -200,6 +200,84 @@ TEST_P(PurchaseStoreTest, TwoPostingsThatBothMakeANewMaterialMakeItOnce)
     EXPECT_EQ(stock("N900").toDouble(), 10);
 }
 
+// Two postings that share materials, their lines in opposite orders. Another workstation holds
+// A001 when theirs starts; ours then takes B002. Had theirs taken B002 first (its first line),
+// each would wait for the other.
+TEST_P(PurchaseStoreTest, PostingsThatShareMaterialsInOppositeOrdersBothGoThrough)
+{
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite lets one writer in at a time";
+    const QString theirs = document("东方建材");
+    line(theirs, "B002", 6);
+    line(theirs, "A001", 1);
+    std::unique_ptr<Database> own = m_test->reopen();
+    Transaction held(*own);
+    own->exec(u("UPDATE sp SET 库存 = 库存 + 100 WHERE 商品编号 = 'A001'"));
+
+    const ConnectionSpec target = m_test->target();
+    QString told = u("not run");
+    std::thread other([&] {
+        std::unique_ptr<Database> their = Database::open(target);
+        try {
+            // Inside a transaction of its own a posting is not run again: what is seen is the
+            // order the rows are taken in, not the retry.
+            Transaction whole(*their);
+            told = PurchaseStore(*their, [] { return kToday; }).post(theirs);
+            whole.commit();
+        } catch (const DbError &e) {
+            told = e.message();
+        }
+    });
+    bool waiting = false;
+    for (int i = 0; i < 1000 && !waiting; ++i) {
+        waiting = db().scalar(u("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                "AND wait_event_type = 'Lock'"))
+                      .toInt() > 0;
+        if (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(waiting);
+    EXPECT_NO_THROW(own->exec(u("UPDATE sp SET 库存 = COALESCE(库存, 0) + 100 WHERE 商品编号 = 'B002'")));
+    held.commit();
+    other.join();
+    EXPECT_EQ(told, QString());
+    EXPECT_EQ(stock("A001").toDouble(), 111);
+    EXPECT_EQ(stock("B002").toDouble(), 106);
+}
+
+// When the engine gives a posting up for another workstation's, it is run once more; given up
+// again, the user is told in Chinese and nothing has moved.
+TEST_P(PurchaseStoreTest, APostingGivenUpForAnotherIsRunOnceMore)
+{
+    const QString number = document();
+    line(number, "A001", 2);
+    line(number, "B002", 3);
+    const QStringList tables{u("sp"), u("purM"), u("purD")};
+    const QStringList before = tableSnapshot(db(), tables);
+    {
+        FaultInjection conflicts(db(), 4, DbError::Kind::Conflict, 2);
+        try {
+            store().post(number);
+            ADD_FAILURE() << "posted through two conflicts";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.conflict());
+            EXPECT_TRUE(e.message().contains(u("另一台电脑正在同时修改同样的数据")))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(conflicts.firings(), 2);
+        EXPECT_EQ(tableSnapshot(db(), tables), before);
+        EXPECT_EQ(db().transactionDepth(), 0);
+    }
+    {
+        FaultInjection conflict(db(), 4, DbError::Kind::Conflict, 1);
+        EXPECT_EQ(store().post(number), QString());
+        EXPECT_EQ(conflict.firings(), 1);
+    }
+    EXPECT_EQ(stock("A001").toDouble(), 12);
+    EXPECT_EQ(stock("B002").toDouble(), 3);
+    EXPECT_EQ(state(number), u("已过账"));
+}
+
 // An older database may have two materials under one code: a posting adds to one of them (the
 // first made), not to each.
 TEST_P(PurchaseStoreTest, ACodeTwoMaterialsShareInAnOlderDatabaseTakesThePostingOnce)

@@ -3,20 +3,32 @@
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
-FaultInjection::FaultInjection(Database &db, int nth) : m_db(db)
+FaultInjection::FaultInjection(Database &db, int nth) : FaultInjection(db, nth, DbError::Kind::Failure) {}
+
+FaultInjection::FaultInjection(Database &db, int nth, DbError::Kind kind, int times) : m_db(db)
 {
     m_db.m_failIn = nth;
+    m_db.m_failEvery = nth;
+    m_db.m_failTimes = times;
+    m_db.m_failKind = kind;
+    m_db.m_failFired = 0;
 }
 
 FaultInjection::~FaultInjection()
 {
     m_db.m_failIn = 0;
+    m_db.m_failTimes = 0;
+    m_db.m_failKind = DbError::Kind::Failure;
 }
 
 bool FaultInjection::fired() const
 {
-    // The count only reaches zero by firing.
-    return m_db.m_failIn == 0;
+    return m_db.m_failFired > 0;
+}
+
+int FaultInjection::firings() const
+{
+    return m_db.m_failFired;
 }
 
 QStringList tableSnapshot(Database &db, const QStringList &tables)

@@ -13,12 +13,16 @@ class FaultInjection
 {
 public:
     FaultInjection(Database &db, int nth);
+    // The failure is `kind`, and comes `times` times: the nth statement from now, then the nth
+    // after that one, and so on (an action run again meets it again).
+    FaultInjection(Database &db, int nth, DbError::Kind kind, int times = 1);
     ~FaultInjection();
     FaultInjection(const FaultInjection &) = delete;
     FaultInjection &operator=(const FaultInjection &) = delete;
 
-    // Whether the armed statement was reached (and failed).
+    // Whether the armed statement was reached (and failed); how many times it was.
     bool fired() const;
+    int firings() const;
 
 private:
     Database &m_db;

@@ -122,6 +122,35 @@ TEST_F(GuiTest, BankAccountsSumDepositsAndWrapEnter)
     EXPECT_EQ(view->currentIndex().column(), 0) << "Enter on the last column goes back to the first";
 }
 
+// A window opened under a right asks for it again at every command and inside every write: a
+// manager demoted on another workstation meanwhile adds, changes and deletes nothing.
+TEST_F(GuiTest, BankAccountsRefuseAUserDemotedWhileTheyAreOpen)
+{
+    db().exec(QStringLiteral("INSERT INTO yxzl (户名, 开户银行, 存款) VALUES ('岚峤广告', '建设银行', 800)"));
+    loginAs(QStringLiteral("A"), QStringLiteral("管理"));
+    BankAccountsWindow form(*ctx);
+    form.show();
+    DataGrid *grid = form.grid();
+    ASSERT_EQ(grid->rowCount(), 1);
+    ASSERT_TRUE(grid->setValue(0, QStringLiteral("存款"), 1000));
+
+    loginAs(QStringLiteral("A"), QStringLiteral("操作"));
+    const QString refusal = QStringLiteral("您没有权限打开账户资料！");
+    ui.clear();
+    EXPECT_FALSE(form.saveAll());
+    EXPECT_EQ(ui.lastMessage(), refusal);
+    grid->discardEdits();
+    ui.clear();
+    form.add();
+    EXPECT_EQ(ui.lastMessage(), refusal);
+    EXPECT_EQ(grid->rowCount(), 1);
+    ui.clear();
+    form.remove();
+    EXPECT_EQ(ui.lastMessage(), refusal);
+    EXPECT_TRUE(ui.questions.isEmpty());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 存款 FROM yxzl")).toDouble(), 800);
+}
+
 TEST_F(GuiTest, StaffListExportsAndOffersSexes)
 {
     db().exec(QStringLiteral("INSERT INTO ygzl (员工编号, 员工姓名, 性别, 电话) VALUES ('001', '张 伟', '男', '0571-1234')"));
