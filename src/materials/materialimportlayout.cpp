@@ -71,6 +71,30 @@ const QList<MaterialImportLayout::Column> &MaterialImportLayout::columns()
 
 MaterialImportLayout::Header MaterialImportLayout::findHeader(const Sheet &sheet)
 {
+    return findHeader(sheet.rows.mid(0, kTitleRows));
+}
+
+QList<int> MaterialImportLayout::sheetColumns(const Header &header)
+{
+    QList<int> at;
+    for (const Column &c : columns())
+        if (header.columnAt.contains(c.column))
+            at << header.columnAt.value(c.column);
+    return at;
+}
+
+MaterialImportLayout::Header MaterialImportLayout::keptColumns(const Header &header)
+{
+    Header kept = header;
+    kept.columnAt.clear();
+    for (const Column &c : columns())
+        if (header.columnAt.contains(c.column))
+            kept.columnAt.insert(c.column, int(kept.columnAt.size()));
+    return kept;
+}
+
+MaterialImportLayout::Header MaterialImportLayout::findHeader(const QList<SheetRow> &rows)
+{
     QHash<QString, QString> byTitle; // title key → sp column
     for (const Column &c : columns()) {
         byTitle.insert(titleKey(c.title), c.column);
@@ -79,9 +103,9 @@ MaterialImportLayout::Header MaterialImportLayout::findHeader(const Sheet &sheet
     }
     const QString code = str("商品编号");
     const QString name = str("名称");
-    for (int i = 0; i < sheet.rows.size() && i < 10; ++i) {
+    for (int i = 0; i < rows.size() && i < kTitleRows; ++i) {
         Header h;
-        const QVariantList &cells = sheet.rows.at(i).cells;
+        const QVariantList &cells = rows.at(i).cells;
         for (int c = 0; c < cells.size(); ++c) {
             const QString title = text(cells.at(c));
             if (title.isEmpty())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/workbookreader.h"
+#include "import/sheetrows.h"
 
 #include <QHash>
 #include <QList>
@@ -32,8 +32,16 @@ public:
         QHash<QString, int> columnAt; // sp column → sheet column
         QStringList ignored;          // titles that are no column of the layout
     };
+    // The title row is one of the sheet's first rows with a value.
+    static constexpr int kTitleRows = 10;
     // The title row: the first of the sheet's first ten rows that names a code and a name column.
     static Header findHeader(const Sheet &sheet);
+    static Header findHeader(const QList<SheetRow> &rows);
+    // The columns of the sheet that the layout reads, in the order of columns(): all a reader
+    // needs to keep of a row.
+    static QList<int> sheetColumns(const Header &header);
+    // The header for rows that hold only sheetColumns(header), in that order.
+    static Header keptColumns(const Header &header);
 
     struct Row
     {

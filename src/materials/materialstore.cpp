@@ -3,12 +3,14 @@
 #include "db/database.h"
 #include "db/schema.h"
 #include "db/valuecheck.h"
-#include "import/workbookreader.h"
+#include "import/sheetrows.h"
 #include "materials/materialimportlayout.h"
 #include "materials/pinyin.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,6 +18,120 @@ QString str(const char *text)
 {
     return QString::fromUtf8(text);
 }
+
+const QString kStage = QStringLiteral("material_import_stage");
+const QString kStageRow = QStringLiteral("sheet_row");
+
+// The rows of an import that passed, set aside in a temporary table of the connection until
+// they are stored together. Writing it holds no lock of the database file (SQLite keeps a
+// connection's temporary tables apart) nor of sp; other connections never see it, and it goes
+// with the connection. Dropped here when the import ends any other way than storing.
+class StagedRows
+{
+public:
+    StagedRows(Database &db, const QList<MaterialImportLayout::Column> &columns)
+        : m_db(db), m_columns(columns)
+    {
+        const TableDef *sp = Schema::table(QStringLiteral("sp"));
+        QStringList definitions{kStageRow + QStringLiteral(" INTEGER")};
+        for (const MaterialImportLayout::Column &c : columns)
+            definitions << c.column + (sp->column(c.column)->type == ColumnType::Double
+                                           ? QStringLiteral(" DOUBLE PRECISION")
+                                           : QStringLiteral(" TEXT"));
+        // What an import that failed on this connection left is cleared, not added to.
+        m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
+                      .arg(kStage, definitions.join(QStringLiteral(", "))));
+        m_db.exec(QStringLiteral("DELETE FROM %1").arg(kStage));
+        m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_code ON %1 (%2)")
+                      .arg(kStage, columns.first().column));
+    }
+    ~StagedRows()
+    {
+        if (m_dropped)
+            return;
+        try {
+            drop();
+        } catch (const DbError &e) {
+            qWarning("the rows set aside by an import stay until the connection ends: %s",
+                     qPrintable(e.message()));
+        }
+    }
+    StagedRows(const StagedRows &) = delete;
+    StagedRows &operator=(const StagedRows &) = delete;
+
+    // Inside the storing transaction: undone with it when the transaction is.
+    void drop()
+    {
+        m_db.exec(QStringLiteral("DROP TABLE %1").arg(kStage));
+        m_dropped = true;
+    }
+    void forgetDropped() { m_dropped = false; }
+
+    // Sets aside rows of values, in the order of the columns; a row's first value is its number.
+    void add(const QList<QVariantList> &rows)
+    {
+        // Many rows to a statement: a statement costs far more than a value.
+        constexpr int kRowsPerStatement = 50;
+        QStringList names{kStageRow};
+        for (const MaterialImportLayout::Column &c : m_columns)
+            names << c.column;
+        for (qsizetype first = 0; first < rows.size(); first += kRowsPerStatement) {
+            const qsizetype count = qMin<qsizetype>(kRowsPerStatement, rows.size() - first);
+            QStringList tuples;
+            QVariantMap params;
+            for (qsizetype r = 0; r < count; ++r) {
+                const QVariantList &values = rows.at(first + r);
+                QStringList placeholders;
+                for (int v = 0; v < values.size(); ++v) {
+                    const QString name = QStringLiteral("r%1c%2").arg(r).arg(v);
+                    placeholders << QLatin1Char(':') + name;
+                    params.insert(name, values.at(v));
+                }
+                tuples << QLatin1Char('(') + placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
+            }
+            m_db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                          .arg(kStage, names.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", "))),
+                      params);
+        }
+    }
+
+    // Which of the codes a set-aside row holds, and the first row that holds each.
+    QHash<QString, int> rowsOf(const QStringList &codes)
+    {
+        QHash<QString, int> found;
+        forEachPiece(codes, [&](const QString &in, const QVariantMap &params) {
+            SqlQuery q(m_db, QStringLiteral("SELECT %1, MIN(%2) FROM %3 WHERE %1 IN (%4) GROUP BY %1")
+                                 .arg(m_columns.first().column, kStageRow, kStage, in));
+            q.bind(params).exec();
+            while (q.next())
+                found.insert(q.value(0).toString(), q.value(1).toInt());
+        });
+        return found;
+    }
+
+    // Calls fn with an IN list of placeholders and their values for the codes, a piece at a
+    // time: the engines take a limited number of parameters to a statement.
+    static void forEachPiece(const QStringList &codes,
+                             const std::function<void(const QString &, const QVariantMap &)> &fn)
+    {
+        constexpr int kCodesPerStatement = 500;
+        for (qsizetype first = 0; first < codes.size(); first += kCodesPerStatement) {
+            QStringList placeholders;
+            QVariantMap params;
+            for (qsizetype i = first; i < qMin(codes.size(), first + kCodesPerStatement); ++i) {
+                const QString name = QStringLiteral("k%1").arg(i - first);
+                placeholders << QLatin1Char(':') + name;
+                params.insert(name, codes.at(i));
+            }
+            fn(placeholders.join(QStringLiteral(", ")), params);
+        }
+    }
+
+private:
+    Database &m_db;
+    const QList<MaterialImportLayout::Column> &m_columns;
+    bool m_dropped = false;
+};
 
 } // namespace
 
@@ -105,82 +221,174 @@ bool MaterialStore::purchaseHoldsMaterial(const QString &document, const QString
 
 MaterialImportResult MaterialStore::importSheet(const Sheet &sheet, const ImportProgress &progress)
 {
+    SheetInMemory rows(sheet);
+    return importRows(rows, progress);
+}
+
+MaterialImportResult MaterialStore::importRows(SheetRows &rows, const ImportProgress &progress)
+{
     MaterialImportResult result;
-    const MaterialImportLayout::Header header = MaterialImportLayout::findHeader(sheet);
-    if (header.rowIndex < 0) {
+    auto cancelled = [&] {
+        result = {};
+        result.cancelled = true;
+        return result;
+    };
+    auto unreadable = [&] {
+        result = {};
+        result.error = rows.error();
+        return result;
+    };
+
+    // The title row is among the first rows, read whole; from it on only the layout's columns.
+    QList<SheetRow> head;
+    SheetRow row;
+    while (head.size() < MaterialImportLayout::kTitleRows && rows.next(&row))
+        head << row;
+    if (rows.cancelled())
+        return cancelled();
+    if (!rows.error().isEmpty())
+        return unreadable();
+    const MaterialImportLayout::Header found = MaterialImportLayout::findHeader(head);
+    if (found.rowIndex < 0) {
         result.error = str("工作簿的第一张工作表里找不到标题行：请在第一行写上“物料编号/条码”、“名称”等列标题"
                            "（见帮助中的标准导入格式），再导入。");
         return result;
     }
-    result.ignoredTitles = header.ignored;
+    result.ignoredTitles = found.ignored;
+    const QList<int> wanted = MaterialImportLayout::sheetColumns(found);
+    rows.keepColumns(wanted);
+    const MaterialImportLayout::Header header = MaterialImportLayout::keptColumns(found);
+    // The rows under the title row that were read whole.
+    QList<SheetRow> waiting;
+    for (qsizetype i = found.rowIndex + 1; i < head.size(); ++i) {
+        SheetRow kept{head.at(i).number, QVariantList(wanted.size())};
+        for (int k = 0; k < wanted.size(); ++k)
+            if (wanted.at(k) < head.at(i).cells.size())
+                kept.cells[k] = head.at(i).cells.at(wanted.at(k));
+        waiting << kept;
+    }
+    head.clear();
 
     const QList<MaterialImportLayout::Column> &columns = MaterialImportLayout::columns();
     const TableDef *sp = Schema::table(QStringLiteral("sp"));
-    QStringList names, placeholders;
-    for (int i = 0; i < columns.size(); ++i) {
-        names << columns.at(i).column;
-        placeholders << QStringLiteral(":c%1").arg(i);
-    }
-    const QString insert =
-        str("INSERT INTO sp (%1) VALUES (%2)").arg(names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
     const QString codeColumn = str("商品编号");
     const QString pinyinColumn = str("拼音码");
+    const QString taken = str("物料编号“%1”已存在");
 
-    const int first = header.rowIndex + 1;
-    const int total = int(sheet.rows.size()) - first;
-    // About two hundred reports however long the sheet: enough for a smooth bar, few enough
-    // not to slow the import down.
-    const int every = qMax(1, total / 200);
+    StagedRows staged(m_db, columns);
+    MaterialImportProgress at;
+    auto report = [&] {
+        at.done = rows.done();
+        at.total = rows.total();
+        return !progress || progress(at);
+    };
+    if (!report())
+        return cancelled();
 
-    Transaction t(m_db);
-    QSet<QString> known;
+    struct Candidate
     {
-        SqlQuery q(m_db, str("SELECT DISTINCT 商品编号 FROM sp WHERE 商品编号 IS NOT NULL"));
+        int row = 0;
+        QVariantMap values;
+    };
+    bool more = true;
+    while (more) {
+        // A step: rows read and checked by themselves, then against the materials stored and
+        // the rows set aside, with one statement for many codes.
+        QList<Candidate> candidates;
+        QStringList codes;
+        while (candidates.size() < m_stepRows) {
+            if (!waiting.isEmpty())
+                row = waiting.takeFirst();
+            else if (!rows.next(&row)) {
+                more = false;
+                break;
+            }
+            ++at.rows;
+            const MaterialImportLayout::Row r = MaterialImportLayout::read(header, row);
+            if (r.empty)
+                continue;
+            if (!r.refusal.isEmpty()) {
+                result.refused << MaterialImportResult::Refusal{row.number, r.refusal};
+                continue;
+            }
+            candidates << Candidate{row.number, r.values};
+            codes << r.values.value(codeColumn).toString();
+        }
+        if (rows.cancelled())
+            return cancelled();
+        if (!rows.error().isEmpty())
+            return unreadable();
+
+        QSet<QString> known;
+        StagedRows::forEachPiece(codes, [&](const QString &in, const QVariantMap &params) {
+            SqlQuery q(m_db, str("SELECT 商品编号 FROM sp WHERE 商品编号 IN (%1)").arg(in));
+            q.bind(params).exec();
+            while (q.next())
+                known.insert(q.value(0).toString());
+        });
+        QHash<QString, int> earlier = staged.rowsOf(codes); // code → row that brought it
+        QList<QVariantList> passed;
+        for (Candidate &c : candidates) {
+            const QString code = c.values.value(codeColumn).toString();
+            QString reason;
+            if (known.contains(code))
+                reason = taken.arg(code);
+            else if (earlier.contains(code))
+                reason = str("物料编号“%1”与第 %2 行重复").arg(code).arg(earlier.value(code));
+            if (reason.isEmpty() && c.values.value(pinyinColumn).isNull()) {
+                const QString initials = pinyinInitials(c.values.value(str("名称")).toString());
+                if (!initials.isEmpty())
+                    c.values.insert(pinyinColumn, initials.left(sp->column(pinyinColumn)->size));
+            }
+            QVariantList values{c.row};
+            for (int i = 0; reason.isEmpty() && i < columns.size(); ++i) {
+                const QVariant value = c.values.value(columns.at(i).column);
+                reason = ValueCheck::refusal(*sp->column(columns.at(i).column), value);
+                values << value;
+            }
+            if (!reason.isEmpty()) {
+                result.refused << MaterialImportResult::Refusal{c.row, reason};
+                continue;
+            }
+            earlier.insert(code, c.row);
+            passed << values;
+        }
+        staged.add(passed);
+        if (!report())
+            return cancelled();
+    }
+
+    at.storing = true;
+    if (!report())
+        return cancelled();
+    QStringList names;
+    for (const MaterialImportLayout::Column &c : columns)
+        names << c.column;
+    const QString list = names.join(QStringLiteral(", "));
+    const QString storedMeanwhile =
+        str("EXISTS (SELECT 1 FROM sp WHERE sp.商品编号 = %1.商品编号)").arg(kStage);
+    Transaction t(m_db);
+    {
+        SqlQuery q(m_db, str("SELECT %1, 商品编号 FROM %2 WHERE %3").arg(kStageRow, kStage, storedMeanwhile));
         q.exec();
         while (q.next())
-            known.insert(q.value(0).toString());
+            result.refused << MaterialImportResult::Refusal{q.value(0).toInt(),
+                                                            taken.arg(q.value(1).toString())};
     }
-    QHash<QString, int> earlier; // code → row that brought it
-    for (int i = 0; i < total; ++i) {
-        if (progress && i % every == 0 && !progress(i, total)) {
-            result = {};
-            result.cancelled = true;
-            return result;
-        }
-        const SheetRow &row = sheet.rows.at(first + i);
-        MaterialImportLayout::Row r = MaterialImportLayout::read(header, row);
-        if (r.empty)
-            continue;
-        const QString code = r.values.value(codeColumn).toString();
-        QString reason = r.refusal;
-        if (reason.isEmpty() && known.contains(code))
-            reason = str("物料编号“%1”已存在").arg(code);
-        if (reason.isEmpty() && earlier.contains(code))
-            reason = str("物料编号“%1”与第 %2 行重复").arg(code).arg(earlier.value(code));
-        if (reason.isEmpty() && r.values.value(pinyinColumn).isNull()) {
-            const QString initials = pinyinInitials(r.values.value(str("名称")).toString());
-            if (!initials.isEmpty())
-                r.values.insert(pinyinColumn, initials.left(sp->column(pinyinColumn)->size));
-        }
-        QVariantMap params;
-        for (int c = 0; reason.isEmpty() && c < columns.size(); ++c) {
-            const QVariant value = r.values.value(columns.at(c).column);
-            reason = ValueCheck::refusal(*sp->column(columns.at(c).column), value);
-            params.insert(QStringLiteral("c%1").arg(c), value);
-        }
-        if (!reason.isEmpty()) {
-            result.refused << MaterialImportResult::Refusal{row.number, reason};
-            continue;
-        }
-        m_db.exec(insert, params);
-        earlier.insert(code, row.number);
-        ++result.added;
+    m_db.exec(str("DELETE FROM %1 WHERE %2").arg(kStage, storedMeanwhile));
+    result.added =
+        m_db.execCount(str("INSERT INTO sp (%1) SELECT %1 FROM %2 ORDER BY %3").arg(list, kStage, kStageRow));
+    staged.drop();
+    try {
+        t.commit();
+    } catch (const DbError &) {
+        // The rollback brings the table back, for the guard to drop.
+        staged.forgetDropped();
+        throw;
     }
-    if (progress && !progress(total, total)) {
-        result = {};
-        result.cancelled = true;
-        return result;
-    }
-    t.commit();
+    std::stable_sort(result.refused.begin(), result.refused.end(),
+                     [](const MaterialImportResult::Refusal &a, const MaterialImportResult::Refusal &b) {
+                         return a.row < b.row;
+                     });
     return result;
 }

@@ -11,6 +11,7 @@
 #include <functional>
 
 class Database;
+class SheetRows;
 struct Sheet;
 
 // What an import did: the materials added, and each row refused with its row number and why.
@@ -25,7 +26,16 @@ struct MaterialImportResult
     QList<Refusal> refused;
     QStringList ignoredTitles; // titles of columns that are not imported
     bool cancelled = false;    // nothing was stored
-    QString error;             // the sheet has no title row; nothing was stored
+    QString error;             // the sheet has no title row or cannot be read; nothing was stored
+};
+
+// Where an import is, as its progress shows it.
+struct MaterialImportProgress
+{
+    int rows = 0;    // data rows read and checked so far
+    qint64 done = 0; // how far through the sheet, of total (SheetRows::done() and total())
+    qint64 total = 0;
+    bool storing = false; // every row is read and checked; the materials are being stored
 };
 
 // Materials (sp): the list every material search reads (the material window, the purchase
@@ -62,15 +72,29 @@ public:
     // then leaves the line alone.
     bool purchaseHoldsMaterial(const QString &document, const QString &code);
 
-    // Progress of an import: rows done of all data rows; false cancels it.
-    using ImportProgress = std::function<bool(int done, int total)>;
-    // Adds the materials of a sheet in the standard layout (MaterialImportLayout), every row
-    // that passes or, when cancelled, none, in one transaction. A row is refused, with its
-    // reason, when its code or name is empty, its code is a material's already or an earlier
-    // row's, a number column holds no number, or a value does not fit its column. An empty
-    // 拼音码 is filled with the name's initials, as when a material is added by hand.
+    // Asked after every step of an import, and once more before the materials are stored;
+    // false cancels it.
+    using ImportProgress = std::function<bool(const MaterialImportProgress &)>;
+    // Rows checked and set aside in one step of an import.
+    static constexpr int kImportStepRows = 2000;
+    void setImportStepRows(int rows) { m_stepRows = qMax(1, rows); }
+
+    // Adds the materials of a sheet in the standard layout (MaterialImportLayout): every row
+    // that passes, or none when the import is cancelled, the sheet cannot be read to its end
+    // or a statement fails. A row is refused, with its reason, when its code or name is empty,
+    // its code is a material's already or an earlier row's, a number column holds no number,
+    // or a value does not fit its column. An empty 拼音码 is filled with the name's initials,
+    // as when a material is added by hand.
+    //
+    // Only the columns of the layout are read. The rows that pass are set aside, a step at a
+    // time, in a temporary table of this connection's own, which takes no lock that other
+    // workstations wait for, which they never see, and which goes with the connection if the
+    // program ends. At the end one short transaction stores them all into sp, refusing the
+    // codes another workstation stored meanwhile.
+    MaterialImportResult importRows(SheetRows &rows, const ImportProgress &progress = {});
     MaterialImportResult importSheet(const Sheet &sheet, const ImportProgress &progress = {});
 
 private:
     Database &m_db;
+    int m_stepRows = kImportStepRows;
 };

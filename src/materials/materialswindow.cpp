@@ -2,16 +2,16 @@
 
 #include "app/appcontext.h"
 #include "db/database.h"
-#include "import/workbookreader.h"
 #include "materials/barcodelabelswindow.h"
+#include "materials/materialimportjob.h"
 #include "materials/materialstore.h"
 #include "materials/pinyin.h"
 #include "ui/datagrid.h"
 #include "ui/listpage.h"
 #include "ui/uiservices.h"
 
-#include <QApplication>
 #include <QBuffer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -381,34 +381,66 @@ QString MaterialsWindow::importMaterials()
         m_ctx.ui().openFileName(this, str("导入物料"), str("Excel 工作簿 (*.xlsx *.xls);;所有文件 (*)"));
     if (path.isEmpty())
         return {};
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Sheet sheet = WorkbookReader::firstSheet(path);
-    QApplication::restoreOverrideCursor();
-    if (!sheet.error.isEmpty())
-        return sheet.error;
 
-    QProgressDialog progress(str("正在导入物料……"), str("取消"), 0, 1, this);
+    // Read and stored in a thread of its own: the window keeps drawing and 取消 answers at once.
+    MaterialImportJob job(m_ctx.db().target(), path);
+    QProgressDialog progress(str("正在读取工作簿……"), str("取消"), 0, 0, this);
     progress.setObjectName(str("importProgress"));
     progress.setWindowTitle(str("导入物料"));
-    progress.setWindowModality(Qt::WindowModal);
+    progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
-    // Closed here, not by reaching the end: a cancel pressed at the last row still counts.
     progress.setAutoReset(false);
     progress.setAutoClose(false);
-    MaterialImportResult result;
-    const bool done = m_ctx.attempt(this, [&] {
-        result = MaterialStore(m_ctx.db()).importSheet(sheet, [&](int rows, int total) {
-            if (progress.wasCanceled())
-                return false;
-            progress.setMaximum(qMax(1, total));
-            progress.setLabelText(str("正在导入物料：第 %1 行，共 %2 行").arg(rows).arg(total));
-            progress.setValue(rows);
-            return !progress.wasCanceled();
-        });
+    // 取消 asks the job to stop; the dialog stays until it has, and then says what happened. The
+    // dialog ties canceled() to its own cancel(), which hides it, by name.
+    QObject::disconnect(&progress, SIGNAL(canceled()), &progress, SLOT(cancel()));
+    bool storing = false;
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&] {
+        if (!storing && job.cancel())
+            progress.setLabelText(str("正在取消导入……"));
     });
+    auto showStatus = [&] {
+        const MaterialImportJob::Status status = job.status();
+        const MaterialImportProgress &at = status.progress;
+        if (status.stage == MaterialImportJob::Stage::Storing) {
+            if (!storing) {
+                storing = true;
+                progress.setCancelButton(nullptr);
+                progress.setRange(0, 0);
+                progress.setLabelText(
+                    str("正在把检查过的物料存入数据库……\n这一步不能取消；其他电脑这时保存要稍等，"
+                        "通常只要几秒钟。"));
+            }
+            return;
+        }
+        if (at.total <= 0)
+            return;
+        progress.setRange(0, 1000);
+        progress.setValue(int(qBound(qint64(0), at.done * 1000 / at.total, qint64(1000))));
+        progress.setLabelText(str("正在读取并检查工作簿：已读 %1 行……").arg(at.rows));
+    };
+    QTimer poll;
+    poll.setInterval(100);
+    QObject::connect(&poll, &QTimer::timeout, &progress, showStatus);
+    QEventLoop loop;
+    QObject::connect(&job, &MaterialImportJob::finished, &loop, &QEventLoop::quit);
+    // Started once the dialog is up, so that a 取消 pressed at once stops it before it reads.
+    QTimer begin;
+    begin.setSingleShot(true);
+    begin.setInterval(0);
+    QObject::connect(&begin, &QTimer::timeout, &job, [&] { job.start(); });
+    progress.show();
+    begin.start();
+    poll.start();
+    loop.exec();
+    poll.stop();
     progress.close();
-    if (!done)
+
+    if (!job.failure().isEmpty()) {
+        m_ctx.ui().message(this, job.failure(), kInfo, MessageIcon::Critical);
         return {};
+    }
+    const MaterialImportResult &result = job.result();
     if (result.cancelled) {
         m_ctx.ui().message(this, str("已取消导入，没有导入任何物料。"), kInfo, MessageIcon::Information);
         return {};

@@ -5,6 +5,9 @@
 #include "ui/datagrid.h"
 #include "ui/listpage.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -122,6 +125,59 @@ TEST_F(MaterialImportWindowTest, CancellingTheProgressStoresNothing)
     poll.start();
     importFile(Workbooks::materials(Workbooks::Form::SharedStrings, dir.path()));
     EXPECT_TRUE(cancelled);
+    EXPECT_EQ(ui.lastMessage(), u("已取消导入，没有导入任何物料。"));
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(listed(), QStringList{u("旧料")});
+}
+
+// A workbook too big for the reader is refused in words before anything is read or stored.
+TEST_F(MaterialImportWindowTest, AWorkbookPastTheLimitsIsRefusedInWords)
+{
+    // Beside the checked-in .xls fixture.
+    importFile(
+        QFileInfo(Workbooks::materials(Workbooks::Form::Xls, dir.path())).dir().filePath(u("far.xls")));
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(
+        ui.lastMessage().startsWith(u("这个 .xls 工作簿的第 2 张工作表范围太大（65536 行 × 256 列）")))
+        << ui.lastMessage().toStdString();
+    EXPECT_EQ(count(), 1);
+}
+
+// The import runs beside the window: its progress tells how many rows are read, and 取消
+// pressed halfway stops it with nothing stored.
+TEST_F(MaterialImportWindowTest, ProgressTellsTheRowsReadAndACancelHalfwayStoresNothing)
+{
+    const QString path = dir.filePath(u("many.xlsx"));
+    ASSERT_TRUE(Workbooks::writeManyMaterials(path, 30000, u("M-")));
+    QStringList labels;
+    bool cancelled = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *progress = window->findChild<QProgressDialog *>(u("importProgress"));
+        if (!progress || !progress->isVisible())
+            return;
+        auto *label = progress->findChild<QLabel *>();
+        if (label && (labels.isEmpty() || labels.last() != label->text()))
+            labels << label->text();
+        if (!label || !label->text().contains(u("已读")))
+            return;
+        for (QPushButton *b : progress->findChildren<QPushButton *>())
+            if (b->text() == u("取消")) {
+                b->click();
+                cancelled = true;
+            }
+        // The dialog stays while the import stops, and says so.
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_EQ(label->text(), u("正在取消导入……"));
+        poll.stop();
+    });
+    poll.start();
+    importFile(path);
+    EXPECT_TRUE(cancelled) << labels.join(u(" / ")).toStdString();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.first(), u("正在读取工作簿……"));
+    EXPECT_TRUE(labels.last().startsWith(u("正在读取并检查工作簿：已读 "))) << labels.last().toStdString();
     EXPECT_EQ(ui.lastMessage(), u("已取消导入，没有导入任何物料。"));
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(listed(), QStringList{u("旧料")});

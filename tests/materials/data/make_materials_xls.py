@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes materials.xls, the Excel 97-2003 fixture of the material import tests.
+"""Writes materials.xls, the Excel 97-2003 fixture of the material import tests, and
+far.xls, a small workbook whose second sheet reaches the last cell an .xls can have (IV65536).
 
 Run once with Debian's python3-xlwt (apt-get install python3-xlwt):
     python3 make_materials_xls.py
@@ -35,3 +36,14 @@ for r, row in enumerate(rows):
 # A second sheet that the import must not read.
 book.add_sheet("说明").write(0, 0, "不是物料")
 book.save("materials.xls")
+
+# Two materials, and a sheet that claims every cell of a sheet: FreeXL sets aside memory for
+# all of them (some 260 MB) before reading anything.
+far = xlwt.Workbook(encoding="utf-8")
+first = far.add_sheet("物料")
+for c, title in enumerate(["物料编号/条码", "名称"]):
+    first.write(0, c, title)
+first.write(1, 0, "A1")
+first.write(1, 1, "灯箱布")
+far.add_sheet("远处").write(65535, 255, "远")
+far.save("far.xls")
