@@ -31,6 +31,8 @@ protected:
         GuiTest::SetUp();
         if (IsSkipped())
             return;
+        // A restore is the administrator's.
+        loginAs(QStringLiteral("A"), QStringLiteral("管理"));
         ctx->setClock([] { return kNow; });
         QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     }

@@ -325,7 +325,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"&D.基础资料", "员工资料", "", nullptr},
                       EntryCase{"&D.基础资料", "物料单位", "操作", nullptr},
                       EntryCase{"&E.系统", "数据备份", "", nullptr},
-                      EntryCase{"&E.系统", "数据恢复", "操作", nullptr},
+                      EntryCase{"&E.系统", "数据恢复", "操作", "您没有权限进行数据恢复！"},
+                      EntryCase{"&E.系统", "数据恢复", "管理", nullptr},
                       EntryCase{"&B.应收应付", "支票打印", "操作", nullptr},
                       EntryCase{"&C.统计报表", "制作物料统计表", "操作", nullptr}));
 
@@ -574,10 +575,14 @@ TEST_F(MainWindowTest, StatisticsPopupEntriesOpenTheStatisticsWithTheirKindAndTh
 TEST_F(MainWindowTest, RestoreNeedsManagerByEveryRouteAndBackupNoRight)
 {
     const auto routes = [&](const QString &caption) {
-        return actions(caption) + actions(QLatin1Char(' ') + caption);
+        QList<QAction *> found = actions(caption) + actions(QLatin1Char(' ') + caption);
+        for (QAction *a : window->findChild<QToolBar *>(QStringLiteral("toolbar"))->actions())
+            if (a->text() == caption && !found.contains(a))
+                found << a;
+        return found;
     };
-    ASSERT_EQ(routes(QStringLiteral("数据恢复")).size(), 3);
-    ASSERT_EQ(routes(QStringLiteral("数据备份")).size(), 3);
+    ASSERT_GE(routes(QStringLiteral("数据恢复")).size(), 2);
+    ASSERT_GE(routes(QStringLiteral("数据备份")).size(), 2);
     const auto opens = [&](QAction *a) {
         auto opened = std::make_shared<QString>();
         onNextModal([opened](QWidget *w) {

@@ -37,6 +37,8 @@ protected:
         GuiTest::SetUp();
         if (!m_test)
             return;
+        // The register is opened and used under 管理 or 财务.
+        loginAs(u("A"), u("财务"));
         CustomerBuilder(db()).name(u("金鼎装饰")).set(u("客户简称"), u("金鼎装饰工程有限公司")).insert();
         CustomerBuilder(db()).name(u("华联超市")).set(u("客户简称"), u("华联超市连锁")).insert();
         OrderBuilder(db()).number("H1").customer("华联超市").total(300).set(u("已收金额"), 120).insert();

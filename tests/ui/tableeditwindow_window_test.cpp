@@ -28,6 +28,8 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        // 账户资料 is opened and used under 管理 or 财务; the others need no right.
+        loginAs(QStringLiteral("A"), QStringLiteral("财务"));
         const QString table = QString::fromUtf8(GetParam().table);
         if (table == QStringLiteral("yxzl"))
             form = std::make_unique<BankAccountsWindow>(*ctx);
