@@ -25,7 +25,10 @@ const QString kStageRow = QStringLiteral("sheet_row");
 // The rows of an import that passed, set aside in a temporary table of the connection until
 // they are stored together. Writing it holds no lock of the database file (SQLite keeps a
 // connection's temporary tables apart) nor of sp; other connections never see it, and it goes
-// with the connection. Dropped here when the import ends any other way than storing.
+// with the connection. When the import ends without storing, the guard drops it at once; once
+// stored, it is left for the connection's end (an import's own connection ends right after)
+// or the next import to clear, as dropping a million rows would lengthen the storing
+// transaction that other workstations wait for.
 class StagedRows
 {
 public:
@@ -38,7 +41,7 @@ public:
             definitions << c.column + (sp->column(c.column)->type == ColumnType::Double
                                            ? QStringLiteral(" DOUBLE PRECISION")
                                            : QStringLiteral(" TEXT"));
-        // What an import that failed on this connection left is cleared, not added to.
+        // What an earlier import on this connection left is cleared, not added to.
         m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
                       .arg(kStage, definitions.join(QStringLiteral(", "))));
         m_db.exec(QStringLiteral("DELETE FROM %1").arg(kStage));
@@ -47,10 +50,10 @@ public:
     }
     ~StagedRows()
     {
-        if (m_dropped)
+        if (m_stored)
             return;
         try {
-            drop();
+            m_db.exec(QStringLiteral("DROP TABLE %1").arg(kStage));
         } catch (const DbError &e) {
             qWarning("the rows set aside by an import stay until the connection ends: %s",
                      qPrintable(e.message()));
@@ -59,19 +62,13 @@ public:
     StagedRows(const StagedRows &) = delete;
     StagedRows &operator=(const StagedRows &) = delete;
 
-    // Inside the storing transaction: undone with it when the transaction is.
-    void drop()
-    {
-        m_db.exec(QStringLiteral("DROP TABLE %1").arg(kStage));
-        m_dropped = true;
-    }
-    void forgetDropped() { m_dropped = false; }
+    void stored() { m_stored = true; }
 
     // Sets aside rows of values, in the order of the columns; a row's first value is its number.
     void add(const QList<QVariantList> &rows)
     {
         // Many rows to a statement: a statement costs far more than a value.
-        constexpr int kRowsPerStatement = 50;
+        constexpr int kRowsPerStatement = 10;
         QStringList names{kStageRow};
         for (const MaterialImportLayout::Column &c : m_columns)
             names << c.column;
@@ -114,7 +111,7 @@ public:
     static void forEachPiece(const QStringList &codes,
                              const std::function<void(const QString &, const QVariantMap &)> &fn)
     {
-        constexpr int kCodesPerStatement = 500;
+        constexpr int kCodesPerStatement = 100;
         for (qsizetype first = 0; first < codes.size(); first += kCodesPerStatement) {
             QStringList placeholders;
             QVariantMap params;
@@ -130,7 +127,7 @@ public:
 private:
     Database &m_db;
     const QList<MaterialImportLayout::Column> &m_columns;
-    bool m_dropped = false;
+    bool m_stored = false;
 };
 
 } // namespace
@@ -378,14 +375,8 @@ MaterialImportResult MaterialStore::importRows(SheetRows &rows, const ImportProg
     m_db.exec(str("DELETE FROM %1 WHERE %2").arg(kStage, storedMeanwhile));
     result.added =
         m_db.execCount(str("INSERT INTO sp (%1) SELECT %1 FROM %2 ORDER BY %3").arg(list, kStage, kStageRow));
-    staged.drop();
-    try {
-        t.commit();
-    } catch (const DbError &) {
-        // The rollback brings the table back, for the guard to drop.
-        staged.forgetDropped();
-        throw;
-    }
+    t.commit();
+    staged.stored();
     std::stable_sort(result.refused.begin(), result.refused.end(),
                      [](const MaterialImportResult::Refusal &a, const MaterialImportResult::Refusal &b) {
                          return a.row < b.row;

@@ -815,17 +815,21 @@ TEST_P(MaterialImportTest, TimeOfTenThousandMaterials)
                 static_cast<long long>(read), static_cast<long long>(imported));
 }
 
-// How long another workstation waits to store a material while 100,000 are imported: it
-// stores one every 20 ms on a connection of its own in a thread of its own. Measured with
-// SIGNSHOP_IMPORT_MEASURE set (a folder for the workbooks), printed, not judged.
+// How long another workstation waits to store a material while 100,000 are imported (or as
+// many as SIGNSHOP_IMPORT_MEASURE_ROWS says): it stores one every 20 ms on a connection of its
+// own in a thread of its own. Measured with SIGNSHOP_IMPORT_MEASURE set (a folder for the
+// workbooks), printed, not judged.
 TEST_P(MaterialImportTest, LongestWaitOfAnotherWorkstationDuringALargeImport)
 {
     const QString folder = qEnvironmentVariable("SIGNSHOP_IMPORT_MEASURE");
     if (folder.isEmpty())
         GTEST_SKIP() << "measured only with SIGNSHOP_IMPORT_MEASURE";
-    const QString path = QDir(folder).filePath(u("materials-100000.xlsx"));
+    const int materials = qEnvironmentVariableIntValue("SIGNSHOP_IMPORT_MEASURE_ROWS") > 0
+                              ? qEnvironmentVariableIntValue("SIGNSHOP_IMPORT_MEASURE_ROWS")
+                              : 100000;
+    const QString path = QDir(folder).filePath(u("materials-%1.xlsx").arg(materials));
     if (!QFile::exists(path)) {
-        ASSERT_TRUE(Workbooks::writeManyMaterials(path, 100000, u("M-")));
+        ASSERT_TRUE(Workbooks::writeManyMaterials(path, materials, u("M-")));
     }
     std::atomic<bool> importing{true};
     std::atomic<qint64> longest{0};
@@ -858,10 +862,11 @@ TEST_P(MaterialImportTest, LongestWaitOfAnotherWorkstationDuringALargeImport)
     importing = false;
     other->wait();
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
-    EXPECT_EQ(r.added, 100000);
-    std::printf("[ MEASURE  ] 100000 materials imported in %lld ms; another connection stored %d materials "
+    EXPECT_EQ(r.added, materials);
+    std::printf("[ MEASURE  ] %d materials imported in %lld ms; another connection stored %d materials "
                 "meanwhile, the longest wait %lld ms\n",
-                static_cast<long long>(took), writes.load(), static_cast<long long>(longest.load()));
+                materials, static_cast<long long>(took), writes.load(),
+                static_cast<long long>(longest.load()));
 }
 
 INSTANTIATE_ENGINES(MaterialImportTest);
