@@ -54,6 +54,18 @@ protected:
             u("INSERT INTO purD (单据编号, 商品编号, 名称, 数量, 进价, 金额) VALUES (:d, :c, :n, :q, :p, 0)"),
             {{u("d"), number}, {u("c"), u(code)}, {u("n"), u(name)}, {u("q"), quantity}, {u("p"), price}});
     }
+    // PostgreSQL: whether, within ten seconds, another connection waits for a row lock.
+    bool anotherWaitsForALock()
+    {
+        for (int i = 0; i < 1000; ++i) {
+            if (db().scalar(u("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                              "AND wait_event_type = 'Lock'"))
+                    .toInt() > 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     QVariant stock(const char *code)
     {
         return db().scalar(u("SELECT 库存 FROM sp WHERE 商品编号 = :c"), {{u("c"), u(code)}});
@@ -182,16 +194,7 @@ TEST_P(PurchaseStoreTest, TwoPostingsThatBothMakeANewMaterialMakeItOnce)
     });
     if (GetParam() == Engine::PostgreSQL) {
         // Their new material waits for ours to be stored or not.
-        bool waiting = false;
-        for (int i = 0; i < 1000 && !waiting; ++i) {
-            waiting =
-                db().scalar(u("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                              "AND wait_event_type = 'Lock'"))
-                    .toInt() > 0;
-            if (!waiting)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        EXPECT_TRUE(waiting);
+        EXPECT_TRUE(anotherWaitsForALock());
     }
     held.commit();
     other.join();
@@ -228,15 +231,7 @@ TEST_P(PurchaseStoreTest, PostingsThatShareMaterialsInOppositeOrdersBothGoThroug
             told = e.message();
         }
     });
-    bool waiting = false;
-    for (int i = 0; i < 1000 && !waiting; ++i) {
-        waiting = db().scalar(u("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                "AND wait_event_type = 'Lock'"))
-                      .toInt() > 0;
-        if (!waiting)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(anotherWaitsForALock());
     EXPECT_NO_THROW(own->exec(u("UPDATE sp SET 库存 = COALESCE(库存, 0) + 100 WHERE 商品编号 = 'B002'")));
     held.commit();
     other.join();
