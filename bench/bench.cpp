@@ -1,6 +1,8 @@
 // signshop-bench: times what a user waits for on a generated database, through the program's
 // own code and as the same statements run bare, alternately, and prints medians and ratios.
 
+#include "analysis/analysisstore.h"
+#include "analysis/profitwindow.h"
 #include "app/appcontext.h"
 #include "app/mainwindow.h"
 #include "app/processsetup.h"
@@ -12,6 +14,8 @@
 #include "orders/orderrecords.h"
 #include "orders/orderrecordspage.h"
 #include "ui/datagrid.h"
+#include "ui/filterpanel.h"
+#include "ui/listpage.h"
 #include "ui/smartsearch.h"
 #include "ui/uiservices.h"
 
@@ -207,7 +211,7 @@ int main(int argc, char **argv)
                                     QStringLiteral("program|bare"));
     const QCommandLineOption only(
         QStringLiteral("only"),
-        QStringLiteral("只测这几项（逗号分隔：startup,memory,tab,keystroke,sort,counters）"),
+        QStringLiteral("只测这几项（逗号分隔：startup,memory,tab,keystroke,sort,counters,profit）"),
         QStringLiteral("LIST"));
     const QCommandLineOption startup(QStringLiteral("startup"), QStringLiteral("（内部）测量启动时间"),
                                      QStringLiteral("program|bare"));
@@ -411,6 +415,34 @@ int main(int argc, char **argv)
             });
         row(QStringLiteral("the three counters (vs. the OR form bare)"), p, b,
             pg ? QStringLiteral("≤ 5 ms") : QStringLiteral("as fast"));
+    }
+
+    // 利润统计 over the last year of orders: from 确定 to the first rows and the footer's sums, against
+    // the same statement's first page and sums run bare.
+    if (wanted("profit")) {
+        const QDate last = db->scalar(QStringLiteral("SELECT MAX(日期2) FROM shd")).toDate();
+        const QVariantMap year{{QStringLiteral("Fqedit"), last.addYears(-1).addDays(1).toString(Qt::ISODate)},
+                               {QStringLiteral("TqEdit"), last.toString(Qt::ISODate)}};
+        const ListStatement s = AnalysisStore::profitQuery().statement(db->dialect(), year);
+        ProfitWindow window(ctx);
+        window.show();
+        for (auto it = year.cbegin(); it != year.cend(); ++it)
+            window.page()->filters()->control<QLineEdit>(it.key())->setText(it.value().toString());
+        DataGrid *grid = window.page()->list();
+        const auto [p, b] = alternate(
+            n,
+            [&] {
+                window.page()->runSearch(0);
+                settle(grid);
+            },
+            [&] {
+                firstPage(*db, s);
+                db->scalar(
+                    QStringLiteral("SELECT COUNT(*), SUM(t.数量), SUM(t.利润) FROM (%1) AS t").arg(s.select),
+                    s.params);
+            });
+        row(QStringLiteral("利润统计, one year: first rows and footer sums (%1 lines)").arg(grid->rowCount()),
+            p, b, QStringLiteral("≤ 1.3×"));
     }
     return 0;
 }

@@ -113,6 +113,7 @@ struct Staff
 struct Line
 {
     QString name, content, model, requirement, category, unit;
+    QString code; // the material the line is made of; empty on lines without one (design, fitting)
     double quantity = 0;
     double price = 0;
     QVariant discount;
@@ -562,6 +563,15 @@ Line Generator::makeLine(int item, const QString &shortName)
     if (d > 0)
         l.discount = discounts[d];
     l.cents = std::llround(l.quantity * l.price * (d > 0 ? discounts[d] : 100.0));
+    // Most lines name the material they are made of, as a shop that scans its materials does.
+    if (m_rng.chance(0.7) && !m_materials.empty()) {
+        const QStringList &families = it.materials;
+        const auto found =
+            families.isEmpty() ? m_materialsByFamily.end() : m_materialsByFamily.find(m_rng.pick(families));
+        const int mi = found == m_materialsByFamily.end() ? m_rng.between(0, int(m_materials.size()) - 1)
+                                                          : m_rng.pick(found->second);
+        l.code = m_materials[mi].code;
+    }
     return l;
 }
 
@@ -619,7 +629,8 @@ void Generator::makeCustomers()
     RowWriter &w = writer("cust", "psid fatherid 客户编号 客户名称 客户简称 客户地址 送货地址 联系人 联系电话 电话 手机 传真 邮箱 "
                                   "邮编 QQ 业务员 开单人员 发货方式 付款方式 信用等级 信用额度 交易金额 欠款金额 客户状态 客户类型 "
                                   "客户级别 重要级别 客户来源 责任业务员 付款客户 收款客户 无效客户");
-    RowWriter &list = writer("cust_sp", "psid 客户名称 名称 内容 规格型号 要求 类别 单位 数量 售价 折扣 金额");
+    RowWriter &list =
+        writer("cust_sp", "psid 客户名称 商品编号 名称 内容 规格型号 要求 类别 单位 数量 售价 折扣 金额");
     for (Customer &c : m_customers) {
         c.code = QStringLiteral("KH%1").arg(c.psid, 5, 10, QLatin1Char('0'));
         c.address = address();
@@ -645,8 +656,8 @@ void Generator::makeCustomers()
         const int items = m_rng.between(1, 4);
         for (int k = 0; k < items; ++k) {
             Line l = makeLine(m_rng.weighted(m_itemWeights), c.shortName);
-            list.add({c.psid, c.name, l.name, l.content, l.model, orNull(l.requirement), l.category, l.unit, l.quantity,
-                      l.price, l.discount, l.cents / 100.0});
+            list.add({c.psid, c.name, orNull(l.code), l.name, l.content, l.model, orNull(l.requirement),
+                      l.category, l.unit, l.quantity, l.price, l.discount, l.cents / 100.0});
             c.workingList.push_back(std::move(l));
         }
     }
@@ -698,7 +709,8 @@ void Generator::makeOrders()
     RowWriter &shd = writer("shd", "送货单号 客户名称 客户编号 送货地址 联系电话 联系人 手机 送货车牌 开单人员 业务员 录入人员 "
                                    "录入时间 日期 日期2 交货日期 发货方式 付款方式 采购单号 总金额 大写金额 已收金额 状态 "
                                    "签回人员 签回时间 订单制作 质检 质检员 选择 业务选择 备注 fatherid");
-    RowWriter &lines = writer("shdsp", "id 送货单号 客户名称 名称 内容 规格型号 要求 类别 单位 数量 售价 折扣 金额 备注");
+    RowWriter &lines = writer(
+        "shdsp", "id 送货单号 客户名称 商品编号 名称 内容 规格型号 要求 类别 单位 数量 售价 折扣 金额 备注");
     RowWriter &goods = writer("cp", "业务单号 客户名称 成品名称 内容 规格型号 要求 单位 数量 送货 送货日期 选择");
     RowWriter &usage = writer("zzcl", "日期 业务单号 商品编号 名称 规格型号 单位 数量 进价 金额 制作人1 制作人2");
 
@@ -805,8 +817,9 @@ void Generator::makeOrders()
 
         for (int k = 0; k < int(orderLines.size()); ++k) {
             const Line &l = orderLines[k];
-            lines.add({k + 1, number, c.name, l.name, l.content, l.model, orNull(l.requirement), l.category, l.unit,
-                       l.quantity, l.price, l.discount, money(l.cents), QVariant()});
+            lines.add({k + 1, number, c.name, orNull(l.code), l.name, l.content, l.model,
+                       orNull(l.requirement), l.category, l.unit, l.quantity, l.price, l.discount,
+                       money(l.cents), QVariant()});
         }
 
         if (!produced)

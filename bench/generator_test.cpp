@@ -128,6 +128,15 @@ TEST_P(Generated, LinesBelongToOrdersAndAddUpToTheirTotals)
     const double lines = number(db(), QStringLiteral("SELECT count(*) FROM shdsp"));
     EXPECT_GT(lines, 200 * 4.0);
     EXPECT_LT(lines, 200 * 6.0);
+    // Most lines name a material of the material list, so profit joins real purchase prices.
+    const double coded =
+        number(db(), QStringLiteral("SELECT count(*) FROM shdsp WHERE 商品编号 IS NOT NULL"));
+    EXPECT_GT(coded / lines, 0.6);
+    EXPECT_LT(coded / lines, 0.8);
+    EXPECT_EQ(db().scalar(QStringLiteral(
+                              "SELECT count(*) FROM shdsp WHERE 商品编号 NOT IN (SELECT 商品编号 FROM sp)"))
+                  .toInt(),
+              0);
 
     const auto totals = rows(db(), QStringLiteral("SELECT s.送货单号, s.总金额, s.大写金额, SUM(d.金额), count(*), "
                                                   "count(DISTINCT d.id), MAX(d.客户名称), MAX(s.客户名称) "

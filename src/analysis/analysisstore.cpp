@@ -1,8 +1,11 @@
 #include "analysis/analysisstore.h"
 
 #include "db/database.h"
+#include "db/dialect.h"
+#include "db/periods.h"
 #include "db/rowset.h"
 #include "money/ordermoney.h"
+#include "rules/staterules.h"
 
 namespace {
 
@@ -63,6 +66,14 @@ ListQuery AnalysisStore::profitQuery()
     return q;
 }
 
+ListStatement AnalysisStore::linesWithoutProfitStatement(const Dialect &, const ListStatement &listed)
+{
+    ListStatement s;
+    s.select = str("SELECT COUNT(*) FROM (%1) AS t WHERE t.利润 IS NULL AND t.行号 > 0").arg(listed.select);
+    s.params = listed.params;
+    return s;
+}
+
 ListStatement AnalysisStore::profitPerMonthStatement(const Dialect &dialect, const ListStatement &listed)
 {
     return ListTotals::perPeriodStatement(dialect, listed, str("日期2"), str("利润"), ListTotals::Grouping::Month);
@@ -84,4 +95,93 @@ QList<ListTotals::GroupTotal> AnalysisStore::mostProfitableCustomers(const ListS
 {
     const ListStatement s = mostProfitableCustomersStatement(m_db.dialect(), listed, count);
     return ListTotals::groupTotals(RowSet::read(m_db, s.select, s.params));
+}
+
+std::optional<AnalysisStore::DeliveryGrouping> AnalysisStore::deliveryGrouping(const QString &reportKind)
+{
+    static const QList<QPair<QString, DeliveryGrouping>> kinds = {
+        {str("制作统计报表(客户、月份)"), DeliveryGrouping::CustomerMonth},
+        {str("制作统计报表(客户)"), DeliveryGrouping::Customer},
+        {str("制作统计报表(车牌、月份)"), DeliveryGrouping::PlateMonth},
+        {str("制作统计报表(车牌)"), DeliveryGrouping::Plate},
+        {str("制作统计报表(业务员、月份)"), DeliveryGrouping::SalesmanMonth},
+        {str("制作统计报表(业务员)"), DeliveryGrouping::Salesman},
+        {str("制作统计报表(月份)"), DeliveryGrouping::Month},
+    };
+    for (const auto &[kind, grouping] : kinds)
+        if (kind == reportKind)
+            return grouping;
+    return std::nullopt;
+}
+
+QStringList AnalysisStore::deliveryGroupColumns(DeliveryGrouping grouping)
+{
+    switch (grouping) {
+    case DeliveryGrouping::CustomerMonth:
+        return {str("客户名称"), str("月份")};
+    case DeliveryGrouping::Customer:
+        return {str("客户名称")};
+    case DeliveryGrouping::PlateMonth:
+        return {str("送货车牌"), str("月份")};
+    case DeliveryGrouping::Plate:
+        return {str("送货车牌")};
+    case DeliveryGrouping::SalesmanMonth:
+        return {str("业务员"), str("月份")};
+    case DeliveryGrouping::Salesman:
+        return {str("业务员")};
+    case DeliveryGrouping::Month:
+        return {str("月份")};
+    }
+    return {};
+}
+
+ListQuery AnalysisStore::deliveryStatisticsQuery(const Dialect &dialect, DeliveryGrouping grouping)
+{
+    // What each group column is made of; a missing plate or salesman is a group of its own.
+    auto expression = [&](const QString &column) {
+        if (column == str("月份"))
+            return monthText(dialect, str("d.送货日期"));
+        if (column == str("客户名称"))
+            return str("COALESCE(shd.客户名称, '')");
+        return str("COALESCE(NULLIF(shd.%1, ''), '（无）')").arg(column);
+    };
+    QStringList columns, groups, parts;
+    for (const QString &c : deliveryGroupColumns(grouping)) {
+        const QString e = expression(c);
+        columns << str("%1 AS %2").arg(e, c);
+        groups << e;
+        parts << e;
+    }
+    ListQuery q;
+    q.select =
+        str("SELECT %1, %2 AS 分组, COUNT(*) AS 送货单数, SUM(d.件数) AS 成品件数, SUM(d.数量) AS 数量, "
+            "SUM(shd.总金额) AS 金额 "
+            "FROM (SELECT 业务单号, COUNT(*) AS 件数, SUM(数量) AS 数量, MAX(送货日期) AS 送货日期 FROM cp "
+            "WHERE 送货 = :delivered GROUP BY 业务单号) AS d "
+            "JOIN shd ON shd.送货单号 = d.业务单号")
+            .arg(columns.join(str(", ")), parts.join(str(" || ' ' || ")));
+    q.params = {{QStringLiteral("delivered"), States::delivered}};
+    q.where = OrderMoney::isSale(str("shd"));
+    q.groupBy = groups.join(str(", "));
+    q.key = str("分组");
+    q.orderBy = deliveryGroupColumns(grouping).join(str(", "));
+    q.table = str("shd");
+    ListFilter customer = ListFilter::contains(str("khedit"), str("客户："), str("shd.客户名称"), true);
+    customer.pastValuesColumn = str("客户名称");
+    q.filters << ListFilter::dateRange(str("fedit"), str("送货日期 从："), str("tedit"), str("到："),
+                                       str("d.送货日期"))
+              << customer;
+    return q;
+}
+
+ListStatement AnalysisStore::deliveryChartStatement(const Dialect &dialect, const ListStatement &listed,
+                                                    DeliveryGrouping grouping, int count)
+{
+    if (grouping != DeliveryGrouping::Month)
+        return ListTotals::largestGroupsStatement(dialect, listed, str("分组"), str("金额"), count);
+    ListStatement s;
+    s.select =
+        str("SELECT t.分组 AS g, COALESCE(t.金额, 0) AS s FROM (%1) AS t ORDER BY 1").arg(listed.select);
+    s.params = listed.params;
+    return s;
 }

@@ -62,6 +62,8 @@ ProfitWindow::ProfitWindow(AppContext &ctx, QWidget *parent)
                  ListAction::windowCommand("保存图表", "saveChart",
                          [this] { return TotalsChart::saveAsPng(m_charts, m_ctx.ui(), this, str("利润统计")); })};
     d.besideList = m_charts;
+    d.note = ListPage::Declaration::Note{&AnalysisStore::linesWithoutProfitStatement,
+                                         str("%1 行未指定物料或物料没有进价，未计利润。")};
     setPage(new ListPage(ctx, d));
 
     // The charts follow every reading of the list; only the answer to the latest one is drawn.

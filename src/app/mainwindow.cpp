@@ -2,38 +2,39 @@
 
 #include "list/tickedrows.h"
 
+#include "analysis/deliverystatisticswindow.h"
 #include "analysis/materialstatisticswindow.h"
 #include "analysis/profitwindow.h"
 #include "app/appcontext.h"
 #include "app/backupwindow.h"
 #include "app/chequewindow.h"
-#include "app/restorewindow.h"
-#include "backup/backupgenerations.h"
-#include "backup/databackup.h"
-#include "app/userswindow.h"
+#include "app/companywindow.h"
 #include "app/helpwindow.h"
 #include "app/loginwindow.h"
-#include "app/userstore.h"
-#include "app/workcounters.h"
-#include "app/companywindow.h"
+#include "app/restorewindow.h"
 #include "app/settingswindow.h"
-#include "db/database.h"
-#include "money/bankaccountswindow.h"
+#include "app/userstore.h"
+#include "app/userswindow.h"
+#include "app/workcounters.h"
+#include "backup/backupgenerations.h"
+#include "backup/databackup.h"
 #include "customers/customerregisterwindow.h"
-#include "money/expensewindows.h"
-#include "money/receiptswindow.h"
-#include "money/moneylistwindow.h"
-#include "money/statementwindow.h"
-#include "money/writeoffwindow.h"
+#include "db/database.h"
 #include "materials/materialswindow.h"
 #include "materials/materialusagewindow.h"
-#include "purchasing/purchaselistwindows.h"
-#include "purchasing/purchasewindow.h"
+#include "money/bankaccountswindow.h"
+#include "money/expensewindows.h"
+#include "money/moneylistwindow.h"
+#include "money/receiptswindow.h"
+#include "money/statementwindow.h"
+#include "money/writeoffwindow.h"
 #include "orders/orderentrywindow.h"
 #include "production/finishedgoodswindow.h"
 #include "production/productionwindow.h"
-#include "production/unitswindow.h"
 #include "production/staffwindow.h"
+#include "production/unitswindow.h"
+#include "purchasing/purchaselistwindows.h"
+#include "purchasing/purchasewindow.h"
 #include "ui/uiservices.h"
 
 #include <QAction>
@@ -260,6 +261,12 @@ void MainWindow::buildToolbar()
         auto *a = new QAction(str(caption), this);
         a->setData(str(mode));
         connect(a, &QAction::triggered, this, [this, kind = str(mode)] {
+            // The statistics of deliveries group as the entry says; the statement is the
+            // material list.
+            if (DeliveryStatisticsWindow *w = deliveryStatisticsWindow(kind)) {
+                showListWindow(w);
+                return;
+            }
             made(m_materialStatistics)->setReportKind(kind);
             openEntry(Target::MaterialStatistics);
         });
@@ -675,6 +682,17 @@ template <class W> W *MainWindow::made(W *&window)
 MaterialStatisticsWindow *MainWindow::materialStatisticsWindow()
 {
     return made(m_materialStatistics);
+}
+
+DeliveryStatisticsWindow *MainWindow::deliveryStatisticsWindow(const QString &reportKind)
+{
+    const auto grouping = AnalysisStore::deliveryGrouping(reportKind);
+    if (!grouping)
+        return nullptr;
+    DeliveryStatisticsWindow *&w = m_deliveryStatistics[reportKind];
+    if (!w)
+        w = new DeliveryStatisticsWindow(m_ctx, *grouping, this);
+    return w;
 }
 
 MoneyListWindow *MainWindow::moneyList(Target target)

@@ -2,6 +2,7 @@
 
 #include "app/rights.h"
 
+#include <QHash>
 #include <QMainWindow>
 
 #include <map>
@@ -42,6 +43,7 @@ class BackupWindow;
 class RestoreWindow;
 class ChequeWindow;
 class MaterialStatisticsWindow;
+class DeliveryStatisticsWindow;
 class ProfitWindow;
 
 // The main window: menu, toolbar, group bar, the flow panel with the shop's work flow and the
@@ -119,6 +121,9 @@ public:
     QTimer *timer3() const { return m_timer3; }
     QMenu *statisticsPopup() const { return m_statisticsPopup; }
     MaterialStatisticsWindow *materialStatisticsWindow();
+    // The delivery statistics of a report-menu kind ("制作统计报表(客户)" …), made when first
+    // asked for; null for another kind.
+    DeliveryStatisticsWindow *deliveryStatisticsWindow(const QString &reportKind);
     QMenu *systemPopup() const { return m_systemPopup; }
 
 protected:
@@ -178,6 +183,7 @@ private:
     StockAlarmWindow *m_stockAlarm = nullptr;
     PurchaseStatementWindow *m_purchaseStatement = nullptr;
     MaterialStatisticsWindow *m_materialStatistics = nullptr;
+    QHash<QString, DeliveryStatisticsWindow *> m_deliveryStatistics; // by report kind
     ProfitWindow *m_profit = nullptr;
     // The money lists and summaries, by their entry.
     std::map<Target, MoneyListWindow *> m_moneyLists;

@@ -175,5 +175,7 @@ ListStatement ListQuery::build(const Dialect &d, const QVariantMap &values,
     }
     if (!conditions.isEmpty())
         s.select += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    if (!groupBy.isEmpty())
+        s.select += QStringLiteral(" GROUP BY ") + groupBy;
     return s;
 }

@@ -92,6 +92,9 @@ struct ListQuery
     QList<ListFilter> filters;
     QString orderBy;
     QString key;
+    // A grouped list: the rows are groups of these expressions, formed after the filters have
+    // narrowed the rows (`select` then holds the group's columns and aggregates).
+    QString groupBy;
     // The table the past values of the filters come from; a smart search over columns its
     // text index holds (see Schema::textIndexes) goes through that index.
     QString table;

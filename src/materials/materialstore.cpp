@@ -1,6 +1,7 @@
 #include "materials/materialstore.h"
 
 #include "db/database.h"
+#include "db/rowset.h"
 #include "db/schema.h"
 #include "db/valuecheck.h"
 #include "import/sheetrows.h"
@@ -165,6 +166,40 @@ bool MaterialStore::matchesExisting(const QString &text)
                 .scalar(sql, {{QStringLiteral("bh"), p}, {QStringLiteral("mc"), p}, {QStringLiteral("pym"), p},
                               {QStringLiteral("wbm"), p}})
                 .isNull();
+}
+
+QList<FoundMaterial> MaterialStore::find(const QString &typed, int limit)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return {};
+    const Dialect &d = m_db.dialect();
+    const QString columns = str("商品编号, 名称, 规格型号, 类别, 单位, 产地, 进价");
+    RowSet found = RowSet::read(
+        m_db, str("SELECT %1 FROM sp WHERE 商品编号 = :bh ORDER BY 编号 %2").arg(columns, d.limit(limit)),
+        {{QStringLiteral("bh"), text}});
+    if (found.rows.isEmpty()) {
+        const QString p = likePattern(text);
+        found = RowSet::read(m_db,
+                             str("SELECT %1 FROM sp WHERE %2 OR %3 OR %4 OR %5 ORDER BY 编号 %6")
+                                 .arg(columns, d.like(str("商品编号"), str("bh")),
+                                      d.like(str("名称"), str("mc")), d.like(str("拼音码"), str("pym")),
+                                      d.like(str("五笔码"), str("wbm")), d.limit(limit)),
+                             {{QStringLiteral("bh"), p},
+                              {QStringLiteral("mc"), p},
+                              {QStringLiteral("pym"), p},
+                              {QStringLiteral("wbm"), p}});
+    }
+    QList<FoundMaterial> materials;
+    for (const QVariantList &r : std::as_const(found.rows))
+        materials << FoundMaterial{r.at(0).toString(),
+                                   r.at(1).toString(),
+                                   r.at(2).toString(),
+                                   r.at(3).toString(),
+                                   r.at(4).toString(),
+                                   r.at(5).toString(),
+                                   r.at(6)};
+    return materials;
 }
 
 QStringList MaterialStore::sharedCodes()

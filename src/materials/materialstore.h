@@ -38,6 +38,18 @@ struct MaterialImportProgress
     bool storing = false; // every row is read and checked; the materials are being stored
 };
 
+// What a line (of a purchase or of an order) takes from a material.
+struct FoundMaterial
+{
+    QString code;
+    QString name;
+    QString model;
+    QString category;
+    QString unit;
+    QString origin;
+    QVariant price; // 进价
+};
+
 // Materials (sp): the list every material search reads (the material window, the purchase
 // picker, the barcode labels), the quick add of a scanned code, pictures and deletion.
 class MaterialStore
@@ -57,6 +69,11 @@ public:
     QVariant quickAdd(const QString &code);
     // Whether the text is part of any material's code, name, pinyin or wubi code.
     bool matchesExisting(const QString &text);
+    // The materials a typed or scanned text stands for, at most `limit` of them (two tell
+    // "several" from "one"), by running number: the material of exactly that code (a scanned
+    // barcode is that material even where it is part of longer codes), else those whose code,
+    // name, pinyin or wubi code contains it. Blanks around the text are no part of it.
+    QList<FoundMaterial> find(const QString &text, int limit = 2);
     // The codes that more than one material holds, in code order, which only a database from
     // before codes were unique can have: the window names them for the user to correct. Once
     // none is left, the database is made to hold codes unique itself.

@@ -7,6 +7,7 @@
 #include "materials/materialstore.h"
 #include "materials/pinyin.h"
 #include "ui/datagrid.h"
+#include "ui/filterpanel.h"
 #include "ui/listpage.h"
 #include "ui/uiservices.h"
 
@@ -490,13 +491,28 @@ std::optional<MaterialsWindow::Picked> MaterialsWindow::pickForPurchaseLine(cons
     return m_picked;
 }
 
+std::optional<MaterialsWindow::Picked> MaterialsWindow::pickMaterial(const QString &find)
+{
+    beginPick({});
+    setDiscountShown(false);
+    if (auto *box = page()->filters()->control<QLineEdit>(str("locedit"))) {
+        box->setText(find.trimmed());
+        box->selectAll();
+    }
+    page()->runSearch(0);
+    exec();
+    return m_picked;
+}
+
 void MaterialsWindow::pickCurrent()
 {
     if (!m_line || page()->currentKey().isNull())
         return;
-    bool holds = true;
-    if (!m_ctx.attempt(this, [&] { holds = MaterialStore(m_ctx.db()).purchaseHoldsMaterial(m_line->document, m_line->code); })
-        || holds)
+    bool holds = false;
+    // Only a purchase document must not hold a material twice.
+    if (!m_line->document.isEmpty() && (!m_ctx.attempt(this, [&] {
+            holds = MaterialStore(m_ctx.db()).purchaseHoldsMaterial(m_line->document, m_line->code);
+        }) || holds))
         return;
     const QSqlRecord r = page()->currentRecord();
     m_picked = Picked{r.value(str("商品编号")).toString(), r.value(str("名称")).toString(), r.value(str("类别")).toString(),

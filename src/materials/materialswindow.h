@@ -44,6 +44,9 @@ public:
     // picks it and closes the window, unless the document already holds a stored line of the
     // line's material (then nothing happens). Nullopt when the user closes without picking.
     std::optional<Picked> pickForPurchaseLine(const PurchaseLine &line);
+    // Shows the window modally as the picker of any other line (an order's), its find box
+    // holding `find`: a double click picks. Nullopt when the user closes without picking.
+    std::optional<Picked> pickMaterial(const QString &find);
     // The same in steps, for a caller that shows the window itself: picking starts here and
     // ends with the window closed; picked() tells the result.
     void beginPick(const PurchaseLine &line);

@@ -232,6 +232,23 @@ QStringList MaterialUsageStore::materialChoices()
     return choices;
 }
 
+QStringList MaterialUsageStore::orderMaterials(const QString &order)
+{
+    const RowSet rows = RowSet::read(m_db,
+                                     str("SELECT l.商品编号, COALESCE((SELECT MIN(sp.名称) FROM sp WHERE "
+                                         "sp.商品编号 = l.商品编号), l.名称) "
+                                         "FROM shdsp l WHERE l.送货单号 = :ywdh AND l.商品编号 IS NOT NULL "
+                                         "AND l.商品编号 <> '' ORDER BY l.id"),
+                                     {{QStringLiteral("ywdh"), order.trimmed()}});
+    QStringList choices;
+    for (const QVariantList &r : rows.rows) {
+        const QString choice = r.at(0).toString() + r.at(1).toString();
+        if (!choices.contains(choice))
+            choices << choice;
+    }
+    return choices;
+}
+
 QStringList MaterialUsageStore::orderNumbers()
 {
     return m_db.distinctTexts(QStringLiteral("shd"), str("送货单号"));

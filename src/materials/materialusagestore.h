@@ -93,6 +93,9 @@ public:
     std::optional<MaterialFacts> lookup(const QString &text);
     // Code and name joined, for every material in code order: what the code box offers.
     QStringList materialChoices();
+    // The materials an order's lines name, as the code box offers them (code and name joined,
+    // the material's name where the code is known, else the line's), in the order of the lines.
+    QStringList orderMaterials(const QString &order);
     QStringList orderNumbers();
     QStringList staffNames();
 

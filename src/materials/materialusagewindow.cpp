@@ -102,6 +102,9 @@ QWidget *MaterialUsageWindow::buildEntry()
     m_editState->setObjectName(QStringLiteral("editState"));
     m_editState->setStyleSheet(str("color: #0040b0; font-weight: bold;"));
     grid->addWidget(m_editState, 0, 0, 1, 12);
+    m_orderMaterials = new QLabel;
+    m_orderMaterials->setObjectName(QStringLiteral("orderMaterials"));
+    m_orderMaterials->setWordWrap(true);
     int cell = 0;
     auto place = [&](const char *name, const char *label, QLineEdit *edit) {
         edit->setObjectName(str(name));
@@ -126,6 +129,12 @@ QWidget *MaterialUsageWindow::buildEntry()
     for (int i = 0; i < 5; ++i)
         place(kMakerFields[i], QStringLiteral("制作人%1").arg(i + 1).toUtf8().constData(), new PickBox);
 
+    grid->addWidget(m_orderMaterials, cell / 6 + 2, 0, 1, 12);
+    m_orderMaterials->hide();
+    connect(field(QStringLiteral("ywdh")), &QLineEdit::editingFinished, this,
+            &MaterialUsageWindow::orderLeft);
+    connect(static_cast<PickBox *>(field(QStringLiteral("ywdh"))), &PickBox::picked, this,
+            &MaterialUsageWindow::orderLeft);
     connect(field(QStringLiteral("wlbh")), &QLineEdit::editingFinished, this, &MaterialUsageWindow::materialLeft);
     // A material picked from the list fills its name, unit and price at once.
     connect(static_cast<PickBox *>(field(QStringLiteral("wlbh"))), &PickBox::picked, this,
@@ -154,11 +163,40 @@ void MaterialUsageWindow::reloadChoices()
     m_ctx.attempt(this, [&] {
         MaterialUsageStore store(m_ctx.db());
         static_cast<PickBox *>(field(QStringLiteral("ywdh")))->setValues(store.orderNumbers());
-        static_cast<PickBox *>(field(QStringLiteral("wlbh")))->setValues(store.materialChoices());
+        m_allMaterials = store.materialChoices();
+        m_materialsOfOrder.clear();
+        static_cast<PickBox *>(field(QStringLiteral("wlbh")))->setValues(m_allMaterials);
         const QStringList staff = store.staffNames();
         for (const char *name : kMakerFields)
             static_cast<PickBox *>(field(str(name)))->setValues(staff);
     });
+}
+
+void MaterialUsageWindow::orderLeft()
+{
+    const QString order = field(QStringLiteral("ywdh"))->text().trimmed();
+    if (order == m_materialsOfOrder)
+        return;
+    m_materialsOfOrder = order;
+    QStringList ofOrder;
+    if (!order.isEmpty() &&
+        !m_ctx.attempt(this, [&] { ofOrder = MaterialUsageStore(m_ctx.db()).orderMaterials(order); }))
+        return;
+    QStringList offered = ofOrder;
+    for (const QString &m : std::as_const(m_allMaterials))
+        if (!ofOrder.contains(m))
+            offered << m;
+    static_cast<PickBox *>(field(QStringLiteral("wlbh")))->setValues(offered);
+    m_orderMaterials->setVisible(!ofOrder.isEmpty());
+    m_orderMaterials->setText(
+        ofOrder.isEmpty()
+            ? QString()
+            : str("业务单 %1 的物料：%2（在物料编号的下拉列表最前面）").arg(order, ofOrder.join(str("、"))));
+    // An order of one material: that is the material to register; the quantity is the user's.
+    if (ofOrder.size() == 1 && field(QStringLiteral("wlbh"))->text().trimmed().isEmpty()) {
+        field(QStringLiteral("wlbh"))->setText(ofOrder.first());
+        materialLeft();
+    }
 }
 
 void MaterialUsageWindow::materialLeft()
@@ -285,6 +323,9 @@ void MaterialUsageWindow::clearEntry()
     m_editing.clear();
     m_editedText.clear();
     m_filledCode.clear();
+    m_materialsOfOrder.clear();
+    m_orderMaterials->hide();
+    static_cast<PickBox *>(field(QStringLiteral("wlbh")))->setValues(m_allMaterials);
     showEditState();
 }
 

@@ -43,6 +43,8 @@ private:
     QString cancelEdit();
     QString remove();
     void materialLeft();
+    // An order number given: its materials come first in the code box (the only one is filled in).
+    void orderLeft();
     void quantityLeft();
     void priceLeft();
     // The typed registration, or nullopt after telling what is missing or wrong.
@@ -64,5 +66,8 @@ private:
     QVariant m_editing;   // the registration 修改 put into the fields
     QString m_editedText; // what it held then, for the user
     QLabel *m_editState = nullptr;
+    QLabel *m_orderMaterials = nullptr; // which materials the order's lines name
+    QStringList m_allMaterials;         // what the code box offers without an order
+    QString m_materialsOfOrder;         // the order whose materials the code box offers first
     QString m_filledCode; // the material whose name, unit and price the fields hold
 };

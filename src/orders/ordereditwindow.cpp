@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "app/userdate.h"
 #include "db/database.h"
+#include "materials/materialcolumn.h"
 #include "orders/lineamounts.h"
 #include "orders/numbering.h"
 #include "orders/orderstore.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -143,16 +145,47 @@ void OrderEditWindow::buildUi()
     m_grid->view()->setAccessibleName(QStringLiteral("业务单明细"));
     m_grid->setWriteOnSave(true);
     m_grid->setColumns(Columns()
-                           .text("名称", "项目名称").width(130).text("内容").width(190)
-                           .text("规格型号").width(90).footer("合计：").text("要求").width(130)
-                           .text("数量").width(60).sum().text("单位").width(50).text("售价").width(70)
-                           .text("金额").width(90).sum().format("0.00").text("产地").width(70)
-                           .text("类别").width(70).text("备注").width(120).hidden("其它3", "数量(片)").width(70));
+                           .text("商品编号", "物料编号")
+                           .width(100)
+                           .text("名称", "项目名称")
+                           .width(130)
+                           .text("内容")
+                           .width(190)
+                           .text("规格型号")
+                           .width(90)
+                           .footer("合计：")
+                           .text("要求")
+                           .width(130)
+                           .text("数量")
+                           .width(60)
+                           .sum()
+                           .text("单位")
+                           .width(50)
+                           .text("售价")
+                           .width(70)
+                           .text("金额")
+                           .width(90)
+                           .sum()
+                           .format("0.00")
+                           .text("产地")
+                           .width(70)
+                           .text("类别")
+                           .width(70)
+                           .text("备注")
+                           .width(120)
+                           .hidden("其它3", "数量(片)")
+                           .width(70));
     for (const auto &[field, range] : lineInputRanges())
         m_grid->setRange(field, range.lowest, range.highest);
     m_grid->setAlternateRowColor(DataGrid::moneyGreen());
     m_grid->setReadOnly(true);
     connect(m_grid, &DataGrid::valueChanged, this, &OrderEditWindow::recalculate);
+    m_status = new QStatusBar;
+    m_status->setObjectName(QStringLiteral("statusLine"));
+    m_status->setSizeGripEnabled(false);
+    m_materials = new MaterialColumn(m_ctx, m_grid, this);
+    connect(m_materials, &MaterialColumn::said, this,
+            [this](const QString &text) { m_status->showMessage(text); });
 
     m_addLine = new QAction(QStringLiteral("增加"), this);
     m_editLine = new QAction(QStringLiteral("修改"), this);
@@ -167,6 +200,7 @@ void OrderEditWindow::buildUi()
     layout->addLayout(bar);
     layout->addLayout(header);
     layout->addWidget(m_grid, 1);
+    layout->addWidget(m_status);
 
     setHeaderLocked(true);
     enterMovesFocus(this);

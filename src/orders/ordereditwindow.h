@@ -7,10 +7,12 @@
 class AppContext;
 class DataGrid;
 class DateBox;
+class MaterialColumn;
 class QAction;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
+class QStatusBar;
 
 // 业务单记录修改: one saved order, header and lines, changed while it is 未打印. The window
 // opens locked; "修改 &E" unlocks the header and the lines, the grid's 增加 and 修改 unlock
@@ -51,6 +53,8 @@ public:
     QAction *addAction() const { return m_addLine; }
     QAction *editAction() const { return m_editLine; }
     QAction *deleteAction() const { return m_deleteLine; }
+    MaterialColumn *materialColumn() const { return m_materials; }
+    QStatusBar *statusLine() const { return m_status; }
 
 private:
     void buildUi();
@@ -70,6 +74,8 @@ private:
     QDateEdit *m_orderDate = nullptr;
     DateBox *m_delivery = nullptr;
     DataGrid *m_grid = nullptr;
+    MaterialColumn *m_materials = nullptr;
+    QStatusBar *m_status = nullptr;
     QPushButton *m_edit = nullptr;
     QPushButton *m_save = nullptr;
     QAction *m_addLine = nullptr;

@@ -4,15 +4,16 @@
 #include "app/capitals.h"
 #include "customers/customerstore.h"
 #include "db/database.h"
+#include "materials/materialcolumn.h"
 #include "money/cents.h"
 #include "orders/customertreepanel.h"
+#include "orders/formatchooserdialog.h"
 #include "orders/lineamounts.h"
 #include "orders/numbering.h"
+#include "orders/ordereditwindow.h"
+#include "orders/orderrecordspage.h"
 #include "orders/ordersave.h"
 #include "orders/orderstore.h"
-#include "orders/ordereditwindow.h"
-#include "orders/formatchooserdialog.h"
-#include "orders/orderrecordspage.h"
 #include "reports/report.h"
 #include "reports/storedformats.h"
 #include "ui/datagrid.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -179,10 +181,31 @@ QWidget *OrderEntryWindow::buildItemsPage()
     m_grid->view()->setAccessibleName(QStringLiteral("客户制作项目清单"));
     // 金额 is read-only: only the line's own arithmetic writes it.
     m_grid->setColumns(Columns()
-                           .text("名称", "项目名称").width(130).text("内容").width(190)
-                           .text("规格型号", "规格").width(90).footer("合计：").text("要求").width(130)
-                           .text("数量").width(60).sum().text("单位").width(50).text("售价", "单价").width(70)
-                           .text("金额").width(90).sum().format("0.00").readOnly().text("备注").width(120));
+                           .text("商品编号", "物料编号")
+                           .width(100)
+                           .text("名称", "项目名称")
+                           .width(130)
+                           .text("内容")
+                           .width(190)
+                           .text("规格型号", "规格")
+                           .width(90)
+                           .footer("合计：")
+                           .text("要求")
+                           .width(130)
+                           .text("数量")
+                           .width(60)
+                           .sum()
+                           .text("单位")
+                           .width(50)
+                           .text("售价", "单价")
+                           .width(70)
+                           .text("金额")
+                           .width(90)
+                           .sum()
+                           .format("0.00")
+                           .readOnly()
+                           .text("备注")
+                           .width(120));
     for (const auto &[field, range] : lineInputRanges())
         m_grid->setRange(field, range.lowest, range.highest);
     m_grid->setAlternateRowColor(DataGrid::moneyGreen());
@@ -197,6 +220,14 @@ QWidget *OrderEntryWindow::buildItemsPage()
     connect(m_grid, &DataGrid::valueChanged, this, &OrderEntryWindow::recalculate);
     connect(m_grid, &DataGrid::currentRowChanged, this, &OrderEntryWindow::updateTotals);
     connect(m_grid, &DataGrid::rowWritten, this, &OrderEntryWindow::updateTotals);
+    m_status = new QStatusBar;
+    m_status->setObjectName(QStringLiteral("statusLine"));
+    m_status->setSizeGripEnabled(false);
+    m_materials = new MaterialColumn(m_ctx, m_grid, this);
+    connect(m_materials, &MaterialColumn::said, this,
+            [this](const QString &text) { m_status->showMessage(text); });
+    m_status->showMessage(
+        QStringLiteral("物料编号可以不填；填写时输入或扫描编号/条码，或输入名称、拼音码、五笔码查找物料。"));
 
     m_addRow = new QAction(QStringLiteral("增加"), this);
     m_deleteRow = new QAction(QStringLiteral("删除"), this);
@@ -244,6 +275,7 @@ QWidget *OrderEntryWindow::buildItemsPage()
     layout->addWidget(m_grid, 1);
     layout->addLayout(totals);
     layout->addLayout(commands);
+    layout->addWidget(m_status);
     updateTotals();
     return page;
 }
@@ -401,10 +433,15 @@ void OrderEntryWindow::addRow()
 {
     if (m_psid == 0)
         return;
-    if (m_grid->appendRow({{QStringLiteral("客户名称"), m_customerName}, {QStringLiteral("psid"), m_psid}}) < 0)
+    const int row =
+        m_grid->appendRow({{QStringLiteral("客户名称"), m_customerName}, {QStringLiteral("psid"), m_psid}});
+    if (row < 0)
         return;
-    // Straight into the new line's first cell, ready to type.
-    m_grid->view()->edit(m_grid->view()->currentIndex());
+    // Straight into the new line's name, ready to type; the material code before it is
+    // optional (a scanner's code goes there).
+    const QModelIndex name = m_grid->cell(row, QStringLiteral("名称"));
+    m_grid->view()->setCurrentIndex(name);
+    m_grid->view()->edit(name);
 }
 
 void OrderEntryWindow::deleteRow()

@@ -10,6 +10,7 @@ class AppContext;
 class CustomerTreePanel;
 class OrderRecordsPage;
 class FormatChooserDialog;
+class MaterialColumn;
 class DataGrid;
 class DateBox;
 class OrderNumbering;
@@ -18,6 +19,7 @@ class QAction;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
+class QStatusBar;
 class QTabWidget;
 
 // 业务接单: the customer tree on the left; on the first tab the selected customer's details
@@ -53,6 +55,9 @@ public:
     QAction *deleteAction() const { return m_deleteRow; }
     QAction *editAction() const { return m_editRow; }
     QAction *deleteAllAction() const { return m_deleteAll; }
+    // The working list's material column, and the line under the commands where it reports.
+    MaterialColumn *materialColumn() const { return m_materials; }
+    QStatusBar *statusLine() const { return m_status; }
 
     // The two commands: save with the contract print first, or save to print later.
     void printAndSave();
@@ -111,6 +116,8 @@ private:
     PickBox *m_shipping = nullptr;
     PickBox *m_payment = nullptr;
     DataGrid *m_grid = nullptr;
+    MaterialColumn *m_materials = nullptr;
+    QStatusBar *m_status = nullptr;
     QLineEdit *m_words = nullptr;
     QLineEdit *m_figures = nullptr;
     QPushButton *m_print = nullptr;

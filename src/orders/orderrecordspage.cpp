@@ -39,16 +39,39 @@ ListPage::Declaration OrderRecordsPage::declaration(OrderRecordsPage *page, AppC
 
     // Sized once, on whatever order comes first: room for six-figure prices.
     const int priceWidth = QFontMetrics(QFont()).horizontalAdvance(QStringLiteral("999,999.00")) + 12;
-    d.detail = Detail{QStringLiteral("linesGrid"), QStringLiteral("业务单明细"),
+    d.detail = Detail{QStringLiteral("linesGrid"),
+                      QStringLiteral("业务单明细"),
                       Columns()
-                          .text("名称", "项目名称").text("内容").text("规格型号", "规格").text("要求")
-                          .text("数量").sum().text("单位").money("售价", "单价").width(priceWidth)
-                          .money("金额").sum().width(priceWidth).text("备注")
-                          .hidden("状态").hidden("单位数量").hidden("散数").hidden("散数单位").hidden("散数单价")
-                          .hidden("税率", "税率%").hidden("含税单价").hidden("税额").hidden("折扣", "折扣(%)")
-                          .hidden("产地").hidden("类别").hidden("采购单号").hidden("商品编号", "货品编号/条码")
+                          .text("商品编号", "物料编号")
+                          .text("名称", "项目名称")
+                          .text("内容")
+                          .text("规格型号", "规格")
+                          .text("要求")
+                          .text("数量")
+                          .sum()
+                          .text("单位")
+                          .money("售价", "单价")
+                          .width(priceWidth)
+                          .money("金额")
+                          .sum()
+                          .width(priceWidth)
+                          .text("备注")
+                          .hidden("状态")
+                          .hidden("单位数量")
+                          .hidden("散数")
+                          .hidden("散数单位")
+                          .hidden("散数单价")
+                          .hidden("税率", "税率%")
+                          .hidden("含税单价")
+                          .hidden("税额")
+                          .hidden("折扣", "折扣(%)")
+                          .hidden("产地")
+                          .hidden("类别")
+                          .hidden("采购单号")
                           .allReadOnly(),
-                      [](const QSqlRecord &order) { return orderLinesStatement(order.value(QStringLiteral("送货单号")).toString()); },
+                      [](const QSqlRecord &order) {
+                          return orderLinesStatement(order.value(QStringLiteral("送货单号")).toString());
+                      },
                       DataGrid::moneyGreen(),
                       {}};
 

@@ -360,39 +360,14 @@ PurchaseStore::Scan PurchaseStore::scan(const QString &number, const QString &ty
             return Scan::Posted;
         throw;
     }
-    const QString columns = str("商品编号, 名称, 规格型号, 类别, 单位, 产地, 进价");
-    // A scanned code is the material of that code, even where it is part of longer codes.
-    RowSet found = RowSet::read(
-        m_db,
-        str("SELECT %1 FROM sp WHERE 商品编号 = :bh ORDER BY 编号 %2").arg(columns, m_db.dialect().limit(2)),
-        {{QStringLiteral("bh"), text}});
-    if (found.rows.isEmpty()) {
-        const Dialect &d = m_db.dialect();
-        found = RowSet::read(m_db,
-                             str("SELECT %1 FROM sp WHERE %2 OR %3 OR %4 OR %5 ORDER BY 编号 %6")
-                                 .arg(columns, d.like(str("商品编号"), str("bh")),
-                                      d.like(str("名称"), str("mc")), d.like(str("拼音码"), str("pym")),
-                                      d.like(str("五笔码"), str("wbm")), d.limit(2)),
-                             {{QStringLiteral("bh"), likePattern(text)},
-                              {QStringLiteral("mc"), likePattern(text)},
-                              {QStringLiteral("pym"), likePattern(text)},
-                              {QStringLiteral("wbm"), likePattern(text)}});
-    }
-    if (found.rows.size() > 1)
+    const QList<FoundMaterial> found = MaterialStore(m_db).find(text);
+    if (found.size() > 1)
         return Scan::Several;
     PurchaseMaterial m;
-    if (found.rows.isEmpty()) {
+    if (found.isEmpty())
         m.code = text;
-    } else {
-        const QVariantList &r = found.rows.first();
-        m = {r.at(0).toString(),
-             r.at(1).toString(),
-             r.at(2).toString(),
-             r.at(3).toString(),
-             r.at(4).toString(),
-             r.at(5).toString(),
-             r.at(6)};
-    }
+    else
+        m = found.first();
     addOne(number, m);
     t.commit();
     return Scan::Added;

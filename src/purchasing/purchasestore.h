@@ -2,6 +2,7 @@
 
 #include "list/listquery.h"
 #include "list/tablerows.h"
+#include "materials/materialstore.h"
 
 #include <QDate>
 #include <QStringList>
@@ -26,16 +27,7 @@ struct PurchaseHeader
 };
 
 // What a purchase line takes from a material.
-struct PurchaseMaterial
-{
-    QString code;
-    QString name;
-    QString model;
-    QString category;
-    QString unit;
-    QString origin;
-    QVariant price;
-};
+using PurchaseMaterial = FoundMaterial;
 
 // Purchase documents (purM with their lines in purD) and their posting into stock (sp.库存).
 // A document is open until it is posted; a posted one is locked, and a mistake is corrected by

@@ -223,6 +223,12 @@ QString DataGrid::title(const QString &field) const
     return column < 0 ? QString() : m_model->headerData(column, Qt::Horizontal).toString();
 }
 
+QModelIndex DataGrid::cell(int row, const QString &field) const
+{
+    const int column = m_model->columnOf(field);
+    return column < 0 ? QModelIndex() : m_view->model()->index(row, column);
+}
+
 void DataGrid::applyColumnLayout(bool sizes)
 {
     QScopedValueRollback sizing(m_sizing, true);

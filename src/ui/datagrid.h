@@ -61,6 +61,8 @@ public:
     // an export writes.
     QStringList visibleFields() const;
     QString title(const QString &field) const;
+    // The view's index of a field's cell in a row; invalid when there is no such column.
+    QModelIndex cell(int row, const QString &field) const;
 
     // A read-only list. `select` is a whole SELECT without ORDER BY, with named parameters in
     // `params`; `orderBy` lists result column names ("日期 DESC, 送货单号 DESC"). `keyField`,

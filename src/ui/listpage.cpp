@@ -87,6 +87,13 @@ ListPage::ListPage(AppContext &ctx, Declaration declaration, QWidget *parent)
     if (!m_decl.listHint.isEmpty())
         listLayout->addWidget(new QLabel(m_decl.listHint));
     listLayout->addWidget(m_list, 1);
+    if (m_decl.note) {
+        m_note = new QLabel;
+        m_note->setObjectName(QStringLiteral("listNote"));
+        m_note->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        listLayout->addWidget(m_note);
+        connect(this, &ListPage::listShown, this, &ListPage::updateNote);
+    }
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_filters);
@@ -229,6 +236,24 @@ void ListPage::present(const ListStatement &statement, const Search &search)
     else
         m_list->setQuery(m_ctx.db(), shown.select, shown.params, shown.orderBy, shown.key);
     emit listShown();
+}
+
+void ListPage::updateNote()
+{
+    if (!m_decl.note || m_statement.select.isEmpty())
+        return;
+    if (!m_noteReader) {
+        m_noteReader = std::make_unique<TotalsWorker>();
+        connect(m_noteReader.get(), &TotalsWorker::finished, this,
+                [this](quint64 number, const QVariantList &row, const QString &error) {
+                    if (number != m_noteNumber)
+                        return;
+                    const qlonglong n = row.value(0).toLongLong();
+                    m_note->setText(!error.isEmpty() ? error : n == 0 ? QString() : m_decl.note->text.arg(n));
+                });
+    }
+    const ListStatement count = m_decl.note->count(m_ctx.db().dialect(), m_statement);
+    m_noteReader->request(++m_noteNumber, m_ctx.db().target(), count.select, count.params);
 }
 
 TickedRows ListPage::tickedRows() const

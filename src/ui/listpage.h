@@ -112,6 +112,15 @@ public:
         QString editTable;
         // A widget of the window's own beside the list (a chart); the page takes it.
         QWidget *besideList = nullptr;
+        // A line under the list that every reading of it brings up to date: `count` makes a
+        // statement over the listed one whose single value, counted in the background, is %1
+        // of `text`. The line is empty while the value is 0.
+        struct Note
+        {
+            std::function<ListStatement(const Dialect &dialect, const ListStatement &listed)> count;
+            QString text;
+        };
+        std::optional<Note> note;
     };
 
     ListPage(AppContext &ctx, Declaration declaration, QWidget *parent = nullptr);
@@ -146,6 +155,8 @@ public:
     // Whether the detail is an edit row under the list (Detail::stripRows).
     bool hasEditRow() const { return m_decl.detail && m_decl.detail->stripRows > 0; }
     DataGrid *sideDetail() const { return m_sideDetail; }
+    // The line under the list (Declaration::note); null without one.
+    QLabel *note() const { return m_note; }
     FilterPanel *filters() const { return m_filters; }
     QMenu *menu() const { return m_menu; }
     // Puts a window's own control (with its label, when given) into a declared bar, before the
@@ -171,6 +182,7 @@ private:
     void showDateProblems();
     void runAction(const ListAction &action);
     void reloadDetail();
+    void updateNote();
     void loadPastValues();
     int searchOf(const QString &control) const;
 
@@ -188,5 +200,8 @@ private:
     bool m_keyRepeats = false;
     bool m_pastValuesLoaded = false;
     std::unique_ptr<TotalsWorker> m_pastValuesReader; // while the past values are read
+    QLabel *m_note = nullptr;
+    std::unique_ptr<TotalsWorker> m_noteReader;
+    quint64 m_noteNumber = 0;
     QVariant m_shownKey;
 };

@@ -175,6 +175,26 @@ TEST_P(AnalysisStoreTest, ProfitFiltersAndTotalsOfTheListedLines)
     }
 }
 
+TEST_P(AnalysisStoreTest, TheNoteCountsListedLinesThatAddNoProfit)
+{
+    // A voided order's lines are not listed, so they are not counted either.
+    OrderBuilder(db())
+        .number(u("A5"))
+        .customer(u("华联超市"))
+        .state(u("已作废"))
+        .date(QDate(2026, 11, 21))
+        .line(u("作废的设计费"), 1, 80)
+        .insert();
+    auto without = [&](const QVariantMap &values) {
+        const ListStatement listed = AnalysisStore::profitQuery().statement(db().dialect(), values);
+        const ListStatement s = AnalysisStore::linesWithoutProfitStatement(db().dialect(), listed);
+        return db().scalar(s.select, s.params).toInt();
+    };
+    EXPECT_EQ(without({}), 2) << "A2's unknown code X9 and M3 without a purchase price; A3 has no lines";
+    EXPECT_EQ(without({{u("khedit"), u("金鼎")}}), 0);
+    EXPECT_EQ(without({{u("khedit"), u("华联")}}), 2);
+}
+
 TEST_P(AnalysisStoreTest, ProfitPerMonthAndBestCustomersFollowTheFilter)
 {
     AnalysisStore store(db());
@@ -244,5 +264,117 @@ TEST_P(AnalysisStoreTest, StatisticsMatchTheWholeValueUnlessAWildcardIsTyped)
 }
 
 INSTANTIATE_ENGINES(AnalysisStoreTest);
+
+// Finished goods delivered to the orders of the fixture (totals set here): A1's three goods go
+// in November and December (its last delivery places it in December), A2 has one delivered and
+// one returned, A3's is not delivered, A4's goes in January; the voided A5's delivery counts
+// nothing.
+class DeliveryStatisticsTest : public AnalysisStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        AnalysisStoreTest::SetUp();
+        if (!m_test)
+            return;
+        for (const auto &[order, total] :
+             {std::pair{"A1", 100.0}, {"A2", 200.0}, {"A3", 50.0}, {"A4", 300.0}})
+            db().exec(u("UPDATE shd SET 总金额 = :t WHERE 送货单号 = :n"),
+                      {{u("t"), total}, {u("n"), u(order)}});
+        OrderBuilder(db())
+            .number(u("A5"))
+            .customer(u("华联超市"))
+            .state(u("已作废"))
+            .total(999)
+            .date(QDate(2026, 11, 2))
+            .insert();
+        good("A1", "金鼎装饰", 2, "已送货", QDate(2026, 11, 5));
+        good("A1", "金鼎装饰", 3, "已送货", QDate(2026, 11, 5));
+        good("A1", "金鼎装饰", 1, "已送货", QDate(2026, 12, 2));
+        good("A2", "华联超市", 1, "已送货", QDate(2026, 11, 25));
+        good("A2", "华联超市", 4, "已退货", QDate(2026, 11, 26));
+        good("A3", "城南烟酒店", 1, nullptr, {});
+        good("A4", "金鼎装饰分店", 1.5, "已送货", QDate(2027, 1, 3));
+        good("A5", "华联超市", 7, "已送货", QDate(2026, 11, 3));
+    }
+    void good(const char *order, const char *customer, double quantity, const char *state, const QDate &day)
+    {
+        db().exec(u("INSERT INTO cp (业务单号, 客户名称, 成品名称, 数量, 送货, 送货日期) VALUES (:o, :c, "
+                    "'招牌', :q, :s, :d)"),
+                  {{u("o"), u(order)},
+                   {u("c"), u(customer)},
+                   {u("q"), quantity},
+                   {u("s"), state ? QVariant(u(state)) : QVariant(QMetaType(QMetaType::QString))},
+                   {u("d"), day.isValid() ? QVariant(QDateTime(day, QTime(15, 0)))
+                                          : QVariant(QMetaType(QMetaType::QDateTime))}});
+    }
+    // "group|orders|goods|quantity|cents" per row, in the list's order.
+    QStringList grouped(AnalysisStore::DeliveryGrouping g, const QVariantMap &values = {})
+    {
+        const ListStatement s =
+            AnalysisStore::deliveryStatisticsQuery(db().dialect(), g).statement(db().dialect(), values);
+        const RowSet r =
+            RowSet::read(db(), u("SELECT * FROM (%1) AS t ORDER BY %2").arg(s.select, s.orderBy), s.params);
+        QStringList out;
+        const qsizetype key = r.fields.indexOf(u("分组")), orders = r.fields.indexOf(u("送货单数")),
+                        goods = r.fields.indexOf(u("成品件数")), qty = r.fields.indexOf(u("数量")),
+                        amount = r.fields.indexOf(u("金额"));
+        for (const QVariantList &row : r.rows)
+            out << u("%1|%2|%3|%4|%5")
+                       .arg(row.value(key).toString())
+                       .arg(row.value(orders).toInt())
+                       .arg(row.value(goods).toInt())
+                       .arg(row.value(qty).toDouble())
+                       .arg(Cents::of(row.value(amount)));
+        return out;
+    }
+};
+
+TEST_P(DeliveryStatisticsTest, EachGroupingCountsTheDeliveredGoodsOfEachOrderOnce)
+{
+    using G = AnalysisStore::DeliveryGrouping;
+    const struct
+    {
+        G grouping;
+        QStringList rows;
+    } cases[] = {
+        {G::Customer,
+         {u("华联超市|1|1|1|20000"), u("金鼎装饰|1|3|6|10000"), u("金鼎装饰分店|1|1|1.5|30000")}},
+        {G::Month, {u("2026-11|1|1|1|20000"), u("2026-12|1|3|6|10000"), u("2027-01|1|1|1.5|30000")}},
+        {G::Plate, {u("粤A12345|1|3|6|10000"), u("粤B54321|1|1|1|20000"), u("（无）|1|1|1.5|30000")}},
+        {G::Salesman, {u("张三|1|3|6|10000"), u("李四|2|2|2.5|50000")}},
+        {G::CustomerMonth,
+         {u("华联超市 2026-11|1|1|1|20000"), u("金鼎装饰 2026-12|1|3|6|10000"),
+          u("金鼎装饰分店 2027-01|1|1|1.5|30000")}},
+        {G::SalesmanMonth,
+         {u("张三 2026-12|1|3|6|10000"), u("李四 2026-11|1|1|1|20000"), u("李四 2027-01|1|1|1.5|30000")}},
+    };
+    for (const auto &c : cases) {
+        QStringList rows = grouped(c.grouping);
+        QStringList expected = c.rows;
+        // Collation differs between the engines; the figures may not.
+        rows.sort();
+        expected.sort();
+        EXPECT_EQ(rows, expected) << int(c.grouping);
+    }
+}
+
+TEST_P(DeliveryStatisticsTest, TheFiltersNarrowTheOrdersBeforeTheyAreGrouped)
+{
+    using G = AnalysisStore::DeliveryGrouping;
+    // November: A1 went on delivering into December, so only A2 is November's.
+    EXPECT_EQ(grouped(G::Month, {{u("fedit"), u("2026-11-01")}, {u("tedit"), u("2026-11-30")}}),
+              QStringList{u("2026-11|1|1|1|20000")});
+    QStringList rows = grouped(G::CustomerMonth, {{u("khedit"), u("金鼎")}});
+    rows.sort();
+    EXPECT_EQ(rows,
+              (QStringList{u("金鼎装饰 2026-12|1|3|6|10000"), u("金鼎装饰分店 2027-01|1|1|1.5|30000")}));
+    EXPECT_TRUE(
+        grouped(G::Customer, {{u("fedit"), u("2025-01-01")}, {u("tedit"), u("2025-12-31")}}).isEmpty());
+    EXPECT_EQ(AnalysisStore::deliveryGrouping(u("制作统计报表(车牌、月份)")), G::PlateMonth);
+    EXPECT_FALSE(AnalysisStore::deliveryGrouping(u("制作对账单")));
+}
+
+INSTANTIATE_ENGINES(DeliveryStatisticsTest);
 
 } // namespace

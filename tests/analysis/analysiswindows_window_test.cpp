@@ -1,10 +1,13 @@
 // The material statistics and the profit window as the user meets them: the statistics' boxes
 // that match a whole value unless a wildcard is typed (and say so), the profit of an order of
 // two lines worked out by hand, its footers, the charts beside it and their picture.
+#include "analysis/deliverystatisticswindow.h"
 #include "analysis/materialstatisticswindow.h"
 #include "analysis/profitwindow.h"
 #include "db/database.h"
 #include "money/cents.h"
+#include "reports/report.h"
+#include "reports/storedformats.h"
 #include "support/builders.h"
 #include "support/guitest.h"
 #include "ui/datagrid.h"
@@ -128,6 +131,87 @@ TEST_F(AnalysisWindowsTest, ProfitOfAnOrderOfTwoLinesAsWorkedOutByHand)
     button(*w, "BitBtn2")->click();
     ASSERT_EQ(ui.openedDocuments.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(ui.openedDocuments.first().toLocalFile()));
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
+}
+
+TEST_F(AnalysisWindowsTest, UnderTheProfitsALineSaysHowManyLinesHadNone)
+{
+    seed(db());
+    OrderBuilder(db())
+        .number(u("R1"))
+        .customer(u("华联超市"))
+        .salesman(u("李四"))
+        .state(u("已打印"))
+        .date(QDate(2026, 11, 2))
+        .line(u("设计费"), 1, 200)
+        .line(u("安装"), 1, 150, {{u("商品编号"), u("NOPE")}})
+        .insert();
+    auto w = open<ProfitWindow>();
+    QLabel *note = w->page()->note();
+    ASSERT_TRUE(note);
+    button(*w, "BitBtn1")->click();
+    ASSERT_TRUE(listsRows(*w, 5));
+    EXPECT_EQ(Cents::of(w->page()->list()->footerValue(u("利润"))), 5350);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !note->text().isEmpty(); }, 5000));
+    EXPECT_EQ(note->text(), u("2 行未指定物料或物料没有进价，未计利润。"));
+
+    type(*w, "khedit", u("金鼎"));
+    ASSERT_TRUE(listsRows(*w, 2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return note->text().isEmpty(); }, 5000)) << note->text().toStdString();
+}
+
+TEST_F(AnalysisWindowsTest, DeliveryStatisticsGroupAsTheEntrySaysWithFootersChartExportAndPrint)
+{
+    seed(db());
+    db().exec(u("UPDATE shd SET 总金额 = 1234.5 WHERE 送货单号 = 'P1'"));
+    db().exec(u("UPDATE shd SET 总金额 = 50 WHERE 送货单号 = 'Q1'"));
+    db().exec(u("UPDATE 销货单位 SET 中文名称 = '星光广告'"));
+    ctx->reloadCompany();
+    for (const auto &[order, quantity] : {std::pair{"P1", 2.0}, {"P1", 3.5}, {"Q1", 1.0}})
+        db().exec(
+            u("INSERT INTO cp (业务单号, 数量, 送货, 送货日期) VALUES (:o, :q, '已送货', :d)"),
+            {{u("o"), u(order)}, {u("q"), quantity}, {u("d"), QDateTime(QDate(2026, 11, 20), QTime(10, 0))}});
+
+    auto w = std::make_unique<DeliveryStatisticsWindow>(*ctx, AnalysisStore::DeliveryGrouping::Customer);
+    w->resize(1400, 760);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    EXPECT_EQ(w->windowTitle(), u("送货统计报表(客户)"));
+    DataGrid *list = w->page()->list();
+    ASSERT_TRUE(listsRows(*w, 2));
+    EXPECT_EQ(list->visibleFields(),
+              (QStringList{u("客户名称"), u("送货单数"), u("成品件数"), u("数量"), u("金额")}));
+    EXPECT_EQ(list->footerValue(u("客户名称")).toString(), u("合计"));
+    EXPECT_EQ(list->footerValue(u("送货单数")).toInt(), 2);
+    EXPECT_EQ(list->footerValue(u("成品件数")).toInt(), 3);
+    EXPECT_DOUBLE_EQ(list->footerValue(u("数量")).toDouble(), 6.5);
+    EXPECT_EQ(Cents::of(list->footerValue(u("金额"))), 128450);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->chart()->categories().size() == 2; }, 5000));
+    // Lying bars: the largest stands on top, drawn last.
+    EXPECT_EQ(w->chart()->categories(), (QStringList{u("华联超市"), u("金鼎装饰")}));
+
+    // The print carries the company, the title, every group and the sums.
+    QStringList printed;
+    {
+        ScopedShowReportHandler handler([&](Report &report) {
+            for (const PreparedPage &page : report.prepare().pages)
+                for (const ReportObject &o : page.items)
+                    printed << o.text;
+        });
+        button(*w, "printButton")->click();
+    }
+    for (const char *text :
+         {"星光广告", "送货统计报表(客户)", "全部日期", "金鼎装饰", "华联超市", "合计", "1,284.50"})
+        EXPECT_TRUE(printed.contains(u(text))) << text << " in " << printed.join(u("|")).toStdString();
+
+    type(*w, "fedit", u("2026-12-01"));
+    type(*w, "tedit", u("2026-12-31"));
+    button(*w, "BitBtn1")->click();
+    ASSERT_TRUE(listsRows(*w, 0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->chart()->categories().isEmpty(); }, 5000));
+
+    button(*w, "BitBtn2")->click();
+    ASSERT_EQ(ui.openedDocuments.size(), 1);
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
 }
 

@@ -523,26 +523,34 @@ TEST_F(MainWindowTest, StatisticsPopupNeedsManagerOrFinance)
 TEST_F(MainWindowTest, StatisticsPopupEntriesOpenTheStatisticsWithTheirKindAndTheProfit)
 {
     loginAs(QStringLiteral("A"), QStringLiteral("财务"));
-    const std::pair<const char *, const char *> kinds[] = {{"送货对账单", "制作对账单"},
-                                                           {"送货统计报表(车牌、月份)", "制作统计报表(车牌、月份)"},
-                                                           {"送货统计报表(月份)", "制作统计报表(月份)"}};
+    // The statement opens the material list with its kind; each delivery statistics entry the
+    // statistics grouped as it says.
+    const std::tuple<const char *, const char *, const char *> kinds[] = {
+        {"送货对账单", "制作对账单", "Ttj_Form"},
+        {"送货统计报表(车牌、月份)", "制作统计报表(车牌、月份)", "TshtjForm"},
+        {"送货统计报表(月份)", "制作统计报表(月份)", "TshtjForm"}};
     auto entry = [&](const char *text) -> QAction * {
         for (QAction *a : window->statisticsPopup()->actions())
             if (a->text() == QString::fromUtf8(text))
                 return a;
         return nullptr;
     };
-    for (const auto &[caption, kind] : kinds) {
+    for (const auto &[caption, kind, form] : kinds) {
         QAction *a = entry(caption);
         ASSERT_TRUE(a) << caption;
-        QString opened;
+        QString opened, title;
         onNextModal([&](QWidget *w) {
             opened = w->objectName();
+            title = w->windowTitle();
             w->close();
         });
         a->trigger();
-        EXPECT_EQ(opened, QStringLiteral("Ttj_Form")) << caption;
-        EXPECT_EQ(window->materialStatisticsWindow()->reportKind(), QString::fromUtf8(kind));
+        EXPECT_EQ(opened, QString::fromUtf8(form)) << caption;
+        if (window->deliveryStatisticsWindow(QString::fromUtf8(kind))) {
+            EXPECT_EQ(title, QString::fromUtf8(caption));
+        } else {
+            EXPECT_EQ(window->materialStatisticsWindow()->reportKind(), QString::fromUtf8(kind));
+        }
     }
     QAction *profit = entry("利润统计");
     ASSERT_TRUE(profit);

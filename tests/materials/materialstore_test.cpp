@@ -91,6 +91,42 @@ TEST_P(MaterialStoreTest, PictureIsStoredReadAndRemovedAndDeleteTakesTheRow)
     EXPECT_EQ(found({}), QStringList{u("灯箱布")});
 }
 
+TEST_P(MaterialStoreTest, WhatALineTypesOrScansStandsForTheMaterialsItNames)
+{
+    db().exec(u("UPDATE sp SET 五笔码 = 'OTAS', 规格型号 = '3.2m', 单位 = '米', 进价 = 8.5 WHERE 编号 = :id"),
+              {{u("id"), cloth}});
+    // A code that is also the start of a longer one: scanned, it is that material alone.
+    material("LB", "铝板边条", {});
+    const struct
+    {
+        const char *typed;
+        QStringList codes;
+    } cases[] = {
+        {"6901234567892", {u("6901234567892")}}, // a scanned barcode
+        {" LB-02 ", {u("LB-02")}},               // a code, blanks around it
+        {"LB", {u("LB")}},                       // a whole code beats the longer codes it begins
+        {"灯箱", {u("6901234567892")}},          // part of a name
+        {"dxb", {u("6901234567892")}},           // pinyin initials
+        {"otas", {u("6901234567892")}},          // wubi code
+        {"铝板", {u("LB-02"), u("LB")}},         // several: by running number
+        {"不存在", {}},
+        {"", {}},
+    };
+    MaterialStore store(db());
+    for (const auto &c : cases) {
+        QStringList codes;
+        for (const FoundMaterial &m : store.find(u(c.typed)))
+            codes << m.code;
+        EXPECT_EQ(codes, c.codes) << c.typed;
+    }
+    const QList<FoundMaterial> one = store.find(u("dxb"));
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one.first().name, u("灯箱布"));
+    EXPECT_EQ(one.first().model, u("3.2m"));
+    EXPECT_EQ(one.first().unit, u("米"));
+    EXPECT_DOUBLE_EQ(one.first().price.toDouble(), 8.5);
+}
+
 TEST_P(MaterialStoreTest, PurchaseHoldsAMaterialOnlyOnItsOwnDocument)
 {
     db().exec(u("INSERT INTO purD (单据编号, 商品编号) VALUES ('JH001', 'LB-02')"));

@@ -332,3 +332,40 @@ TEST_F(MaterialUsageWindowTest, TheExportWritesTheRegistrationsTheFiltersList)
 }
 
 } // namespace
+
+TEST_F(MaterialUsageWindowTest, AnOrderNumberOffersTheMaterialsOfItsLinesFirst)
+{
+    db().exec(u("INSERT INTO sp (商品编号, 名称, 单位, 进价) VALUES ('B002', '灯箱布', '米', 8), ('C003', "
+                "'亚克力', '张', 60)"));
+    db().exec(u("INSERT INTO shd (送货单号, 客户名称) VALUES ('S002', '金鼎装饰'), ('S003', '金鼎装饰')"));
+    // S002: two lines with materials (one named twice), a design line without; S003: one material.
+    db().exec(u("INSERT INTO shdsp (送货单号, id, 商品编号, 名称) VALUES ('S002', 1, 'C003', '招牌面板'), "
+                "('S002', 2, NULL, '设计费'), ('S002', 3, 'B002', '灯箱'), ('S002', 4, 'C003', '侧板'), "
+                "('S003', 1, 'B002', '灯箱')"));
+    // The window was shown before these were stored: the order's materials are read when its
+    // number is given.
+    auto *codes = static_cast<PickBox *>(field("wlbh"));
+    const QStringList all{u("A001铝板")};
+    EXPECT_EQ(codes->values(), all);
+
+    type("ywdh", u("S002"));
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
+    EXPECT_EQ(codes->values(), (QStringList{u("C003亚克力"), u("B002灯箱布"), u("A001铝板")}));
+    auto *note = window->findChild<QLabel *>(u("orderMaterials"));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), u("业务单 S002 的物料：C003亚克力、B002灯箱布（在物料编号的下拉列表最前面）"));
+    EXPECT_TRUE(field("wlbh")->text().isEmpty()) << "two materials: the user picks one";
+
+    // An order of one material fills it in; the quantity stays the user's to type.
+    type("ywdh", u("S003"));
+    EXPECT_EQ(field("wlbh")->text(), u("B002"));
+    EXPECT_EQ(field("wlmc")->text(), u("灯箱布"));
+    EXPECT_TRUE(field("sl")->text().isEmpty());
+
+    // An order without materials offers them all, as before.
+    field("wlbh")->clear();
+    type("ywdh", u("S001"));
+    EXPECT_EQ(codes->values(), all);
+    EXPECT_FALSE(note->isVisible());
+}

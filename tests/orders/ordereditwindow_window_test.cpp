@@ -137,8 +137,9 @@ TEST_F(OrderEditWindowTest, OpensLockedOnTheOrderWithThePickersOnToday)
     EXPECT_EQ(grid->footerValue(k("规格型号")).toString(), k("合计："));
     EXPECT_DOUBLE_EQ(grid->footerValue(k("金额")).toDouble(), 69.98);
     EXPECT_DOUBLE_EQ(grid->footerValue(k("数量")).toDouble(), 3.0);
-    EXPECT_EQ(grid->visibleFields(), QStringList({k("名称"), k("内容"), k("规格型号"), k("要求"), k("数量"), k("单位"), k("售价"),
-                                                  k("金额"), k("产地"), k("类别"), k("备注")}));
+    EXPECT_EQ(grid->visibleFields(),
+              QStringList({k("商品编号"), k("名称"), k("内容"), k("规格型号"), k("要求"), k("数量"),
+                           k("单位"), k("售价"), k("金额"), k("产地"), k("类别"), k("备注")}));
     EXPECT_EQ(grid->title(k("其它3")), k("数量(片)"));
     EXPECT_EQ(grid->title(k("名称")), k("项目名称"));
 

@@ -132,10 +132,12 @@ TEST_F(OrderIntakeWindow, ShowsTheFirstCustomerWithTheProposedNumberAndToday)
     EXPECT_EQ(form->amountInWords()->text(), QStringLiteral("人民币零圆整"));
     EXPECT_EQ(form->findChild<DataGrid *>(QStringLiteral("hgrid")), form->hgrid());
     EXPECT_EQ(form->hgrid()->visibleFields(),
-              (QStringList{QStringLiteral("名称"), QStringLiteral("内容"), QStringLiteral("规格型号"), QStringLiteral("要求"),
-                           QStringLiteral("数量"), QStringLiteral("单位"), QStringLiteral("售价"), QStringLiteral("金额"),
+              (QStringList{QStringLiteral("商品编号"), QStringLiteral("名称"), QStringLiteral("内容"),
+                           QStringLiteral("规格型号"), QStringLiteral("要求"), QStringLiteral("数量"),
+                           QStringLiteral("单位"), QStringLiteral("售价"), QStringLiteral("金额"),
                            QStringLiteral("备注")}));
     EXPECT_EQ(form->hgrid()->title(QStringLiteral("售价")), QStringLiteral("单价"));
+    EXPECT_EQ(form->hgrid()->title(QStringLiteral("商品编号")), QStringLiteral("物料编号"));
     EXPECT_EQ(form->hgrid()->footerValue(QStringLiteral("规格型号")).toString(), QStringLiteral("合计："));
 
     // The order records are the second tab, and the window can open on it.
@@ -628,14 +630,15 @@ TEST_F(OrderIntakeWindow, AnEmptyListSaysHowToAddAndAddOpensTheFirstCell)
     form->addAction()->trigger();
     EXPECT_EQ(grid->rowCount(), 1);
     EXPECT_TRUE(grid->emptyHint().isEmpty());
-    // The cursor is in the new line's first cell, ready to type.
+    // The cursor is in the new line's name, ready to type (the material code before it is optional).
     QLineEdit *editor = nullptr;
     for (QLineEdit *e : grid->view()->viewport()->findChildren<QLineEdit *>())
         if (e->isVisible())
             editor = e;
     ASSERT_TRUE(editor) << "no cell editor is open";
     const QModelIndex cell = grid->view()->currentIndex();
-    EXPECT_EQ(grid->view()->horizontalHeader()->visualIndex(cell.column()), 0);
+    EXPECT_EQ(grid->view()->model()->headerData(cell.column(), Qt::Horizontal).toString(),
+              QStringLiteral("项目名称"));
     QInputMethodEvent typed;
     typed.setCommitString(QStringLiteral("门头"));
     QCoreApplication::sendEvent(editor, &typed);

@@ -368,9 +368,9 @@ TEST_F(OrderRecordsPageTest, LinesFollowTheCurrentOrder)
     QStringList shown;
     for (const QString &field : lines()->visibleFields())
         shown << lines()->title(field);
-    EXPECT_EQ(shown, (QStringList{k("项目名称"), k("内容"), k("规格"), k("要求"), k("数量"), k("单位"), k("单价"),
-                                  k("金额"), k("备注")}));
-    EXPECT_EQ(lines()->title(k("商品编号")), k("货品编号/条码"));
+    EXPECT_EQ(shown, (QStringList{k("物料编号"), k("项目名称"), k("内容"), k("规格"), k("要求"), k("数量"),
+                                  k("单位"), k("单价"), k("金额"), k("备注")}));
+    EXPECT_EQ(lines()->title(k("商品编号")), k("物料编号"));
     EXPECT_EQ(lines()->title(k("折扣")), k("折扣(%)"));
     selectOrder("D1001");
     QAbstractItemModel *model = lines()->view()->model();
