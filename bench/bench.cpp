@@ -8,10 +8,13 @@
 #include "app/workcounters.h"
 #include "db/database.h"
 #include "list/listquery.h"
+#include "money/moneylists.h"
+#include "money/moneylistwindow.h"
 #include "orders/orderentrywindow.h"
 #include "orders/orderrecords.h"
 #include "orders/orderrecordspage.h"
 #include "ui/datagrid.h"
+#include "ui/filterpanel.h"
 #include "ui/smartsearch.h"
 #include "ui/uiservices.h"
 
@@ -207,7 +210,7 @@ int main(int argc, char **argv)
                                     QStringLiteral("program|bare"));
     const QCommandLineOption only(
         QStringLiteral("only"),
-        QStringLiteral("只测这几项（逗号分隔：startup,memory,tab,keystroke,sort,counters）"),
+        QStringLiteral("只测这几项（逗号分隔：startup,memory,tab,keystroke,sort,summary,counters）"),
         QStringLiteral("LIST"));
     const QCommandLineOption startup(QStringLiteral("startup"), QStringLiteral("（内部）测量启动时间"),
                                      QStringLiteral("program|bare"));
@@ -396,6 +399,69 @@ int main(int argc, char **argv)
                 median(bareUp), QStringLiteral("≈ bare"));
             row(QStringLiteral("sort by a column title, first rows (%1 ↓)").arg(field), median(clickedDown),
                 median(bareDown), QStringLiteral("≈ bare"));
+        }
+    }
+
+    // The daily summaries over a year and over three: a range set in the window until its first
+    // rows are on screen, and until its count, sums and chart are in too, against the grouped
+    // statement's first page run bare. Each run moves the range by a day, so that nothing is
+    // read from a cache of the program's own.
+    if (wanted("summary")) {
+        const QDate last = db->scalar(QStringLiteral("SELECT MAX(日期2) FROM shd")).toDate();
+        for (const auto &[member, years] : {std::pair{MoneyLists::Member::PerformanceSummary, 1},
+                                            std::pair{MoneyLists::Member::PerformanceSummary, 3},
+                                            std::pair{MoneyLists::Member::Handlers, 1}}) {
+            MoneyListWindow summary(ctx, member);
+            summary.resize(1366, 768);
+            summary.show();
+            DataGrid *grid = summary.page()->list();
+            auto *fromBox = summary.page()->filters()->control<QLineEdit>(QStringLiteral("fedit"));
+            auto *toBox = summary.page()->filters()->control<QLineEdit>(QStringLiteral("tedit"));
+            const ListQuery query = MoneyLists::definition(member).query;
+            auto rangeOf = [&](int shift) {
+                const QDate to = last.addDays(-shift);
+                return QVariantMap{
+                    {QStringLiteral("fedit"), to.addYears(-years).addDays(1).toString(Qt::ISODate)},
+                    {QStringLiteral("tedit"), to.toString(Qt::ISODate)}};
+            };
+            auto allIn = [&] {
+                settle(grid);
+                if (!QTest::qWaitFor([&] { return !summary.chartPending(); }, 60000))
+                    print(QStringLiteral("(chart still pending)"));
+            };
+            int shift = 0;
+            // The first box untimed and unheard; the second completes the range and is timed.
+            auto setRange = [&](const std::function<void()> &waitFor) {
+                const QVariantMap range = rangeOf(++shift % 2);
+                {
+                    const QSignalBlocker quiet(fromBox);
+                    fromBox->setText(range.value(QStringLiteral("fedit")).toString());
+                }
+                return msOf([&] {
+                    toBox->setText(range.value(QStringLiteral("tedit")).toString());
+                    QApplication::processEvents();
+                    waitFor();
+                });
+            };
+            const ListStatement bare = query.statement(*db, rangeOf(0));
+            QList<double> firstRows, everything, bareRuns;
+            setRange([] {});
+            allIn();
+            firstPage(*db, bare);
+            for (int i = 0; i < n; ++i) {
+                firstRows << setRange([] {});
+                allIn();
+                everything << setRange(allIn);
+                bareRuns << msOf([&] { firstPage(*db, query.statement(*db, rangeOf(i % 2))); });
+            }
+            const QString what = QStringLiteral("%1 over %2 year%3")
+                                     .arg(MoneyLists::definition(member).caption)
+                                     .arg(years)
+                                     .arg(years > 1 ? QStringLiteral("s") : QString());
+            row(what + QStringLiteral(", range set until the first rows (vs. the grouped statement bare)"),
+                median(firstRows), median(bareRuns), QStringLiteral("≤ 1.3×"));
+            row(what + QStringLiteral(", until the count, sums and chart are in too"), median(everything),
+                median(bareRuns), QStringLiteral("in the background"));
         }
     }
 

@@ -4,6 +4,10 @@
 #include "db/database.h"
 #include "db/dialect.h"
 
+#include <QRegularExpression>
+
+#include <optional>
+
 QString likePattern(const QString &text)
 {
     return QLatin1Char('%') + text + QLatin1Char('%');
@@ -116,6 +120,38 @@ ListStatement ListQuery::build(const Dialect &d, const QVariantMap &values,
         s.params.insert(name, value);
         return name;
     };
+    // Whole days, whatever time of day the column carries; nothing while a bound is missing.
+    auto dateRange = [&](const ListFilter &f, const QString &column) -> std::optional<QString> {
+        const auto from = parseUserDate(values.value(f.name).toString());
+        const auto to = parseUserDate(values.value(f.toName).toString());
+        if (!from || !to)
+            return std::nullopt;
+        const QString first = param(*from);
+        const QString end = param(to->addDays(1));
+        return QStringLiteral("(%1 >= :%2 AND %1 < :%3)").arg(column, first, end);
+    };
+    if (s.select.contains(QLatin1Char('{'))) {
+        static const QRegularExpression mark(QStringLiteral("\\{([A-Za-z0-9_]+):([^{}]+)\\}"));
+        QString made;
+        qsizetype done = 0;
+        for (auto it = mark.globalMatch(s.select); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString name = m.captured(1);
+            const QString column = m.captured(2).trimmed();
+            QString replacement = m.captured(0);
+            if (name == QLatin1String("day")) {
+                replacement = d.dayOf(column);
+            } else if (const ListFilter *f = filter(name);
+                       f && f->kind == ListFilter::Kind::DateRange && f->inside) {
+                replacement = dateRange(*f, column).value_or(QStringLiteral("1 = 1"));
+            }
+            made += QStringView(s.select).mid(done, m.capturedStart() - done);
+            made += replacement;
+            done = m.capturedEnd();
+        }
+        made += QStringView(s.select).mid(done);
+        s.select = made;
+    }
     for (const ListFilter &f : filters) {
         const QString text = values.value(f.name).toString();
         switch (f.kind) {
@@ -135,17 +171,11 @@ ListStatement ListQuery::build(const Dialect &d, const QVariantMap &values,
             conditions << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
             break;
         }
-        case ListFilter::Kind::DateRange: {
-            const auto from = parseUserDate(text);
-            const auto to = parseUserDate(values.value(f.toName).toString());
-            if (!from || !to)
-                break;
-            // Whole days, whatever time of day the column carries.
-            const QString column = f.columns.value(0);
-            conditions << QStringLiteral("(%1 >= :%2 AND %1 < :%3)")
-                              .arg(column, param(*from), param(to->addDays(1)));
+        case ListFilter::Kind::DateRange:
+            if (!f.inside)
+                if (const auto condition = dateRange(f, f.columns.value(0)))
+                    conditions << *condition;
             break;
-        }
         case ListFilter::Kind::Contains:
             if (!text.isEmpty())
                 conditions << QLatin1Char('(') + d.like(f.columns.value(0), param(likePattern(text))) + QLatin1Char(')');
