@@ -13,6 +13,8 @@
 #include "orders/orderentrywindow.h"
 #include "orders/orderrecords.h"
 #include "orders/orderrecordspage.h"
+#include "production/finishedgoodsstore.h"
+#include "production/finishedgoodswindow.h"
 #include "ui/datagrid.h"
 #include "ui/filterpanel.h"
 #include "ui/smartsearch.h"
@@ -210,7 +212,7 @@ int main(int argc, char **argv)
                                     QStringLiteral("program|bare"));
     const QCommandLineOption only(
         QStringLiteral("only"),
-        QStringLiteral("只测这几项（逗号分隔：startup,memory,tab,keystroke,sort,summary,counters）"),
+        QStringLiteral("只测这几项（逗号分隔：startup,memory,tab,keystroke,goods,sort,summary,counters）"),
         QStringLiteral("LIST"));
     const QCommandLineOption startup(QStringLiteral("startup"), QStringLiteral("（内部）测量启动时间"),
                                      QStringLiteral("program|bare"));
@@ -361,6 +363,50 @@ int main(int argc, char **argv)
         keystroke(QStringLiteral("13912345"),
                   QStringLiteral("a rare text in the smart search (\"13912345\")"), QStringLiteral("≤ 50 ms"),
                   true);
+    }
+
+    // A rare text in the smart search of 成品管理 (nearly a million products), until its first
+    // rows are in the grid, against the statement bare; and bare, through the index against
+    // the LIKE scan.
+    if (wanted("goods")) {
+        FinishedGoodsWindow goods(ctx);
+        goods.resize(1366, 768);
+        goods.show();
+        DataGrid *grid = goods.page()->list();
+        settle(grid);
+        auto *box = goods.page()->filters()->control<QLineEdit>(QStringLiteral("cploc"));
+        const ListQuery query = FinishedGoodsStore::goodsQuery();
+        const QString text =
+            db->scalar(
+                  QStringLiteral("SELECT 成品名称 FROM cp WHERE 成品名称 IS NOT NULL ORDER BY rid DESC") +
+                  db->dialect().limit(1))
+                .toString();
+        // The name of the newest product with a character more: a text few or no products hold.
+        const QString rare = text.right(3) + QStringLiteral("字");
+        const QVariantMap values{{QStringLiteral("cploc"), rare}};
+        const ListStatement s = query.statement(*db, values);
+        auto type = [&] {
+            box->clear();
+            settle(grid);
+            return msOf([&] {
+                box->setText(rare);
+                QApplication::processEvents();
+            });
+        };
+        type();
+        firstPage(*db, s);
+        QList<double> typed, bare;
+        for (int i = 0; i < n; ++i) {
+            typed << type();
+            bare << msOf([&] { firstPage(*db, s); });
+        }
+        row(QStringLiteral("a rare text in 成品管理's smart search (\"%1\"), first rows").arg(rare),
+            median(typed), median(bare), QStringLiteral("≤ 50 ms"));
+        const ListStatement scan = query.statement(Dialect(db->engine()), values);
+        const auto [i, l] = alternate(
+            n, [&] { firstPage(*db, s); }, [&] { firstPage(*db, scan); });
+        row(QStringLiteral("  the same, bare: through the index vs. the LIKE scan"), i, l,
+            QStringLiteral("≤ 50 ms"));
     }
 
     // A click on a column title of the whole order book, each way, against the grid's page

@@ -439,7 +439,7 @@ void Database::findTextIndexes()
         return;
     for (const TextIndexDef &ix : Schema::textIndexes())
         if (Schema::hasTextIndex(*this, ix))
-            m_dialect.setTextIndex(ix.table, ix.key, ix.columns);
+            m_dialect.setTextIndex(ix.table, ix.key, ix.ftsColumns());
 }
 
 void Database::failInjected(const QString &sql)

@@ -3,6 +3,7 @@
 #include "app/userdate.h"
 #include "db/database.h"
 #include "db/dialect.h"
+#include "db/schema.h"
 
 #include <QRegularExpression>
 
@@ -94,6 +95,28 @@ const ListFilter *ListQuery::filter(const QString &name) const
     return nullptr;
 }
 
+namespace {
+
+// Whether a LIKE pattern's text could be found in the text form of a date or date-time: the
+// engines write them with digits, "-", ":", "." or blanks (PostgreSQL's "infinity" aside).
+bool couldBeInDate(const QString &text)
+{
+    static const QString held = QStringLiteral("0123456789 -:./+TZinfityINFITY%_");
+    for (const QChar c : text)
+        if (!held.contains(c))
+            return false;
+    return true;
+}
+
+bool isDateColumn(const QString &table, const QString &column)
+{
+    const TableDef *t = Schema::table(table);
+    const ColumnDef *c = t ? t->column(column.section(QLatin1Char('.'), -1)) : nullptr;
+    return c && (c->type == ColumnType::Date || c->type == ColumnType::DateTime);
+}
+
+} // namespace
+
 ListStatement ListQuery::statement(const Dialect &d, const QVariantMap &values) const
 {
     return build(d, values, [](const QString &) { return true; });
@@ -158,15 +181,26 @@ ListStatement ListQuery::build(const Dialect &d, const QVariantMap &values,
         case ListFilter::Kind::Smart: {
             if (text.isEmpty())
                 break;
+            // A date searched as text cannot hold a text with letters or Chinese in it: such a
+            // search leaves it out, which finds the same rows and lets the text columns' index
+            // serve the rest.
+            QStringList searched;
+            for (const QString &column : f.columns)
+                if (!f.textColumns.contains(column) || couldBeInDate(text) || !isDateColumn(table, column))
+                    searched << column;
             // Where the table's text index holds every column searched, it narrows the rows
             // first; the LIKE conditions still decide, so the rows are those of a plain scan.
-            if (d.coversText(table, f.columns)) {
+            if (d.coversText(table, searched)) {
                 const QString phrases = Dialect::trigramQuery(text);
                 if (!phrases.isEmpty() && useIndex(phrases))
                     conditions << d.textIndexCondition(table, param(phrases));
             }
+            if (searched.isEmpty()) {
+                conditions << QStringLiteral("(1 = 0)");
+                break;
+            }
             QStringList any;
-            for (const QString &column : f.columns)
+            for (const QString &column : searched)
                 any << d.like(f.textColumns.contains(column) ? d.asText(column) : column, param(likePattern(text)));
             conditions << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
             break;
