@@ -7,7 +7,10 @@
 #include "app/programstart.h"
 #include "app/workcounters.h"
 #include "db/database.h"
+#include "import/sheetrows.h"
 #include "list/listquery.h"
+#include "materials/materialstore.h"
+#include "materials/pinyin.h"
 #include "money/moneylists.h"
 #include "money/moneylistwindow.h"
 #include "orders/orderentrywindow.h"
@@ -31,6 +34,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -212,7 +216,8 @@ int main(int argc, char **argv)
                                     QStringLiteral("program|bare"));
     const QCommandLineOption only(
         QStringLiteral("only"),
-        QStringLiteral("只测这几项（逗号分隔：startup,memory,tab,keystroke,goods,sort,summary,counters）"),
+        QStringLiteral(
+            "只测这几项（逗号分隔：startup,memory,tab,keystroke,goods,sort,summary,import,counters）"),
         QStringLiteral("LIST"));
     const QCommandLineOption startup(QStringLiteral("startup"), QStringLiteral("（内部）测量启动时间"),
                                      QStringLiteral("program|bare"));
@@ -509,6 +514,67 @@ int main(int argc, char **argv)
             row(what + QStringLiteral(", until the count, sums and chart are in too"), median(everything),
                 median(bareRuns), QStringLiteral("in the background"));
         }
+    }
+
+    // The material import of a workbook's rows (20,000 materials, 400 names among them) into a
+    // database of its own, against a prepared INSERT run once per row over the same values in
+    // one transaction. Each run starts from an empty material list.
+    if (wanted("import")) {
+        QTemporaryDir dir;
+        const ConnectionSpec scratchTarget = ConnectionSpec::sqlite(dir.path());
+        std::unique_ptr<Database> scratch = Database::create(scratchTarget);
+        const QStringList titles{QStringLiteral("物料编号/条码"), QStringLiteral("名称"),
+                                 QStringLiteral("类别"),          QStringLiteral("规格型号"),
+                                 QStringLiteral("单位"),          QStringLiteral("进价"),
+                                 QStringLiteral("售价"),          QStringLiteral("库存")};
+        const QStringList kinds{QStringLiteral("亚克力板"), QStringLiteral("铝塑板"),
+                                QStringLiteral("LED模组"),  QStringLiteral("不锈钢管"),
+                                QStringLiteral("开关电源"), QStringLiteral("写真布"),
+                                QStringLiteral("灯箱片"),   QStringLiteral("结构胶")};
+        Sheet sheet;
+        sheet.rows << SheetRow{1, QVariantList(titles.cbegin(), titles.cend())};
+        constexpr int kRows = 20000;
+        for (int i = 0; i < kRows; ++i) {
+            const QString name = kinds.at(i % kinds.size()) + QStringLiteral("%1号").arg(i % 50);
+            sheet.rows << SheetRow{i + 2,
+                                   {QStringLiteral("B%1").arg(i, 6, 10, QLatin1Char('0')), name,
+                                    QStringLiteral("材料"), QStringLiteral("%1mm").arg(i % 30 + 1),
+                                    QStringLiteral("张"), 10.0 + i % 90, 20.5 + i % 90, double(i % 7)}};
+        }
+        QSqlQuery bareInsert(scratch->handle());
+        bareInsert.prepare(
+            QStringLiteral("INSERT INTO sp (商品编号, 名称, 类别, 规格型号, 单位, 进价, 售价, 库存, 拼音码) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        QList<QString> initials;
+        for (int i = 1; i < sheet.rows.size(); ++i)
+            initials << pinyinInitials(sheet.rows.at(i).cells.at(1).toString());
+        auto empty = [&] { scratch->exec(QStringLiteral("DELETE FROM sp")); };
+        QList<double> program, bare;
+        int added = 0;
+        for (int i = 0; i <= n; ++i) {
+            empty();
+            const double p = msOf([&] { added = MaterialStore(*scratch).importSheet(sheet).added; });
+            empty();
+            const double b = msOf([&] {
+                scratch->exec(QStringLiteral("BEGIN IMMEDIATE"));
+                for (int r = 1; r < sheet.rows.size(); ++r) {
+                    const QVariantList &cells = sheet.rows.at(r).cells;
+                    for (int c = 0; c < cells.size(); ++c)
+                        bareInsert.bindValue(c, cells.at(c));
+                    bareInsert.bindValue(int(cells.size()), initials.at(r - 1));
+                    bareInsert.exec();
+                }
+                scratch->exec(QStringLiteral("COMMIT"));
+            });
+            if (i > 0) { // the first of each is a warm-up
+                program << p;
+                bare << b;
+            }
+        }
+        if (added != kRows)
+            print(QStringLiteral("(the import added %1 of %2 materials)").arg(added).arg(kRows));
+        row(QStringLiteral("material import of %1 rows (vs. a prepared INSERT per row bare)").arg(kRows),
+            median(program), median(bare), QStringLiteral("≤ 2×"));
     }
 
     if (wanted("counters")) {
