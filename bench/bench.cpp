@@ -9,10 +9,17 @@
 #include "app/programstart.h"
 #include "app/workcounters.h"
 #include "db/database.h"
+#include "import/sheetrows.h"
 #include "list/listquery.h"
+#include "materials/materialstore.h"
+#include "materials/pinyin.h"
+#include "money/moneylists.h"
+#include "money/moneylistwindow.h"
 #include "orders/orderentrywindow.h"
 #include "orders/orderrecords.h"
 #include "orders/orderrecordspage.h"
+#include "production/finishedgoodsstore.h"
+#include "production/finishedgoodswindow.h"
 #include "ui/datagrid.h"
 #include "ui/filterpanel.h"
 #include "ui/listpage.h"
@@ -30,6 +37,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -211,7 +219,8 @@ int main(int argc, char **argv)
                                     QStringLiteral("program|bare"));
     const QCommandLineOption only(
         QStringLiteral("only"),
-        QStringLiteral("只测这几项（逗号分隔：startup,memory,tab,keystroke,sort,counters,profit）"),
+        QStringLiteral(
+            "只测这几项（逗号分隔：startup,memory,tab,keystroke,goods,sort,summary,import,counters,profit）"),
         QStringLiteral("LIST"));
     const QCommandLineOption startup(QStringLiteral("startup"), QStringLiteral("（内部）测量启动时间"),
                                      QStringLiteral("program|bare"));
@@ -364,6 +373,50 @@ int main(int argc, char **argv)
                   true);
     }
 
+    // A rare text in the smart search of 成品管理 (nearly a million products), until its first
+    // rows are in the grid, against the statement bare; and bare, through the index against
+    // the LIKE scan.
+    if (wanted("goods")) {
+        FinishedGoodsWindow goods(ctx);
+        goods.resize(1366, 768);
+        goods.show();
+        DataGrid *grid = goods.page()->list();
+        settle(grid);
+        auto *box = goods.page()->filters()->control<QLineEdit>(QStringLiteral("cploc"));
+        const ListQuery query = FinishedGoodsStore::goodsQuery();
+        const QString text =
+            db->scalar(
+                  QStringLiteral("SELECT 成品名称 FROM cp WHERE 成品名称 IS NOT NULL ORDER BY rid DESC") +
+                  db->dialect().limit(1))
+                .toString();
+        // The name of the newest product with a character more: a text few or no products hold.
+        const QString rare = text.right(3) + QStringLiteral("字");
+        const QVariantMap values{{QStringLiteral("cploc"), rare}};
+        const ListStatement s = query.statement(*db, values);
+        auto type = [&] {
+            box->clear();
+            settle(grid);
+            return msOf([&] {
+                box->setText(rare);
+                QApplication::processEvents();
+            });
+        };
+        type();
+        firstPage(*db, s);
+        QList<double> typed, bare;
+        for (int i = 0; i < n; ++i) {
+            typed << type();
+            bare << msOf([&] { firstPage(*db, s); });
+        }
+        row(QStringLiteral("a rare text in 成品管理's smart search (\"%1\"), first rows").arg(rare),
+            median(typed), median(bare), QStringLiteral("≤ 50 ms"));
+        const ListStatement scan = query.statement(Dialect(db->engine()), values);
+        const auto [i, l] = alternate(
+            n, [&] { firstPage(*db, s); }, [&] { firstPage(*db, scan); });
+        row(QStringLiteral("  the same, bare: through the index vs. the LIKE scan"), i, l,
+            QStringLiteral("≤ 50 ms"));
+    }
+
     // A click on a column title of the whole order book, each way, against the grid's page
     // statement in that order run bare.
     if (wanted("sort")) {
@@ -401,6 +454,130 @@ int main(int argc, char **argv)
             row(QStringLiteral("sort by a column title, first rows (%1 ↓)").arg(field), median(clickedDown),
                 median(bareDown), QStringLiteral("≈ bare"));
         }
+    }
+
+    // The daily summaries over a year and over three: a range set in the window until its first
+    // rows are on screen, and until its count, sums and chart are in too, against the grouped
+    // statement's first page run bare. Each run moves the range by a day, so that nothing is
+    // read from a cache of the program's own.
+    if (wanted("summary")) {
+        const QDate last = db->scalar(QStringLiteral("SELECT MAX(日期2) FROM shd")).toDate();
+        for (const auto &[member, years] : {std::pair{MoneyLists::Member::PerformanceSummary, 1},
+                                            std::pair{MoneyLists::Member::PerformanceSummary, 3},
+                                            std::pair{MoneyLists::Member::Handlers, 1}}) {
+            MoneyListWindow summary(ctx, member);
+            summary.resize(1366, 768);
+            summary.show();
+            DataGrid *grid = summary.page()->list();
+            auto *fromBox = summary.page()->filters()->control<QLineEdit>(QStringLiteral("fedit"));
+            auto *toBox = summary.page()->filters()->control<QLineEdit>(QStringLiteral("tedit"));
+            const ListQuery query = MoneyLists::definition(member).query;
+            auto rangeOf = [&](int shift) {
+                const QDate to = last.addDays(-shift);
+                return QVariantMap{
+                    {QStringLiteral("fedit"), to.addYears(-years).addDays(1).toString(Qt::ISODate)},
+                    {QStringLiteral("tedit"), to.toString(Qt::ISODate)}};
+            };
+            auto allIn = [&] {
+                settle(grid);
+                if (!QTest::qWaitFor([&] { return !summary.chartPending(); }, 60000))
+                    print(QStringLiteral("(chart still pending)"));
+            };
+            int shift = 0;
+            // The first box untimed and unheard; the second completes the range and is timed.
+            auto setRange = [&](const std::function<void()> &waitFor) {
+                const QVariantMap range = rangeOf(++shift % 2);
+                {
+                    const QSignalBlocker quiet(fromBox);
+                    fromBox->setText(range.value(QStringLiteral("fedit")).toString());
+                }
+                return msOf([&] {
+                    toBox->setText(range.value(QStringLiteral("tedit")).toString());
+                    QApplication::processEvents();
+                    waitFor();
+                });
+            };
+            const ListStatement bare = query.statement(*db, rangeOf(0));
+            QList<double> firstRows, everything, bareRuns;
+            setRange([] {});
+            allIn();
+            firstPage(*db, bare);
+            for (int i = 0; i < n; ++i) {
+                firstRows << setRange([] {});
+                allIn();
+                everything << setRange(allIn);
+                bareRuns << msOf([&] { firstPage(*db, query.statement(*db, rangeOf(i % 2))); });
+            }
+            const QString what = QStringLiteral("%1 over %2 year%3")
+                                     .arg(MoneyLists::definition(member).caption)
+                                     .arg(years)
+                                     .arg(years > 1 ? QStringLiteral("s") : QString());
+            row(what + QStringLiteral(", range set until the first rows (vs. the grouped statement bare)"),
+                median(firstRows), median(bareRuns), QStringLiteral("≤ 1.3×"));
+            row(what + QStringLiteral(", until the count, sums and chart are in too"), median(everything),
+                median(bareRuns), QStringLiteral("in the background"));
+        }
+    }
+
+    // The material import of a workbook's rows (20,000 materials, 400 names among them) into a
+    // database of its own, against a prepared INSERT run once per row over the same values in
+    // one transaction. Each run starts from an empty material list.
+    if (wanted("import")) {
+        QTemporaryDir dir;
+        const ConnectionSpec scratchTarget = ConnectionSpec::sqlite(dir.path());
+        std::unique_ptr<Database> scratch = Database::create(scratchTarget);
+        const QStringList titles{QStringLiteral("物料编号/条码"), QStringLiteral("名称"),
+                                 QStringLiteral("类别"),          QStringLiteral("规格型号"),
+                                 QStringLiteral("单位"),          QStringLiteral("进价"),
+                                 QStringLiteral("售价"),          QStringLiteral("库存")};
+        const QStringList kinds{QStringLiteral("亚克力板"), QStringLiteral("铝塑板"),
+                                QStringLiteral("LED模组"),  QStringLiteral("不锈钢管"),
+                                QStringLiteral("开关电源"), QStringLiteral("写真布"),
+                                QStringLiteral("灯箱片"),   QStringLiteral("结构胶")};
+        Sheet sheet;
+        sheet.rows << SheetRow{1, QVariantList(titles.cbegin(), titles.cend())};
+        constexpr int kRows = 20000;
+        for (int i = 0; i < kRows; ++i) {
+            const QString name = kinds.at(i % kinds.size()) + QStringLiteral("%1号").arg(i % 50);
+            sheet.rows << SheetRow{i + 2,
+                                   {QStringLiteral("B%1").arg(i, 6, 10, QLatin1Char('0')), name,
+                                    QStringLiteral("材料"), QStringLiteral("%1mm").arg(i % 30 + 1),
+                                    QStringLiteral("张"), 10.0 + i % 90, 20.5 + i % 90, double(i % 7)}};
+        }
+        QSqlQuery bareInsert(scratch->handle());
+        bareInsert.prepare(
+            QStringLiteral("INSERT INTO sp (商品编号, 名称, 类别, 规格型号, 单位, 进价, 售价, 库存, 拼音码) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        QList<QString> initials;
+        for (int i = 1; i < sheet.rows.size(); ++i)
+            initials << pinyinInitials(sheet.rows.at(i).cells.at(1).toString());
+        auto empty = [&] { scratch->exec(QStringLiteral("DELETE FROM sp")); };
+        QList<double> program, bare;
+        int added = 0;
+        for (int i = 0; i <= n; ++i) {
+            empty();
+            const double p = msOf([&] { added = MaterialStore(*scratch).importSheet(sheet).added; });
+            empty();
+            const double b = msOf([&] {
+                scratch->exec(QStringLiteral("BEGIN IMMEDIATE"));
+                for (int r = 1; r < sheet.rows.size(); ++r) {
+                    const QVariantList &cells = sheet.rows.at(r).cells;
+                    for (int c = 0; c < cells.size(); ++c)
+                        bareInsert.bindValue(c, cells.at(c));
+                    bareInsert.bindValue(int(cells.size()), initials.at(r - 1));
+                    bareInsert.exec();
+                }
+                scratch->exec(QStringLiteral("COMMIT"));
+            });
+            if (i > 0) { // the first of each is a warm-up
+                program << p;
+                bare << b;
+            }
+        }
+        if (added != kRows)
+            print(QStringLiteral("(the import added %1 of %2 materials)").arg(added).arg(kRows));
+        row(QStringLiteral("material import of %1 rows (vs. a prepared INSERT per row bare)").arg(kRows),
+            median(program), median(bare), QStringLiteral("≤ 2×"));
     }
 
     if (wanted("counters")) {

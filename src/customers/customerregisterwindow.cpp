@@ -2,7 +2,9 @@
 
 #include "app/appcontext.h"
 #include "customers/customerstore.h"
+#include "db/database.h"
 #include "list/tablesource.h"
+#include "list/totalsworker.h"
 #include "money/cents.h"
 #include "money/moneyinput.h"
 #include "orders/customertreepanel.h"
@@ -222,9 +224,23 @@ void CustomerRegisterWindow::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     tabs()->setCurrentIndex(0);
+    // The list reads the amounts live from the orders, so opening writes nothing. What a printed
+    // format may read of them in cust is brought up to date behind the window, where it differs.
+    if (!m_amountsWriter) {
+        m_amountsWriter = std::make_unique<TotalsWorker>(TotalsWorker::Access::Write);
+        connect(m_amountsWriter.get(), &TotalsWorker::finished, this,
+                [this](quint64 number, const QVariantList &, const QString &error) {
+                    m_amountsStored = number;
+                    // Another workstation may hold the database; the next opening tries again.
+                    if (!error.isEmpty())
+                        qWarning("customer amounts not stored: %s", qPrintable(error));
+                });
+    }
+    m_amountsWriter->request(++m_amountsAsked, m_ctx.db().target(), [](Database &db) {
+        return QVariantList{CustomerStore(db).storeChangedAmounts()};
+    });
     m_ctx.attempt(this, [this] {
         CustomerStore store(m_ctx.db());
-        // The amounts are read live from the orders by the list: opening writes nothing.
         // The pick lists are read once per run.
         if (!m_listsLoaded) {
             const QList<QStringList> lists = store.attributeLists();

@@ -13,6 +13,7 @@ class QPlainTextEdit;
 class QPushButton;
 class TableSource;
 class TableEditWindow;
+class TotalsWorker;
 
 // "客户登记": each customer's full record (codes, names, addresses, contact data, attributes,
 // credit), changed between "修改" and "保存"; the second tab browses every customer with what
@@ -31,6 +32,8 @@ public:
     QWidget *field(const QString &column) const { return m_fields.value(column); }
     TableEditWindow *attributesWindow() const { return m_attributes; }
     int currentPsid() const { return m_psid; }
+    // Whether the stored amounts are being brought up to date behind the window.
+    bool storingAmounts() const { return m_amountsStored < m_amountsAsked; }
 
     void edit();
     bool save();
@@ -76,4 +79,8 @@ private:
     std::unique_ptr<TableSource> m_record; // the row as the form was filled from it
     bool m_returning = false; // the tree is being put back on the record being edited
     bool m_listsLoaded = false;
+    // Keeps the stored amounts of cust up behind the window, on a connection of its own.
+    std::unique_ptr<TotalsWorker> m_amountsWriter;
+    quint64 m_amountsAsked = 0;
+    quint64 m_amountsStored = 0;
 };

@@ -188,6 +188,37 @@ QStringList CustomerStore::staffNames()
     return m_db.distinctTexts(QStringLiteral("ygzl"), QStringLiteral("员工姓名"));
 }
 
+int CustomerStore::storeChangedAmounts()
+{
+    // Read first, without a lock that keeps others from writing: which customers' stored
+    // amounts differ from the orders' (one never stored differs from 0).
+    SqlQuery changed(m_db, QStringLiteral("SELECT c.psid FROM cust c LEFT JOIN (%1) a ON a.kh = c.客户名称 "
+                                          "WHERE c.交易金额 IS NULL OR c.欠款金额 IS NULL "
+                                          "OR ABS(c.交易金额 - COALESCE(a.jy, 0)) >= 0.005 "
+                                          "OR ABS(c.欠款金额 - COALESCE(a.qk, 0)) >= 0.005")
+                               .arg(amounts()));
+    changed.exec();
+    QList<int> customers;
+    while (changed.next())
+        customers << changed.value(0).toInt();
+    if (customers.isEmpty())
+        return 0;
+    // The amounts are taken from the orders again as each row is written, so that an order
+    // saved meanwhile on another workstation is counted.
+    Transaction t(m_db);
+    SqlQuery write(m_db,
+                   QStringLiteral("UPDATE cust SET "
+                                  "交易金额 = COALESCE((SELECT SUM(COALESCE(o.总金额, 0)) FROM shd o "
+                                  "WHERE o.客户名称 = cust.客户名称 AND %1), 0), "
+                                  "欠款金额 = COALESCE((SELECT SUM(%2) FROM shd o "
+                                  "WHERE o.客户名称 = cust.客户名称 AND %1), 0) WHERE psid = :id")
+                       .arg(OrderMoney::isSale(QStringLiteral("o")), OrderMoney::owed(QStringLiteral("o"))));
+    for (const int psid : std::as_const(customers))
+        write.bind(QStringLiteral("id"), psid).exec();
+    t.commit();
+    return int(customers.size());
+}
+
 std::optional<CustomerStore::Credit> CustomerStore::credit(const QString &customerName)
 {
     const qint64 limit = Cents::of(m_db.scalar(QStringLiteral("SELECT MAX(信用额度) FROM cust WHERE 客户名称 = :kh"),

@@ -48,6 +48,12 @@ public:
     QList<QStringList> attributeLists();
     QStringList staffNames();
 
+    // Brings the stored 交易金额 and 欠款金额 of cust (which printed formats may read) to what
+    // the orders say, writing only the customers whose stored amounts differ, each computed
+    // again in the writing statement; with none to change it writes nothing at all (no write
+    // lock is taken). Returns the customers written.
+    int storeChangedAmounts();
+
     // A customer's credit limit and present debt in cents; nullopt without a limit.
     struct Credit
     {

@@ -439,7 +439,7 @@ void Database::findTextIndexes()
         return;
     for (const TextIndexDef &ix : Schema::textIndexes())
         if (Schema::hasTextIndex(*this, ix))
-            m_dialect.setTextIndex(ix.table, ix.key, ix.columns);
+            m_dialect.setTextIndex(ix.table, ix.key, ix.ftsColumns());
 }
 
 void Database::failInjected(const QString &sql)
@@ -530,7 +530,8 @@ SqlQuery &SqlQuery::exec()
     if (m_params.isEmpty()) {
         ok = m_query.exec(m_sql);
     } else {
-        ok = m_query.prepare(m_sql);
+        // A statement run again with new values (a loop of inserts) is prepared once.
+        ok = (m_query.lastQuery() == m_sql && !m_query.boundValues().isEmpty()) || m_query.prepare(m_sql);
         for (auto it = m_params.cbegin(); ok && it != m_params.cend(); ++it)
             m_query.bindValue(QLatin1Char(':') + it.key(), it.value());
         ok = ok && m_query.exec();

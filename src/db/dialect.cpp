@@ -80,8 +80,9 @@ bool Dialect::coversText(const QString &table, const QStringList &columns) const
     const auto it = m_textIndexes.constFind(table);
     if (it == m_textIndexes.cend() || columns.isEmpty())
         return false;
+    // A column may be named with its table ("shdsp.名称") where the list joins another.
     for (const QString &c : columns)
-        if (!it->columns.contains(c))
+        if (!it->columns.contains(c.startsWith(table + QLatin1Char('.')) ? c.mid(table.size() + 1) : c))
             return false;
     return true;
 }

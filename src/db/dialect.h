@@ -41,7 +41,7 @@ public:
     // index serves ILIKE by itself and needs nothing here). The connection marks the tables
     // whose index it found; a Dialect made without a connection has none.
     void setTextIndex(const QString &table, const QString &key, const QStringList &columns);
-    // Whether the index of `table` holds every one of `columns`.
+    // Whether the index of `table` holds every one of `columns` (bare or "table.column").
     bool coversText(const QString &table, const QStringList &columns) const;
     // "key IN (rows of the index matching :param)": rows that may hold the text, a superset of
     // those LIKE finds, so the caller's LIKE conditions stay and decide.

@@ -212,13 +212,32 @@ void createOrderSortIndexes(Database &db)
     }
 }
 
-// The columns the smart searches of the order records and of production look in.
+// The text columns the smart searches of the long lists look in: the order records and
+// production (orders), the order records' item search (lines), finished goods, material usage
+// and receipts.
 const QList<TextIndexDef> kTextIndexes = {
-    {QStringLiteral("shd"), QStringLiteral("psid"),
+    {QStringLiteral("shd"),
+     QStringLiteral("psid"),
      {QStringLiteral("日期"), QStringLiteral("送货单号"), QStringLiteral("客户名称"), QStringLiteral("状态"),
-      QStringLiteral("签回人员"), QStringLiteral("送货车牌"), QStringLiteral("送货地址"), QStringLiteral("联系电话"),
-      QStringLiteral("开单人员"), QStringLiteral("业务员"), QStringLiteral("录入人员"), QStringLiteral("备注"),
-      QStringLiteral("订单制作")}},
+      QStringLiteral("签回人员"), QStringLiteral("送货车牌"), QStringLiteral("送货地址"),
+      QStringLiteral("联系电话"), QStringLiteral("开单人员"), QStringLiteral("业务员"),
+      QStringLiteral("录入人员"), QStringLiteral("备注"), QStringLiteral("订单制作")}},
+    {QStringLiteral("shdsp"),
+     QStringLiteral("rid"),
+     {QStringLiteral("内容"), QStringLiteral("名称"), QStringLiteral("规格型号"), QStringLiteral("要求")}},
+    {QStringLiteral("cp"),
+     QStringLiteral("rid"),
+     {QStringLiteral("成品名称"), QStringLiteral("业务单号"), QStringLiteral("客户名称"),
+      QStringLiteral("制作单号")},
+     {QStringLiteral("送货日期")}},
+    {QStringLiteral("zzcl"),
+     QStringLiteral("rid"),
+     {QStringLiteral("制作人1"), QStringLiteral("制作人2"), QStringLiteral("制作人3"),
+      QStringLiteral("制作人4"), QStringLiteral("制作人5")}},
+    {QStringLiteral("ywsk"),
+     QStringLiteral("编号"),
+     {QStringLiteral("客户名称"), QStringLiteral("业务单号"), QStringLiteral("收款人")},
+     {QStringLiteral("日期")}},
 };
 
 QString prefixed(const QString &prefix, const QStringList &columns)
@@ -254,14 +273,15 @@ void createTextIndex(Database &db, const TextIndexDef &ix)
         return;
     }
     const QString fts = ix.ftsTable();
-    const QString cols = ix.columns.join(QStringLiteral(", "));
+    const QStringList columns = ix.ftsColumns();
+    const QString cols = columns.join(QStringLiteral(", "));
     db.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(%2, content='%3', content_rowid='%4', tokenize='trigram')")
                 .arg(fts, cols, ix.table, ix.key));
     // An external-content index must be told the old values to forget a row.
     const QString forget = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.%3, %4);")
-                               .arg(fts, cols, ix.key, prefixed(QStringLiteral("old."), ix.columns));
+                               .arg(fts, cols, ix.key, prefixed(QStringLiteral("old."), columns));
     const QString learn = QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (new.%3, %4);")
-                              .arg(fts, cols, ix.key, prefixed(QStringLiteral("new."), ix.columns));
+                              .arg(fts, cols, ix.key, prefixed(QStringLiteral("new."), columns));
     db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(fts, ix.table, learn));
     db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(fts, ix.table, forget));
     // Only a change of an indexed column re-indexes the row (a tick or an amount does not).
@@ -431,7 +451,7 @@ namespace Schema {
 
 int currentVersion()
 {
-    return 7;
+    return 8;
 }
 
 const QList<TextIndexDef> &textIndexes()
@@ -557,9 +577,6 @@ void upgrade(Database &db)
         db.exec(createIndexSql(db.dialect(), kFinishedGoodsListIndex));
         db.exec(createIndexSql(db.dialect(), kCustomerAmountsIndex));
     }
-    if (stored < 4)
-        for (const TextIndexDef &ix : kTextIndexes)
-            createTextIndex(db, ix);
     if (stored < 5)
         createOrderSortIndexes(db);
     if (stored < 6) {
@@ -579,6 +596,11 @@ void upgrade(Database &db)
         for (const TableDef &table : tables())
             for (const UniqueColumn &unique : table.unique)
                 makeUnique(db, table, unique);
+    if (stored < 8)
+        // The text indexes: the orders' came with version 4, the other long lists' with 8.
+        for (const TextIndexDef &ix : kTextIndexes)
+            if (!hasTextIndex(db, ix))
+                createTextIndex(db, ix);
     db.exec(QStringLiteral("UPDATE schema_info SET version = :v"), {{QStringLiteral("v"), currentVersion()}});
     t.commit();
 }

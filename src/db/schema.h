@@ -63,8 +63,14 @@ struct TextIndexDef
     QString table;
     QString key; // an integer key: the FTS5 table's rowid
     QStringList columns;
+    // Date columns searched as text: SQLite's index holds the text they are stored as;
+    // PostgreSQL's cannot hold a date (a search then leaves them out where the text cannot
+    // be in a date, see ListQuery).
+    QStringList dates = {};
 
     QString ftsTable() const { return table + QStringLiteral("_text"); }
+    // What SQLite's FTS5 table holds.
+    QStringList ftsColumns() const { return columns + dates; }
 };
 
 // The one description of the database, for both engines.

@@ -3,6 +3,11 @@
 #include "app/userdate.h"
 #include "db/database.h"
 #include "db/dialect.h"
+#include "db/schema.h"
+
+#include <QRegularExpression>
+
+#include <optional>
 
 QString likePattern(const QString &text)
 {
@@ -90,6 +95,28 @@ const ListFilter *ListQuery::filter(const QString &name) const
     return nullptr;
 }
 
+namespace {
+
+// Whether a LIKE pattern's text could be found in the text form of a date or date-time: the
+// engines write them with digits, "-", ":", "." or blanks (PostgreSQL's "infinity" aside).
+bool couldBeInDate(const QString &text)
+{
+    static const QString held = QStringLiteral("0123456789 -:./+TZinfityINFITY%_");
+    for (const QChar c : text)
+        if (!held.contains(c))
+            return false;
+    return true;
+}
+
+bool isDateColumn(const QString &table, const QString &column)
+{
+    const TableDef *t = Schema::table(table);
+    const ColumnDef *c = t ? t->column(column.section(QLatin1Char('.'), -1)) : nullptr;
+    return c && (c->type == ColumnType::Date || c->type == ColumnType::DateTime);
+}
+
+} // namespace
+
 ListStatement ListQuery::statement(const Dialect &d, const QVariantMap &values) const
 {
     return build(d, values, [](const QString &) { return true; });
@@ -116,36 +143,73 @@ ListStatement ListQuery::build(const Dialect &d, const QVariantMap &values,
         s.params.insert(name, value);
         return name;
     };
+    // Whole days, whatever time of day the column carries; nothing while a bound is missing.
+    auto dateRange = [&](const ListFilter &f, const QString &column) -> std::optional<QString> {
+        const auto from = parseUserDate(values.value(f.name).toString());
+        const auto to = parseUserDate(values.value(f.toName).toString());
+        if (!from || !to)
+            return std::nullopt;
+        const QString first = param(*from);
+        const QString end = param(to->addDays(1));
+        return QStringLiteral("(%1 >= :%2 AND %1 < :%3)").arg(column, first, end);
+    };
+    if (s.select.contains(QLatin1Char('{'))) {
+        static const QRegularExpression mark(QStringLiteral("\\{([A-Za-z0-9_]+):([^{}]+)\\}"));
+        QString made;
+        qsizetype done = 0;
+        for (auto it = mark.globalMatch(s.select); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString name = m.captured(1);
+            const QString column = m.captured(2).trimmed();
+            QString replacement = m.captured(0);
+            if (name == QLatin1String("day")) {
+                replacement = d.dayOf(column);
+            } else if (const ListFilter *f = filter(name);
+                       f && f->kind == ListFilter::Kind::DateRange && f->inside) {
+                replacement = dateRange(*f, column).value_or(QStringLiteral("1 = 1"));
+            }
+            made += QStringView(s.select).mid(done, m.capturedStart() - done);
+            made += replacement;
+            done = m.capturedEnd();
+        }
+        made += QStringView(s.select).mid(done);
+        s.select = made;
+    }
     for (const ListFilter &f : filters) {
         const QString text = values.value(f.name).toString();
         switch (f.kind) {
         case ListFilter::Kind::Smart: {
             if (text.isEmpty())
                 break;
+            // A date searched as text cannot hold a text with letters or Chinese in it: such a
+            // search leaves it out, which finds the same rows and lets the text columns' index
+            // serve the rest.
+            QStringList searched;
+            for (const QString &column : f.columns)
+                if (!f.textColumns.contains(column) || couldBeInDate(text) || !isDateColumn(table, column))
+                    searched << column;
             // Where the table's text index holds every column searched, it narrows the rows
             // first; the LIKE conditions still decide, so the rows are those of a plain scan.
-            if (d.coversText(table, f.columns)) {
+            if (d.coversText(table, searched)) {
                 const QString phrases = Dialect::trigramQuery(text);
                 if (!phrases.isEmpty() && useIndex(phrases))
                     conditions << d.textIndexCondition(table, param(phrases));
             }
+            if (searched.isEmpty()) {
+                conditions << QStringLiteral("(1 = 0)");
+                break;
+            }
             QStringList any;
-            for (const QString &column : f.columns)
+            for (const QString &column : searched)
                 any << d.like(f.textColumns.contains(column) ? d.asText(column) : column, param(likePattern(text)));
             conditions << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
             break;
         }
-        case ListFilter::Kind::DateRange: {
-            const auto from = parseUserDate(text);
-            const auto to = parseUserDate(values.value(f.toName).toString());
-            if (!from || !to)
-                break;
-            // Whole days, whatever time of day the column carries.
-            const QString column = f.columns.value(0);
-            conditions << QStringLiteral("(%1 >= :%2 AND %1 < :%3)")
-                              .arg(column, param(*from), param(to->addDays(1)));
+        case ListFilter::Kind::DateRange:
+            if (!f.inside)
+                if (const auto condition = dateRange(f, f.columns.value(0)))
+                    conditions << *condition;
             break;
-        }
         case ListFilter::Kind::Contains:
             if (!text.isEmpty())
                 conditions << QLatin1Char('(') + d.like(f.columns.value(0), param(likePattern(text))) + QLatin1Char(')');

@@ -55,6 +55,9 @@ struct ListFilter
     QString note;
     // The control's tool tip: how the box matches, where that is not obvious.
     QString hint;
+    // DateRange: the select narrows its own rows by the range, where it names it, before it
+    // groups them (see ListQuery::select); nothing is added after the select.
+    bool inside = false;
 
     static ListFilter smart(const QString &name, const QString &label, const QStringList &columns);
     static ListFilter dateRange(const QString &fromName, const QString &fromLabel, const QString &toName,
@@ -84,6 +87,12 @@ struct ListStatement
 
 // A list as data: the rows it starts from, the filters that narrow them, the order and the
 // key. `select` has no WHERE of its own; conditions that always hold go in `where`.
+//
+// A list that groups rows (a summary per day) narrows them before it groups, inside its select,
+// where two kinds of marks are replaced when the statement is made:
+// - "{day:expr}": the calendar day of a date-time expression on the engine (Dialect::dayOf);
+// - "{name:column}", `name` a DateRange filter marked `inside`: the column within the range,
+//   with both bounds bound as values, or "1 = 1" while the range is not given.
 struct ListQuery
 {
     QString select;     // "SELECT * FROM shd"

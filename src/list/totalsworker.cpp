@@ -33,7 +33,8 @@ public:
                 throw DbError(QStringLiteral("数据正在恢复，请稍后再试。"));
             if (!m_db || !(m_target == target)) {
                 closeConnection();
-                m_db = Database::openReader(target);
+                m_db = m_access == Access::Write ? Database::open(target, Database::PageCheck::Later)
+                                                 : Database::openReader(target);
                 ++connections;
                 m_target = target;
             }
@@ -63,13 +64,16 @@ public:
 
     ~Reader() override { closeConnection(); }
 
+    Access m_access = Access::Read;
+
 private:
     std::unique_ptr<Database> m_db;
     ConnectionSpec m_target;
 };
 
-TotalsWorker::TotalsWorker() : m_thread(new QThread), m_reader(new Reader)
+TotalsWorker::TotalsWorker(Access access) : m_thread(new QThread), m_reader(new Reader)
 {
+    m_reader->m_access = access;
     m_thread->setObjectName(QStringLiteral("list-totals"));
     m_reader->moveToThread(m_thread);
     // The reader (and its connection) goes with the thread, in the thread.

@@ -23,7 +23,14 @@ class TotalsWorker : public QObject
     Q_OBJECT
 
 public:
-    TotalsWorker();
+    // A worker reads; one made to write (a store's bookkeeping kept up behind a window) gets a
+    // connection that may write, and its jobs run their own transactions.
+    enum class Access
+    {
+        Read,
+        Write,
+    };
+    explicit TotalsWorker(Access access = Access::Read);
     ~TotalsWorker() override;
 
     // Queues a request; finished() answers it (in the thread that made the worker).

@@ -68,29 +68,11 @@ public:
     // Sets aside rows of values, in the order of the columns; a row's first value is its number.
     void add(const QList<QVariantList> &rows)
     {
-        // Many rows to a statement: a statement costs far more than a value.
-        constexpr int kRowsPerStatement = 10;
-        QStringList names{kStageRow};
-        for (const MaterialImportLayout::Column &c : m_columns)
-            names << c.column;
-        for (qsizetype first = 0; first < rows.size(); first += kRowsPerStatement) {
-            const qsizetype count = qMin<qsizetype>(kRowsPerStatement, rows.size() - first);
-            QStringList tuples;
-            QVariantMap params;
-            for (qsizetype r = 0; r < count; ++r) {
-                const QVariantList &values = rows.at(first + r);
-                QStringList placeholders;
-                for (int v = 0; v < values.size(); ++v) {
-                    const QString name = QStringLiteral("r%1c%2").arg(r).arg(v);
-                    placeholders << QLatin1Char(':') + name;
-                    params.insert(name, values.at(v));
-                }
-                tuples << QLatin1Char('(') + placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
-            }
-            m_db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                          .arg(kStage, names.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", "))),
-                      params);
-        }
+        qsizetype first = 0;
+        for (; first + kRowsPerStatement <= rows.size(); first += kRowsPerStatement)
+            insert(m_many, kRowsPerStatement, rows, first);
+        for (; first < rows.size(); ++first)
+            insert(m_one, 1, rows, first);
     }
 
     // Which of the codes a set-aside row holds, and the first row that holds each.
@@ -126,9 +108,47 @@ public:
     }
 
 private:
+    // Many rows to a statement, each statement prepared once and run again and again with the
+    // next rows' values: preparing and running a statement costs far more than a value.
+    static constexpr int kRowsPerStatement = 10;
+
+    void insert(std::unique_ptr<SqlQuery> &statement, int count, const QList<QVariantList> &rows,
+                qsizetype first)
+    {
+        const int width = int(m_columns.size()) + 1;
+        if (!statement) {
+            QStringList names{kStageRow};
+            for (const MaterialImportLayout::Column &c : m_columns)
+                names << c.column;
+            QStringList tuples;
+            for (int r = 0; r < count; ++r) {
+                QStringList placeholders;
+                for (int v = 0; v < width; ++v)
+                    placeholders << QStringLiteral(":r%1c%2").arg(r).arg(v);
+                tuples << QLatin1Char('(') + placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
+            }
+            statement = std::make_unique<SqlQuery>(
+                m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                          .arg(kStage, names.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", "))));
+            m_names.resize(qMax<qsizetype>(m_names.size(), count * width));
+            for (int r = 0; r < count; ++r)
+                for (int v = 0; v < width; ++v)
+                    m_names[r * width + v] = QStringLiteral("r%1c%2").arg(r).arg(v);
+        }
+        for (int r = 0; r < count; ++r) {
+            const QVariantList &values = rows.at(first + r);
+            for (int v = 0; v < width; ++v)
+                statement->bind(m_names.at(r * width + v), values.value(v));
+        }
+        statement->exec();
+    }
+
     Database &m_db;
     const QList<MaterialImportLayout::Column> &m_columns;
     bool m_stored = false;
+    std::unique_ptr<SqlQuery> m_many;
+    std::unique_ptr<SqlQuery> m_one;
+    QStringList m_names; // r<row>c<value>, by row * width + value
 };
 
 } // namespace
@@ -322,6 +342,7 @@ MaterialImportResult MaterialStore::importRows(SheetRows &rows, const ImportProg
         int row = 0;
         QVariantMap values;
     };
+    QHash<QString, QString> initialsOf; // name → its pinyin initials
     bool more = true;
     while (more) {
         // A step: rows read and checked by themselves, then against the materials stored and
@@ -368,9 +389,14 @@ MaterialImportResult MaterialStore::importRows(SheetRows &rows, const ImportProg
             else if (earlier.contains(code))
                 reason = str("物料编号“%1”与第 %2 行重复").arg(code).arg(earlier.value(code));
             if (reason.isEmpty() && c.values.value(pinyinColumn).isNull()) {
-                const QString initials = pinyinInitials(c.values.value(str("名称")).toString());
-                if (!initials.isEmpty())
-                    c.values.insert(pinyinColumn, initials.left(sp->column(pinyinColumn)->size));
+                // A name is spelt once per import, however many rows share it.
+                const QString name = c.values.value(str("名称")).toString();
+                auto spelt = initialsOf.constFind(name);
+                if (spelt == initialsOf.cend())
+                    spelt =
+                        initialsOf.insert(name, pinyinInitials(name).left(sp->column(pinyinColumn)->size));
+                if (!spelt->isEmpty())
+                    c.values.insert(pinyinColumn, *spelt);
             }
             QVariantList values{c.row};
             for (int i = 0; reason.isEmpty() && i < columns.size(); ++i) {

@@ -16,6 +16,16 @@ ListFilter dates(const char *column)
     return ListFilter::dateRange(str("fedit"), str("日期 从："), str("tedit"), str("到："), str(column));
 }
 
+// The range of a summary, which its select applies to each table before it groups the table's
+// rows by day ("{fedit:column}"), so that a short range reads only its own days.
+ListFilter datesInside()
+{
+    ListFilter f = dates("");
+    f.columns.clear();
+    f.inside = true;
+    return f;
+}
+
 // A box compared with a whole stored value; its drop-down offers the stored values of
 // `pastColumn` (empty: the window fills it).
 ListFilter box(const char *name, const char *label, const char *column, const char *pastColumn)
@@ -95,19 +105,34 @@ MoneyLists::Definition MoneyLists::definition(Member member)
     case Member::PerformanceSummary:
         d.formName = str("TyjbhzForm");
         d.caption = str("业绩汇总表");
-        // One row per day of szrq; a day without sales, receipts or expenses counts them 0.
-        // What is still owed is what that day's orders owe, as the customer register, the
+        // One row per day with sales, receipts or expenses; a day without one of them counts it
+        // 0. What is still owed is what that day's orders owe, as the customer register, the
         // statement and the order list count it (the day's receipts may pay older orders).
-        q.select = str(
-            "SELECT szrq.日期 AS 日期, xshz.销售金额 AS 销售金额, skhz.已收款 AS 已收款, "
-            "COALESCE(xshz.应收金额, 0) AS 应收金额, "
-            "zchz.应付金额 AS 应付金额, zchz.现付金额 AS 现付金额, "
-            "COALESCE(xshz.销售金额, 0) - COALESCE(zchz.应付金额, 0) AS 当日利润 "
-            "FROM ((szrq LEFT JOIN xshz ON szrq.日期 = xshz.日期) LEFT JOIN zchz ON szrq.日期 = zchz.日期) "
-            "LEFT JOIN skhz ON szrq.日期 = skhz.日期");
+        // Each table is narrowed to the range and grouped by day on its own; a day then has
+        // at most one row from each, and the outer sums take that row's values as they are.
+        q.select =
+            str("SELECT 日期, SUM(销售金额) AS 销售金额, SUM(已收款) AS 已收款, "
+                "COALESCE(SUM(应收金额), 0) AS 应收金额, SUM(应付金额) AS 应付金额, SUM(现付金额) AS "
+                "现付金额, "
+                "COALESCE(SUM(销售金额), 0) - COALESCE(SUM(应付金额), 0) AS 当日利润 FROM ("
+                "SELECT {day:日期2} AS 日期, SUM(COALESCE(总金额, 0)) AS 销售金额, SUM(%1) AS 应收金额, "
+                "CAST(NULL AS DOUBLE PRECISION) AS 已收款, CAST(NULL AS NUMERIC) AS 应付金额, "
+                "CAST(NULL AS NUMERIC) AS 现付金额 "
+                "FROM shd WHERE 日期2 IS NOT NULL AND %2 AND {fedit:日期2} GROUP BY {day:日期2} "
+                "UNION ALL "
+                "SELECT {day:日期}, CAST(NULL AS NUMERIC), CAST(NULL AS NUMERIC), SUM(COALESCE(金额, 0)), "
+                "CAST(NULL AS NUMERIC), CAST(NULL AS NUMERIC) "
+                "FROM ywsk WHERE 日期 IS NOT NULL AND {fedit:日期} GROUP BY {day:日期} "
+                "UNION ALL "
+                "SELECT {day:日期}, CAST(NULL AS NUMERIC), CAST(NULL AS NUMERIC), CAST(NULL AS DOUBLE "
+                "PRECISION), "
+                "SUM(COALESCE(金额, 0)), SUM(COALESCE(已付金额, 0)) "
+                "FROM zcdjM WHERE 日期 IS NOT NULL AND {fedit:日期} GROUP BY {day:日期}) AS d "
+                "GROUP BY 日期")
+                .arg(OrderMoney::owed(), OrderMoney::isSale());
         q.key = str("日期");
         q.orderBy = str("日期 DESC");
-        q.filters << dates("szrq.日期");
+        q.filters << datesInside();
         d.printCaption = str("打印业绩汇总表&P");
         d.storedFormat = str("业绩汇总表");
         d.reportDataset = str("yjhzbbdst");
@@ -116,11 +141,23 @@ MoneyLists::Definition MoneyLists::definition(Member member)
     case Member::Handlers:
         d.formName = str("TszylbForm");
         d.caption = str("收支经手人一览表");
-        q.select = str("SELECT skzc.日期 AS 日期, skzc.实收金额 AS 实收金额, skzc.收款人 AS 收款人, "
-                       "skzc.支出金额 AS 支出金额, skzc.支出人 AS 支出人 FROM skzc");
+        // One row per day and handler: what the person took in and what the person paid out,
+        // each table narrowed to the range before it is grouped.
+        q.select =
+            str("SELECT 日期, SUM(实收金额) AS 实收金额, MAX(收款人) AS 收款人, SUM(支出金额) AS 支出金额, "
+                "MAX(支出人) AS 支出人 FROM ("
+                "SELECT {day:日期} AS 日期, COALESCE(收款人, '') AS 经手人, "
+                "CAST(COALESCE(金额, 0) AS NUMERIC(19,4)) AS 实收金额, 收款人, "
+                "CAST(NULL AS NUMERIC(19,4)) AS 支出金额, CAST(NULL AS VARCHAR(50)) AS 支出人 "
+                "FROM ywsk WHERE 日期 IS NOT NULL AND {fedit:日期} "
+                "UNION ALL "
+                "SELECT {day:日期}, COALESCE(支出人, ''), CAST(NULL AS NUMERIC(19,4)), CAST(NULL AS "
+                "VARCHAR(50)), "
+                "CAST(COALESCE(已付金额, 0) AS NUMERIC(19,4)), 支出人 "
+                "FROM zcdjM WHERE 日期 IS NOT NULL AND {fedit:日期}) AS h GROUP BY 日期, 经手人");
         q.key = str("日期");
         q.orderBy = str("日期 DESC, 收款人, 支出人");
-        q.filters << dates("skzc.日期");
+        q.filters << datesInside();
         d.keyRepeats = true;
         d.printCaption = str("打印收支一览表&P");
         d.storedFormat = str("收支一览表");
@@ -154,16 +191,28 @@ QList<MoneyLists::Point> MoneyLists::totalsPerPeriod(const ListStatement &listed
     return ListTotals::perPeriod(m_db, listed, dayColumn, amountColumn, grouping);
 }
 
-QList<MoneyLists::SummaryDay> MoneyLists::summaryDays(const ListStatement &listed)
+ListStatement MoneyLists::summaryDaysStatement(const ListStatement &listed)
 {
-    const RowSet r = RowSet::read(
-        m_db, str("SELECT 日期, 销售金额, 已收款, 应收金额, 应付金额, 现付金额, 当日利润 FROM (%1) AS t ORDER BY 日期")
-                  .arg(listed.select),
-        listed.params);
+    return {str("SELECT 日期, 销售金额, 已收款, 应收金额, 应付金额, 现付金额, 当日利润 FROM (%1) AS t ORDER "
+                "BY 日期")
+                .arg(listed.select),
+            listed.params,
+            {},
+            {}};
+}
+
+QList<MoneyLists::SummaryDay> MoneyLists::summaryDays(const RowSet &rows)
+{
     QList<SummaryDay> days;
-    for (const QVariantList &row : r.rows)
+    for (const QVariantList &row : rows.rows)
         days << SummaryDay{row.value(0).toDate(),     Cents::of(row.value(1)), Cents::of(row.value(2)),
                            Cents::of(row.value(3)), Cents::of(row.value(4)), Cents::of(row.value(5)),
                            Cents::of(row.value(6))};
     return days;
+}
+
+QList<MoneyLists::SummaryDay> MoneyLists::summaryDays(const ListStatement &listed)
+{
+    const ListStatement s = summaryDaysStatement(listed);
+    return summaryDays(RowSet::read(m_db, s.select, s.params));
 }

@@ -72,6 +72,10 @@ public:
     };
     // The summary's days of the listed statement, oldest first (a chart reads left to right).
     QList<SummaryDay> summaryDays(const ListStatement &listed);
+    // The same as a statement, to be run where the caller likes (a background reader), and
+    // the days of its rows.
+    static ListStatement summaryDaysStatement(const ListStatement &listed);
+    static QList<SummaryDay> summaryDays(const RowSet &rows);
 
 private:
     Database &m_db;

@@ -4,6 +4,7 @@
 #include "app/userdate.h"
 #include "db/database.h"
 #include "export/exportgrid.h"
+#include "list/totalsworker.h"
 #include "money/cents.h"
 #include "reports/report.h"
 #include "reports/storedformats.h"
@@ -18,7 +19,6 @@
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QLineSeries>
-#include <QTimer>
 #include <QValueAxis>
 
 namespace {
@@ -113,18 +113,13 @@ MoneyListWindow::MoneyListWindow(AppContext &ctx, MoneyLists::Member member, QWi
     if (member == M::PerformanceSummary || member == M::Handlers)
         page()->list()->setAlternateRowColor(DataGrid::moneyGreen());
 
-    // The chart is drawn once the list is on screen, so the rows never wait for it; a burst of
-    // reads draws it once.
-    if (m_chartView)
-        connect(page(), &ListPage::listShown, this, [this] {
-            if (m_chartPending)
-                return;
-            m_chartPending = true;
-            QTimer::singleShot(0, this, [this] {
-                m_chartPending = false;
-                updateChart();
-            });
-        });
+    // The chart's sums are read in the background after every reading of the list, so the
+    // rows never wait for them; only the answer to the latest reading is drawn.
+    if (m_chartView) {
+        m_chartReader = new TotalsWorker;
+        connect(m_chartReader, &TotalsWorker::rowsFinished, this, &MoneyListWindow::showChart);
+        connect(page(), &ListPage::listShown, this, &MoneyListWindow::updateChart);
+    }
     // The expense items offered follow the supplier in box 1.
     if (member == M::Expenses)
         connect(page()->filters(), &FilterPanel::changed, this, [this](const QString &name) {
@@ -135,6 +130,11 @@ MoneyListWindow::MoneyListWindow(AppContext &ctx, MoneyLists::Member member, QWi
                 page()->filters()->control<PickBox>(str("shp"))->setValues(MoneyLists(m_ctx.db()).expenseItems(supplier));
             });
         });
+}
+
+MoneyListWindow::~MoneyListWindow()
+{
+    delete m_chartReader;
 }
 
 QChartView *MoneyListWindow::chartView() const
@@ -170,17 +170,39 @@ QString MoneyListWindow::saveChart()
 
 void MoneyListWindow::updateChart()
 {
-    m_ctx.attempt(this, [this] {
-        if (m_def.member == MoneyLists::Member::PerformanceSummary)
-            showSummaryChart();
-        else
-            showTotalsChart();
-    });
+    Database &db = m_ctx.db();
+    ListStatement chartStatement;
+    if (m_def.member == MoneyLists::Member::PerformanceSummary) {
+        chartStatement = MoneyLists::summaryDaysStatement(page()->statement());
+    } else {
+        const QVariantMap values = page()->filters()->values();
+        const auto from = parseUserDate(values.value(str("fedit")).toString());
+        const auto to = parseUserDate(values.value(str("tedit")).toString());
+        m_grouping = from && to ? MoneyLists::groupingFor(*from, *to) : MoneyLists::Grouping::Month;
+        chartStatement = ListTotals::perPeriodStatement(db.dialect(), page()->statement(), str("日期"),
+                                                        str("金额"), m_grouping);
+    }
+    m_chartReader->requestRows(++m_chartNumber, db.target(), chartStatement.select, chartStatement.params);
 }
 
-void MoneyListWindow::showSummaryChart()
+void MoneyListWindow::showChart(quint64 number, const QList<QVariantList> &rows, const QString &error)
 {
-    const QList<MoneyLists::SummaryDay> days = MoneyLists(m_ctx.db()).summaryDays(page()->statement());
+    if (number != m_chartNumber)
+        return;
+    m_chartShown = number;
+    if (!error.isEmpty()) {
+        TotalsChart::clear(m_chartView->chart());
+        m_chartView->chart()->setTitle(str("图表未能读出：") + error);
+        return;
+    }
+    if (m_def.member == MoneyLists::Member::PerformanceSummary)
+        showSummaryChart(MoneyLists::summaryDays(RowSet{{}, rows}));
+    else
+        showTotalsChart(ListTotals::periodTotals(RowSet{{}, rows}));
+}
+
+void MoneyListWindow::showSummaryChart(const QList<MoneyLists::SummaryDay> &days)
+{
     QChart *chart = m_chartView->chart();
     TotalsChart::clear(chart);
     chart->setTitle(m_def.caption);
@@ -232,16 +254,9 @@ void MoneyListWindow::showSummaryChart()
     }
 }
 
-void MoneyListWindow::showTotalsChart()
+void MoneyListWindow::showTotalsChart(const QList<MoneyLists::Point> &points)
 {
-    const QVariantMap values = page()->filters()->values();
-    const auto from = parseUserDate(values.value(str("fedit")).toString());
-    const auto to = parseUserDate(values.value(str("tedit")).toString());
-    const MoneyLists::Grouping grouping =
-        from && to ? MoneyLists::groupingFor(*from, *to) : MoneyLists::Grouping::Month;
-    const QList<MoneyLists::Point> points =
-        MoneyLists(m_ctx.db()).totalsPerPeriod(page()->statement(), str("日期"), str("金额"), grouping);
-
+    const MoneyLists::Grouping grouping = m_grouping;
     QStringList categories;
     QList<qreal> amounts;
     for (const MoneyLists::Point &p : points) {

@@ -40,6 +40,8 @@ ListQuery orderItemQuery()
 {
     ListQuery q;
     q.select = QStringLiteral("SELECT shd.* FROM shd INNER JOIN shdsp ON shd.送货单号 = shdsp.送货单号");
+    // The lines' text index finds the few lines that hold a rare text.
+    q.table = QStringLiteral("shdsp");
     q.key = kNumber;
     q.orderBy = QStringLiteral("送货单号 DESC");
     ListFilter item = ListFilter::smart(QStringLiteral("itemSearch"), QStringLiteral("制作项目智能查找："),

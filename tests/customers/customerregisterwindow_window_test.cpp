@@ -94,6 +94,32 @@ TEST_F(CustomerRegisterWindowTest, ARecordIsChangedOnlyBetweenEditAndSave)
     EXPECT_EQ(db().scalar(u("SELECT 信用额度 FROM cust WHERE 客户名称 = :n"), {{u("n"), name}}).toDouble(), 5000.0);
 }
 
+TEST_F(CustomerRegisterWindowTest, OpeningWritesNothingWhileAnotherWorkstationHoldsTheDatabase)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->storingAmounts(); }));
+    window.reset();
+    OrderBuilder(db()).number("H2").customer("华联超市").total(20).insert();
+    std::unique_ptr<Database> other = m_test->reopen();
+    other->exec(u("BEGIN IMMEDIATE"));
+    other->exec(u("UPDATE cust SET 备注 = '盘点中' WHERE 客户名称 = '金鼎装饰'"));
+
+    // Opened, its record shown and its list read while the other holds the write lock.
+    window = std::make_unique<CustomerRegisterWindow>(*ctx);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_GT(window->currentPsid(), 0);
+    window->page()->runSearch(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browse()->rowCount() == 2 && !browse()->totalsPending(); }));
+    EXPECT_EQ(browse()->footerValue(u("欠款金额")).toDouble(), 200.0) << "the new order is counted";
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.lastMessage().toStdString();
+    EXPECT_TRUE(window->storingAmounts()) << "the stored amounts wait for the lock, behind the window";
+
+    other->exec(u("COMMIT"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->storingAmounts(); }, 30000));
+    EXPECT_EQ(db().scalar(u("SELECT 欠款金额 FROM cust WHERE 客户名称 = '华联超市'")).toDouble(), 200.0);
+    EXPECT_EQ(db().scalar(u("SELECT 备注 FROM cust WHERE 客户名称 = '金鼎装饰'")).toString(), u("盘点中"));
+}
+
 TEST_F(CustomerRegisterWindowTest, ARecordChangedOnAnotherWorkstationMeanwhileIsShownAsItIsNow)
 {
     const int psid = window->currentPsid();
@@ -115,8 +141,9 @@ TEST_F(CustomerRegisterWindowTest, TheBrowseListShowsLiveDebtsAndTheDebtors)
     ASSERT_TRUE(QTest::qWaitFor([&] { return browse()->rowCount() == 2 && !browse()->totalsPending(); }));
     EXPECT_EQ(browse()->footerValue(u("欠款金额")).toDouble(), 180.0);
     EXPECT_EQ(browse()->footerValue(u("交易金额")).toDouble(), 300.0);
-    EXPECT_TRUE(db().scalar(u("SELECT 欠款金额 FROM cust WHERE 客户名称 = '华联超市'")).isNull())
-        << "opening reads the amounts live and writes nothing (no write lock for the other workstations)";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->storingAmounts(); }));
+    EXPECT_EQ(db().scalar(u("SELECT 欠款金额 FROM cust WHERE 客户名称 = '华联超市'")).toDouble(), 180.0)
+        << "the stored amounts follow the orders behind the window";
 
     window->page()->trigger(u("qkkh"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return browse()->rowCount() == 1; }));

@@ -73,6 +73,34 @@ TEST_P(CustomerStoreTest, TradedAndOwedComeFromTheOrdersWithVoidedOnesLeftOut)
     EXPECT_EQ(credit->owed, 5000);
 }
 
+TEST_P(CustomerStoreTest, TheStoredAmountsFollowTheOrdersWritingOnlyWhatDiffers)
+{
+    const ListStatement all = CustomerStore::browseQuery().statement(db().dialect(), {});
+    auto stored = [&] { return amounts({u("SELECT * FROM cust"), {}, u("客户名称"), u("psid")}); };
+    CustomerStore store(db());
+    EXPECT_EQ(store.storeChangedAmounts(), 4) << "amounts never stored differ from the orders'";
+    EXPECT_EQ(stored(), amounts(all));
+    EXPECT_EQ(store.storeChangedAmounts(), 0);
+
+    db().exec(u("UPDATE shd SET 总金额 = 400 WHERE 送货单号 = 'B1'"));
+    EXPECT_EQ(store.storeChangedAmounts(), 1);
+    EXPECT_EQ(stored().value(u("乙")), u("40000 30000"));
+    EXPECT_EQ(stored(), amounts(all));
+
+    // With nothing to change nothing is written: another workstation's write lock does not stop
+    // it (a write would wait for the lock and fail).
+    std::unique_ptr<Database> other = m_test->reopen();
+    if (GetParam() == Engine::SQLite) {
+        other->exec(u("BEGIN IMMEDIATE"));
+    } else {
+        other->exec(u("BEGIN"));
+        other->exec(u("LOCK TABLE cust IN EXCLUSIVE MODE"));
+        db().exec(u("SET lock_timeout = '5s'"));
+    }
+    EXPECT_EQ(store.storeChangedAmounts(), 0);
+    other->exec(u("ROLLBACK"));
+}
+
 TEST_P(CustomerStoreTest, TheSmartSearchReachesEveryColumnGroupAndARecordIsSavedWhole)
 {
     CustomerStore store(db());

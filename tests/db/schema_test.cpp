@@ -1,5 +1,6 @@
 #include "db/schema.h"
 #include "orders/orderrecords.h"
+#include "production/finishedgoodsstore.h"
 #include "support/builders.h"
 #include "support/testdb.h"
 
@@ -308,6 +309,34 @@ TEST_P(SchemaTest, AnOlderDatabaseGetsTheTextIndexOverItsRowsWhenOpened)
     const ListStatement s = orderRecordsQuery().statement(upgraded->dialect(), {{QStringLiteral("smartSearch"), QStringLiteral("灯箱s")}});
     EXPECT_EQ(s.select.contains(QStringLiteral("MATCH")), GetParam() == Engine::SQLite);
     EXPECT_EQ(upgraded->scalar(s.countSql(), s.params).toInt(), 1) << "rows stored before the upgrade are in the index";
+}
+
+TEST_P(SchemaTest, AVersion7DatabaseGetsTheLongListsTextIndexesOverTheirRows)
+{
+    insertRow(db(), QStringLiteral("cp"),
+              {{QStringLiteral("业务单号"), QStringLiteral("N1")},
+               {QStringLiteral("成品名称"), QStringLiteral("亚克力灯箱")}});
+    for (const char *table : {"shdsp", "cp", "zzcl", "ywsk"}) {
+        const QString t = QString::fromUtf8(table);
+        if (GetParam() == Engine::SQLite) {
+            for (const char *trigger : {"ai", "ad", "au"})
+                db().exec(QStringLiteral("DROP TRIGGER %1_text_%2").arg(t, QString::fromUtf8(trigger)));
+            db().exec(QStringLiteral("DROP TABLE %1_text").arg(t));
+        } else {
+            db().exec(QStringLiteral("DROP INDEX ix_%1_text").arg(t));
+        }
+        ASSERT_FALSE(Schema::hasTextIndex(db(), *Schema::textIndex(t))) << table;
+    }
+    db().exec(QStringLiteral("UPDATE schema_info SET version = 7"));
+    std::unique_ptr<Database> upgraded = m_test->reopen();
+    EXPECT_EQ(Schema::storedVersion(*upgraded), Schema::currentVersion());
+    for (const TextIndexDef &index : Schema::textIndexes())
+        EXPECT_TRUE(Schema::hasTextIndex(*upgraded, index)) << index.table.toStdString();
+    const ListStatement s = FinishedGoodsStore::goodsQuery().statement(
+        upgraded->dialect(), {{QStringLiteral("cploc"), QStringLiteral("克力灯")}});
+    EXPECT_EQ(s.select.contains(QStringLiteral("MATCH")), GetParam() == Engine::SQLite);
+    EXPECT_EQ(upgraded->scalar(s.countSql(), s.params).toInt(), 1)
+        << "rows stored before the upgrade are in the index";
 }
 
 TEST_P(SchemaTest, AVersion5DatabaseGainsTheWriteOffPairsAndWhatEachDayStillOwes)

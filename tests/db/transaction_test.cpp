@@ -28,6 +28,31 @@ TEST_P(TransactionTest, FailingStatementUndoesTheWholeAction)
     EXPECT_EQ(customers(), 1);
 }
 
+TEST_P(TransactionTest, AStatementRunAgainTakesItsNewValuesEachTime)
+{
+    Transaction t(db());
+    SqlQuery insert(db(), QStringLiteral("INSERT INTO cust (客户名称, 信用额度) VALUES (:n, :c)"));
+    for (const auto &[name, limit] : {std::pair{"甲", 10.0}, std::pair{"乙", 20.0}, std::pair{"丙", 30.0}})
+        insert.bind(QStringLiteral("n"), QString::fromUtf8(name)).bind(QStringLiteral("c"), limit).exec();
+    // A value the column cannot hold is refused, and the statement runs on with the next ones.
+    EXPECT_THROW(insert.bind(QStringLiteral("n"), QString(300, QLatin1Char('x'))).exec(), DbError);
+    insert.bind(QStringLiteral("n"), QStringLiteral("丁")).bind(QStringLiteral("c"), 40.0).exec();
+    t.commit();
+    SqlQuery read(db(), QStringLiteral("SELECT 客户名称, 信用额度 FROM cust ORDER BY 信用额度"));
+    read.exec();
+    QStringList rows;
+    while (read.next())
+        rows << read.value(0).toString() + QLatin1Char(' ') + QString::number(read.value(1).toDouble());
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("甲 10"), QStringLiteral("乙 20"), QStringLiteral("丙 30"),
+                                 QStringLiteral("丁 40")}));
+    // A query read again gives its rows again.
+    read.exec();
+    int again = 0;
+    while (read.next())
+        ++again;
+    EXPECT_EQ(again, 4);
+}
+
 TEST_P(TransactionTest, CommitIsSeenByAnotherConnection)
 {
     auto other = m_test->reopen();

@@ -107,6 +107,56 @@ TEST_P(ListKitTest, FiltersNarrowOnlyWhenTheyHoldAValue)
         EXPECT_EQ(rows(query().statement(db().dialect(), c.values)), c.expected) << c.what;
 }
 
+TEST_P(ListKitTest, AGroupedListNarrowsItsRowsBeforeItGroups)
+{
+    ListFilter range = ListFilter::dateRange(u("from"), u("从："), u("to"), u("到："), QString());
+    range.inside = true;
+    ListQuery q;
+    q.select = u("SELECT 日期, COUNT(*) AS n FROM (SELECT {day:日期2} AS 日期 FROM shd "
+                 "WHERE 状态 <> :void AND {from:日期2}) AS d GROUP BY 日期");
+    q.params = {{u("void"), u("已作废")}};
+    q.key = u("日期");
+    q.orderBy = u("日期");
+    q.filters = {range};
+    auto days = [&](const QVariantMap &values) {
+        const ListStatement s = q.statement(db().dialect(), values);
+        EXPECT_FALSE(s.select.contains(u("{"))) << "every mark is replaced";
+        EXPECT_TRUE(s.select.endsWith(u("GROUP BY 日期"))) << "nothing is added after the grouping";
+        SqlQuery r(db(), s.select + u(" ORDER BY ") + s.orderBy);
+        r.bind(s.params).exec();
+        QStringList out;
+        while (r.next())
+            out << r.value(0).toDate().toString(Qt::ISODate) + u(" ") + r.value(1).toString();
+        return out;
+    };
+    struct Case
+    {
+        const char *what;
+        QVariantMap values;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"no range: every day", {}, {u("2026-11-30 1"), u("2026-12-01 2"), u("2026-12-02 1")}},
+        {"one bound alone sets no range",
+         {{u("to"), u("2026-12-01")}},
+         {u("2026-11-30 1"), u("2026-12-01 2"), u("2026-12-02 1")}},
+        {"one day, from its first second to its last",
+         {{u("from"), u("2026-12-01")}, {u("to"), u("2026-12-01")}},
+         {u("2026-12-01 2")}},
+        {"over a month end",
+         {{u("from"), u("2026-11-30")}, {u("to"), u("2026-12-01")}},
+         {u("2026-11-30 1"), u("2026-12-01 2")}},
+        {"a period without rows", {{u("from"), u("2026-06-01")}, {u("to"), u("2026-06-30")}}, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(days(c.values), c.expected) << c.what;
+    const ListStatement s =
+        q.statement(db().dialect(), {{u("from"), u("2026-12-01")}, {u("to"), u("2026-12-01")}});
+    EXPECT_EQ(s.params.value(u("lf0")).toDate(), QDate(2026, 12, 1))
+        << "the bounds are bound, not written in";
+    EXPECT_EQ(s.params.value(u("lf1")).toDate(), QDate(2026, 12, 2));
+}
+
 TEST_P(ListKitTest, TicksCoverTheMatchingRowsAndABatchClearsThemInOneTransaction)
 {
     TickedRows ticks(db(), u("session-1"), u("shd"), u("送货单号"));

@@ -7,6 +7,9 @@
 #include "support/testdb.h"
 
 #include <QDateTime>
+#include <QSqlRecord>
+
+#include <tuple>
 
 namespace {
 
@@ -267,5 +270,133 @@ TEST_P(MoneyListsTest, ExpenseItemsFollowTheSupplier)
 }
 
 INSTANTIATE_ENGINES(MoneyListsTest);
+
+// The summaries over a quarter and the turn of a year, with days at their first and last
+// second, compared with what the daily views of the schema give for the same range (the form
+// the summaries were read in before they narrowed each table first).
+class SummaryFormsTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (!m_test)
+            return;
+        const QDateTime lastSecond(QDate(2026, 10, 31), QTime(23, 59, 59));
+        const QDateTime firstSecond(QDate(2026, 11, 1), QTime(0, 0));
+        order("A1", lastSecond, 120.5, 20, "已签回");
+        order("A2", firstSecond, 99.99, QVariant(), "已打印");
+        order("A3", firstSecond, 300, 300, "已收款");
+        order("A4", QDateTime(QDate(2026, 11, 15), QTime(12, 0)), 888, QVariant(), "已作废");
+        order("A5", QDateTime(QDate(2026, 12, 31), QTime(23, 0)), 0.1, QVariant(), "已签回");
+        order("A6", QDateTime(QDate(2026, 12, 31), QTime(8, 0)), 0.2, 0.05, "");
+        order("A7", QDateTime(QDate(2027, 1, 1), QTime(0, 0)), 1000, 999.99, "已过账");
+        receipt(lastSecond, 20, "王五");
+        receipt(QDateTime(QDate(2026, 11, 2), QTime(9, 0)), 300, QVariant());
+        receipt(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)), 0.05, "王五");
+        receipt(QDateTime(QDate(2026, 12, 31), QTime(10, 0)), 70, "李四");
+        expense(firstSecond, 45.5, 40, "赵六");
+        expense(QDateTime(QDate(2026, 11, 20), QTime(16, 0)), 10, QVariant(), QVariant());
+        expense(QDateTime(QDate(2027, 1, 1), QTime(0, 0)), 0.3, 0.3, "王五");
+    }
+    void order(const char *number, const QDateTime &when, double total, const QVariant &received,
+               const char *state)
+    {
+        OrderBuilder(db())
+            .number(u(number))
+            .customer(u("金鼎装饰"))
+            .total(total)
+            .set(u("已收金额"), received)
+            .state(u(state))
+            .date(when)
+            .insert();
+    }
+    void receipt(const QDateTime &when, double amount, const QVariant &who)
+    {
+        ReceiptBuilder(db()).customer(u("金鼎装饰")).date(when).amount(amount).set(u("收款人"), who).insert();
+    }
+    void expense(const QDateTime &when, double amount, const QVariant &paid, const QVariant &who)
+    {
+        insertRow(db(), u("zcdjM"),
+                  {{u("日期"), when},
+                   {u("供应商"), u("光明五金")},
+                   {u("金额"), amount},
+                   {u("已付金额"), paid},
+                   {u("支出人"), who}});
+    }
+    // Each row as text, amounts in cents, an empty amount as "-": the rows of either form.
+    QStringList read(const QString &select, const QVariantMap &params)
+    {
+        SqlQuery q(db(), select);
+        q.bind(params).exec();
+        QStringList out;
+        while (q.next()) {
+            QStringList row{q.value(0).toDate().toString(Qt::ISODate)};
+            for (int i = 1; i < q.raw().record().count(); ++i) {
+                const QVariant v = q.value(i);
+                static const QStringList amounts{u("销售金额"), u("已收款"),   u("应收金额"), u("应付金额"),
+                                                 u("现付金额"), u("当日利润"), u("实收金额"), u("支出金额")};
+                const bool money = amounts.contains(q.raw().record().fieldName(i));
+                row << (v.isNull() ? u("-") : money ? QString::number(Cents::of(v)) : v.toString());
+            }
+            out << row.join(u(" | "));
+        }
+        out.sort();
+        return out;
+    }
+};
+
+TEST_P(SummaryFormsTest, TheSummariesGiveWhatTheDailyViewsGive)
+{
+    const QString summaryViews =
+        u("SELECT szrq.日期, xshz.销售金额, skhz.已收款, COALESCE(xshz.应收金额, 0) AS 应收金额, "
+          "zchz.应付金额, "
+          "zchz.现付金额, COALESCE(xshz.销售金额, 0) - COALESCE(zchz.应付金额, 0) AS 当日利润 "
+          "FROM ((szrq LEFT JOIN xshz ON szrq.日期 = xshz.日期) LEFT JOIN zchz ON szrq.日期 = zchz.日期) "
+          "LEFT JOIN skhz ON szrq.日期 = skhz.日期");
+    const QString handlerViews = u("SELECT 日期, 实收金额, 收款人, 支出金额, 支出人 FROM skzc");
+    struct Case
+    {
+        const char *what;
+        const char *from;
+        const char *to;
+        int days; // of the summary
+    };
+    const Case cases[] = {
+        {"no range", "", "", 6},
+        {"one bound alone", "2026-12-01", "", 6},
+        {"several months across a year's end", "2026-10-01", "2027-01-31", 6},
+        {"one month, its first second and not the last of the month before", "2026-11-01", "2026-11-30", 3},
+        {"one day with orders, receipts to its last second", "2026-12-31", "2026-12-31", 1},
+        {"the first day of a year, at its first second", "2027-01-01", "2027-01-01", 1},
+        {"a period without anything", "2026-06-01", "2026-06-30", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QVariantMap values{{u("fedit"), u(c.from)}, {u("tedit"), u(c.to)}};
+        const QDate from = QDate::fromString(u(c.from), Qt::ISODate);
+        const QDate to = QDate::fromString(u(c.to), Qt::ISODate);
+        const bool ranged = from.isValid() && to.isValid();
+        const QVariantMap bounds{{u("f"), from}, {u("t"), to.addDays(1)}};
+        auto viewRows = [&](const QString &select, const char *day) {
+            return ranged ? read(select + u(" WHERE %1 >= :f AND %1 < :t").arg(u(day)), bounds)
+                          : read(select, {});
+        };
+        // Each table the summary reads gets the range, as bound values.
+        for (const auto &[member, views, day, tables] :
+             {std::tuple{Member::PerformanceSummary, summaryViews, "szrq.日期", 3},
+              std::tuple{Member::Handlers, handlerViews, "skzc.日期", 2}}) {
+            const ListStatement s = MoneyLists::definition(member).query.statement(db().dialect(), values);
+            EXPECT_EQ(s.params.size(), ranged ? 2 * tables : 0);
+            const QStringList listed = read(s.select, s.params);
+            EXPECT_EQ(listed, viewRows(views, day));
+            if (member == Member::PerformanceSummary) {
+                EXPECT_EQ(listed.size(), c.days);
+            }
+        }
+    }
+}
+
+INSTANTIATE_ENGINES(SummaryFormsTest);
 
 } // namespace

@@ -61,11 +61,10 @@ TEST(MoneyListsTiming, EachListAndTheSummaryOverAYear)
         // The second date completes the range: the list, its count and sums and the chart follow.
         timer.start();
         window.page()->filters()->control<QLineEdit>(QStringLiteral("tedit"))->setText(last.toString(Qt::ISODate));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.page()->statement().select.contains(QStringLiteral(" WHERE ")); },
-                                    60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.page()->statement().params.isEmpty(); }, 60000));
         firstRows = timer.elapsed();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->totalsPending(); }, 60000));
-        // The chart is drawn next.
+        // The chart is read in the background too.
         QApplication::processEvents();
         report(qPrintable(first.toString(Qt::ISODate) + QStringLiteral("..") + last.toString(Qt::ISODate)), firstRows,
                timer.elapsed());
