@@ -89,6 +89,7 @@ TEST_P(SchemaTest, MaterialCodesAreUniqueAndAnOlderDatabaseThatSharesThemStillOp
                 add(db(), QString::fromUtf8(c));
         add(db(), QVariant(QMetaType(QMetaType::QString)));
         add(db(), QVariant(QMetaType(QMetaType::QString)));
+        db().exec(QStringLiteral("DROP TABLE history"));
         db().exec(QStringLiteral("UPDATE schema_info SET version = 6"));
 
         std::unique_ptr<Database> upgraded = m_test->reopen();
@@ -277,6 +278,7 @@ TEST_P(SchemaTest, ADatabaseOfTheFirstVersionGainsTheTickTableAndTheFinishedGood
     db().exec(QStringLiteral("DROP TABLE list_ticks"));
     db().exec(QStringLiteral("DROP INDEX ix_cp_26"));
     db().exec(QStringLiteral("DROP INDEX ix_shd_27"));
+    db().exec(QStringLiteral("DROP TABLE history"));
     db().exec(QStringLiteral("UPDATE schema_info SET version = 1"));
     std::unique_ptr<Database> upgraded = m_test->reopen();
     EXPECT_EQ(Schema::storedVersion(*upgraded), Schema::currentVersion());
@@ -300,6 +302,7 @@ TEST_P(SchemaTest, AnOlderDatabaseGetsTheTextIndexOverItsRowsWhenOpened)
         db().exec(QStringLiteral("DROP INDEX ix_shd_text"));
     }
     db().exec(QStringLiteral("DROP TABLE hxmx"));
+    db().exec(QStringLiteral("DROP TABLE history"));
     db().exec(QStringLiteral("UPDATE schema_info SET version = 3"));
     const TextIndexDef &index = *Schema::textIndex(QStringLiteral("shd"));
     ASSERT_FALSE(Schema::hasTextIndex(db(), index));
@@ -331,6 +334,7 @@ TEST_P(SchemaTest, AVersion5DatabaseGainsTheWriteOffPairsAndWhatEachDayStillOwes
     db().exec(QStringLiteral("DROP VIEW xshz"));
     db().exec(QStringLiteral("CREATE VIEW xshz AS SELECT 日期2 AS 日期, 总金额 AS 销售金额 FROM shd"));
     db().exec(QStringLiteral("CREATE VIEW szrq AS SELECT 日期 FROM xshz"));
+    db().exec(QStringLiteral("DROP TABLE history"));
     db().exec(QStringLiteral("UPDATE schema_info SET version = 5"));
     std::unique_ptr<Database> upgraded = m_test->reopen();
     EXPECT_EQ(Schema::storedVersion(*upgraded), Schema::currentVersion());
