@@ -10,6 +10,7 @@
 #include "orders/ordersave.h"
 #include "orders/orderstore.h"
 #include "production/finishedgoodsstore.h"
+#include "production/productionstore.h"
 #include "purchasing/purchasestore.h"
 #include "support/builders.h"
 #include "support/faultinjection.h"
@@ -195,6 +196,13 @@ TEST_P(HistoryTest, EachChangeLeavesExactlyItsRowsAndNoneWhenItFails)
                                    QDateTime::currentDateTime(), u("已打印"));
          },
          {{u("业务单"), u("N1"), u("状态"), u("状态"), u("已打印"), u("已作废")}}},
+        {"an order marked made in the workshop",
+         [&] { TickedRows(db(), u("ws1"), u("shd"), u("送货单号")).setTicked(u("N2"), true); },
+         [&] {
+             TickedRows t(db(), u("ws1"), u("shd"), u("送货单号"));
+             return ProductionStore(db()).markProduced(t, {QString(), QString(), u("已制作")}) == 1;
+         },
+         {{u("业务单"), u("N2"), u("修改"), u("订单制作"), u(""), u("已制作")}}},
         {"an order copied",
          propose,
          [&] { return OrderStore(db()).copy(*numbering, shown, u("N2")).has_value(); },

@@ -344,6 +344,25 @@ TEST_P(SchemaTest, AVersion5DatabaseGainsTheWriteOffPairsAndWhatEachDayStillOwes
     EXPECT_EQ(upgraded->scalar(QStringLiteral("SELECT count(*) FROM szrq")).toInt(), 1);
 }
 
+// The history comes with schema version 8: an older database gets the table, and the three
+// indexes it is read by (record, time, user and time) under the names a new database has.
+TEST_P(SchemaTest, AVersion7DatabaseGainsTheHistoryAndItsIndexesWhenOpened)
+{
+    db().exec(QStringLiteral("DROP TABLE history"));
+    db().exec(QStringLiteral("UPDATE schema_info SET version = 7"));
+    ASSERT_FALSE(Schema::verify(db()).isEmpty());
+    std::unique_ptr<Database> upgraded = m_test->reopen();
+    EXPECT_EQ(Schema::storedVersion(*upgraded), Schema::currentVersion());
+    EXPECT_TRUE(Schema::verify(*upgraded).isEmpty());
+    for (const char *index : {"ix_history_29", "ix_history_30", "ix_history_31"})
+        EXPECT_THROW(upgraded->exec(
+                         QStringLiteral("CREATE INDEX %1 ON history (action)").arg(QString::fromUtf8(index))),
+                     DbError)
+            << index << ": the upgrade made the index a new database has";
+    for (const char *column : {"object_kind", "changed_at", "user_name"})
+        EXPECT_TRUE(Schema::leadsIndex(QStringLiteral("history"), QString::fromUtf8(column))) << column;
+}
+
 // A click on a column title of the order book reads its first page through an index on either
 // engine, both ways, empty values first going up: no statement sorts the whole book.
 TEST_P(SchemaTest, TheOrderBookSortsByAColumnTitleThroughAnIndex)
