@@ -9,6 +9,7 @@
 #include "app/programstart.h"
 #include "app/workcounters.h"
 #include "db/database.h"
+#include "history/historylists.h"
 #include "import/sheetrows.h"
 #include "list/listquery.h"
 #include "materials/materialstore.h"
@@ -219,8 +220,8 @@ int main(int argc, char **argv)
                                     QStringLiteral("program|bare"));
     const QCommandLineOption only(
         QStringLiteral("only"),
-        QStringLiteral(
-            "只测这几项（逗号分隔：startup,memory,tab,keystroke,goods,sort,summary,import,counters,profit）"),
+        QStringLiteral("只测这几项（逗号分隔：startup,memory,tab,keystroke,goods,sort,summary,import,counters,profit,"
+                       "history）"),
         QStringLiteral("LIST"));
     const QCommandLineOption startup(QStringLiteral("startup"), QStringLiteral("（内部）测量启动时间"),
                                      QStringLiteral("program|bare"));
@@ -620,6 +621,48 @@ int main(int argc, char **argv)
             });
         row(QStringLiteral("利润统计, one year: first rows and footer sums (%1 lines)").arg(grid->rowCount()),
             p, b, QStringLiteral("≤ 1.3×"));
+    }
+
+    // The history: one order's rows as the pane beside its lines reads them, and a month of
+    // the log (all users, then one), through a grid as the windows fill it, against the bare
+    // first page of the same statement.
+    if (wanted("history")) {
+        const int rows = db->scalar(QStringLiteral("SELECT count(*) FROM history")).toInt();
+        const QString order =
+            db->scalar(QStringLiteral("SELECT MIN(object_key) FROM history WHERE object_kind = '业务单' AND "
+                                      "action = '状态' AND new_value = '已收款'"))
+                .toString();
+        const QDate last = db->scalar(QStringLiteral("SELECT MAX(changed_at) FROM history")).toDate();
+        const QDate from = QDate(last.year(), last.month(), 1).addMonths(-1);
+        const QVariantMap month{
+            {QStringLiteral("logFrom"), from.toString(Qt::ISODate)},
+            {QStringLiteral("logTo"), from.addMonths(1).addDays(-1).toString(Qt::ISODate)}};
+        QVariantMap oneUser = month;
+        oneUser.insert(
+            QStringLiteral("logUser"),
+            db->scalar(QStringLiteral("SELECT user_name FROM history WHERE object_kind = '收款单' ") +
+                       db->dialect().limit(1)));
+        DataGrid grid(ui);
+        auto shown = [&](const ListStatement &s) {
+            return [&, s] {
+                grid.setQuery(*db, s.select, s.params, s.orderBy, s.key);
+                QApplication::processEvents();
+            };
+        };
+        const QList<QPair<QString, ListStatement>> reads = {
+            {QStringLiteral("an order's history beside its lines (%1 history rows)").arg(rows),
+             HistoryLists::ofOrder(order)},
+            {QStringLiteral("a month's log (操作日志, %1), first rows")
+                 .arg(from.toString(QStringLiteral("yyyy-MM"))),
+             HistoryLists::logQuery().statement(*db, month)},
+            {QStringLiteral("a month's log of one user, first rows"),
+             HistoryLists::logQuery().statement(*db, oneUser)},
+        };
+        for (const auto &read : reads) {
+            const ListStatement s = read.second;
+            const auto [p, b] = alternate(n, shown(s), [&, s] { firstPage(*db, s); });
+            row(read.first, p, b, QStringLiteral("≤ 50 ms"));
+        }
     }
     return 0;
 }

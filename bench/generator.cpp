@@ -6,6 +6,7 @@
 
 #include "app/capitals.h"
 #include "db/database.h"
+#include "db/history.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -160,7 +161,12 @@ struct Slot
 class Generator
 {
 public:
-    Generator(Database &db, const GeneratorOptions &options) : m_db(db), m_opt(options), m_rng(options.seed) {}
+    // The history draws from a generator of its own, so the business is the same with it as
+    // without it.
+    Generator(Database &db, const GeneratorOptions &options)
+        : m_db(db), m_opt(options), m_rng(options.seed), m_logRng(options.seed ^ 0x9e3779b97f4a7c15ULL)
+    {
+    }
     GeneratorResult run();
 
 private:
@@ -180,6 +186,13 @@ private:
     QString anyDistrict();
     QString address();
     QString pickStaff(const char *dept);
+    // One row of the history of changes, by a person of the department (its workstation) or,
+    // without one, the manager A at the front desk.
+    void logChange(const QDateTime &when, const char *dept, const QString &kind, const QString &key,
+                   const QString &action, const QString &field, const QVariant &before,
+                   const QVariant &after);
+    // An order's way from its entry to its state, as the history tells it.
+    void logOrder(const QString &number, const QDateTime &entered, State state, const QDate &end);
     std::vector<Slot> timeline(int count, bool weekends);
 
     void makeStaff();
@@ -201,6 +214,7 @@ private:
     Database &m_db;
     GeneratorOptions m_opt;
     Rng m_rng;
+    Rng m_logRng;
     std::map<QString, std::unique_ptr<RowWriter>> m_writers;
 
     std::vector<Staff> m_staff;
@@ -272,6 +286,75 @@ QString Generator::pickStaff(const char *dept)
         if (m_staff[i].dept == d)
             in.push_back(i);
     return m_staff[in.empty() ? 0 : m_rng.pick(in)].name;
+}
+
+void Generator::logChange(const QDateTime &when, const char *dept, const QString &kind, const QString &key,
+                          const QString &action, const QString &field, const QVariant &before,
+                          const QVariant &after)
+{
+    static const std::map<QString, QString> desks = {{QStringLiteral("财务部"), QStringLiteral("CAIWU-PC")},
+                                                     {QStringLiteral("制作部"), QStringLiteral("CHEJIAN-PC")},
+                                                     {QStringLiteral("业务部"), QStringLiteral("YEWU-PC")}};
+    QString who = QStringLiteral("A");
+    QString desk = QStringLiteral("QIANTAI-PC");
+    if (dept) {
+        const QString d = QString::fromUtf8(dept);
+        std::vector<int> in;
+        for (int i = 0; i < int(m_staff.size()); ++i)
+            if (m_staff[i].dept == d)
+                in.push_back(i);
+        if (!in.empty())
+            who = m_staff[m_logRng.pick(in)].name;
+        desk = desks.count(d) ? desks.at(d) : desk;
+    }
+    writer("history",
+           "changed_at user_name workstation object_kind object_key action field old_value new_value")
+        .add({when, who, desk, kind, key, action, orNull(field), before, after});
+}
+
+void Generator::logOrder(const QString &number, const QDateTime &entered, State state, const QDate &end)
+{
+    const QString unprinted = QString::fromUtf8(kStateNames[Unprinted]);
+    logChange(entered, nullptr, History::order, number, History::created, QStringLiteral("状态"), QVariant(),
+              unprinted);
+    if (state == NoState || state == Unprinted)
+        return;
+    QString was = unprinted;
+    QDateTime when = entered;
+    const QDateTime last(end, QTime(20, 0));
+    auto move = [&](State to, int minDays, int maxDays, const char *dept) {
+        const QDateTime next = std::min(
+            last, when.addDays(m_logRng.between(minDays, maxDays)).addSecs(m_logRng.between(60, 4 * 3600)));
+        when = std::max(when, next);
+        const QString now = QString::fromUtf8(kStateNames[to]);
+        logChange(when, dept, History::order, number, History::stateChanged, QStringLiteral("状态"), was,
+                  now);
+        was = now;
+    };
+    if (m_logRng.chance(0.05))
+        logChange(when.addSecs(m_logRng.between(60, 1800)), nullptr, History::order, number, History::edited,
+                  QStringLiteral("交货日期"), QVariant(), QVariant());
+    move(Printed, 0, 0, nullptr);
+    switch (state) {
+    case Made:
+    case Outsourced:
+        move(state, 1, 3, "制作部");
+        break;
+    case Voided:
+        move(Voided, 0, 5, nullptr);
+        break;
+    case Signed:
+    case Posted:
+    case Paid:
+        move(Signed, 1, 7, "业务部");
+        if (state == Posted)
+            move(Posted, 1, 10, "财务部");
+        if (state == Paid)
+            move(Paid, 3, 40, "财务部");
+        break;
+    default:
+        break;
+    }
 }
 
 // Moments spread over the three years, busier towards the end and on weekdays, quiet around
@@ -815,6 +898,8 @@ void Generator::makeOrders()
                  production, produced ? QVariant(m_rng.chance(0.97) ? QStringLiteral("合格") : QStringLiteral("返工后合格")) : QVariant(),
                  produced ? QVariant(pickStaff("制作部")) : QVariant(), false, false, orNull(remark), c.psid});
 
+        logOrder(number, at(day, slot.seconds), state, end);
+
         for (int k = 0; k < int(orderLines.size()); ++k) {
             const Line &l = orderLines[k];
             lines.add({k + 1, number, c.name, orNull(l.code), l.name, l.content, l.model,
@@ -832,6 +917,15 @@ void Generator::makeOrders()
             }
             goods.add({number, c.name, l.name, l.content, l.model, orNull(l.requirement), l.unit, l.quantity, shipped,
                        shippedAt, false});
+            if (!shipped.isNull()) {
+                const bool back = shipped.toString() == QStringLiteral("已退货");
+                logChange(shippedAt.toDateTime(), "业务部", History::finishedGood, number, History::delivered,
+                          l.name, QVariant(), QStringLiteral("已送货"));
+                if (back)
+                    logChange(shippedAt.toDateTime().addDays(m_logRng.between(1, 5)), "业务部",
+                              History::finishedGood, number, History::returned, l.name,
+                              QStringLiteral("已送货"), shipped);
+            }
         }
         if (state == Outsourced || !m_rng.chance(0.4))
             continue;
@@ -892,11 +986,32 @@ void Generator::makeReceipts()
         return a.day != b.day ? a.day < b.day : a.seconds < b.seconds;
     });
     RowWriter &w = writer("ywsk", "日期 客户名称 金额 已核销 收入帐户 收款人 业务单号 项目 应收款 实收款 备注 状态 选择 收款选择");
+    int number = 0;
     for (const Receipt &r : m_receipts) {
         const Customer &c = m_customers[r.customer];
         w.add({at(r.day, r.seconds), c.name, money(r.cents), money(r.writtenOff), m_rng.pick(m_accounts),
                pickStaff("财务部"), orNull(r.order), r.project, money(r.cents), money(r.cents), QVariant(), r.state, false,
                false});
+        // The receipts are numbered in the order written.
+        const QString key = QString::number(++number);
+        const QDateTime saved = at(r.day, r.seconds);
+        const QString amount = QString::number(r.cents / 100.0, 'f', 2);
+        logChange(saved, "财务部", History::receipt, key, History::created, QStringLiteral("金额"),
+                  QVariant(), amount);
+        if (r.writtenOff > 0) {
+            const QDateTime settled = saved.addSecs(m_logRng.between(600, 3 * 24 * 3600));
+            const QString order = r.order.isEmpty() ? QStringLiteral("（月结）") : r.order;
+            logChange(settled, "财务部", History::receipt, key, History::writtenOff,
+                      History::order + QLatin1Char(' ') + order, QStringLiteral("0.00"),
+                      QString::number(r.writtenOff / 100.0, 'f', 2));
+            if (!r.order.isEmpty())
+                logChange(settled, "财务部", History::order, r.order, History::writtenOff,
+                          History::receipt + QLatin1Char(' ') + key, QStringLiteral("0.00"),
+                          QString::number(r.writtenOff / 100.0, 'f', 2));
+        } else if (r.state == QStringLiteral("已审核")) {
+            logChange(saved.addDays(m_logRng.between(0, 5)), nullptr, History::receipt, key,
+                      History::approved, QStringLiteral("状态"), QVariant(), r.state);
+        }
     }
 }
 
@@ -917,6 +1032,9 @@ void Generator::makePurchases()
         const bool posted = day.daysTo(end) > 20 ? m_rng.chance(0.97) : m_rng.chance(0.3);
         head.add({number, day, m_rng.pick(m_suppliers), m_rng.chance(0.8) ? QStringLiteral("主仓库") : QStringLiteral("材料仓"),
                   QStringLiteral("A"), posted ? QStringLiteral("已过账") : QString()});
+        if (posted)
+            logChange(at(day, s.seconds), nullptr, History::purchase, number, History::posted,
+                      QStringLiteral("状态"), QVariant(), QStringLiteral("已过账"));
         const int lines = m_rng.between(1, 8);
         for (int k = 0; k < lines; ++k) {
             const Material &m = m_rng.pick(m_materials);
@@ -953,6 +1071,7 @@ void Generator::makeExpenses()
         std::sort(moments.begin(), moments.end());
         RowWriter &w = ledger ? writer("zcdjM", "支出类型 日期 供应商 支出项目 数量 单位 单价 金额 已付金额 支出帐户 支出人 备注 审核")
                               : writer("zcdj", "支出类型 日期 供应商 支出项目 数量 单位 单价 金额 已付金额 支出帐户 支出人 备注");
+        int booked = 0;
         for (const Slot &s : moments) {
             const QDate day = startDate().addDays(s.day);
             const Vocab::ExpenseItem &e = Vocab::expenseItems()[m_rng.weighted(weights)];
@@ -980,6 +1099,15 @@ void Generator::makeExpenses()
             if (ledger)
                 row << (day.daysTo(end) > 7 && m_rng.chance(0.9) ? QStringLiteral("已审核") : QString());
             w.add(row);
+            if (ledger) {
+                // The book is numbered in the order written.
+                const QString key = QString::number(++booked);
+                logChange(at(day, s.seconds), "财务部", History::expense, key, History::posted,
+                          QStringLiteral("金额"), QVariant(), QString::number(cents / 100.0, 'f', 2));
+                if (!row.last().toString().isEmpty())
+                    logChange(at(day, s.seconds).addDays(m_logRng.between(1, 7)), nullptr, History::expense,
+                              key, History::approved, QStringLiteral("审核"), QString(), row.last());
+            }
         }
     }
 }

@@ -284,6 +284,26 @@ TEST_P(Generated, ReferenceDataIsFilled)
                 number(db(), QStringLiteral("SELECT SUM(总金额) FROM shd WHERE 状态 IS NULL OR 状态 <> '已作废'")), 0.01);
 }
 
+// Every order's way to its state is in the history, as is each receipt and posted expense.
+TEST_P(Generated, TheHistoryTellsEachOrdersWayToItsState)
+{
+    const auto count = [&](const char *sql) { return db().scalar(QString::fromUtf8(sql)).toInt(); };
+    EXPECT_EQ(count("SELECT count(DISTINCT object_key) FROM history WHERE object_kind = '业务单' AND action "
+                    "= '新增'"),
+              count("SELECT count(*) FROM shd"));
+    EXPECT_EQ(count("SELECT count(*) FROM shd WHERE 状态 IS NOT NULL AND 状态 <> '未打印' AND NOT EXISTS ("
+                    "SELECT 1 FROM history h WHERE h.object_kind = '业务单' AND h.object_key = shd.送货单号 "
+                    "AND h.action = '状态' AND h.new_value = shd.状态)"),
+              0);
+    EXPECT_EQ(count("SELECT count(*) FROM history WHERE object_kind = '收款单' AND action = '新增'"),
+              count("SELECT count(*) FROM ywsk"));
+    EXPECT_EQ(count("SELECT count(*) FROM history WHERE object_kind = '支出' AND action = '过账'"),
+              count("SELECT count(*) FROM zcdjM"));
+    EXPECT_EQ(count("SELECT count(*) FROM history WHERE user_name IS NULL OR workstation IS NULL OR "
+                    "changed_at IS NULL"),
+              0);
+}
+
 INSTANTIATE_ENGINES(Generated);
 
 TEST(Generator, SameSeedGivesSameDataAndAnotherSeedOther)

@@ -17,6 +17,13 @@ void AppContext::setCurrentUser(int userId, const QString &loginName)
 {
     m_userId = userId;
     m_loginName = loginName;
+    // The history names the account as stored, however its name was typed at the login.
+    QString stored;
+    try {
+        stored = currentUserName();
+    } catch (const DbError &) {
+    }
+    m_db.setActor(stored.isEmpty() ? loginName.trimmed() : stored);
 }
 
 bool AppContext::fileFoundDamaged() const

@@ -20,6 +20,7 @@
 #include "backup/databackup.h"
 #include "customers/customerregisterwindow.h"
 #include "db/database.h"
+#include "history/historywindow.h"
 #include "materials/materialswindow.h"
 #include "materials/materialusagewindow.h"
 #include "money/bankaccountswindow.h"
@@ -201,6 +202,7 @@ void MainWindow::buildMenu()
     system->addSeparator();
     system->addAction(entry(QStringLiteral("数据备份"), Target::Backup));
     system->addAction(entry(QStringLiteral("数据恢复"), Target::Restore, Guarded::OpenRestore));
+    system->addAction(entry(QStringLiteral("操作日志"), Target::HistoryLog, Guarded::OpenHistoryLog));
     system->addSeparator();
     system->addAction(entry(QStringLiteral("关于"), Target::About));
     system->addAction(entry(QStringLiteral("计算器"), Target::Calculator));
@@ -626,6 +628,7 @@ bool MainWindow::isAvailable(Target target) const
     case Target::Expenses:
     case Target::Backup:
     case Target::Restore:
+    case Target::HistoryLog:
     case Target::Cheques:
     case Target::About:
     case Target::Help:
@@ -795,6 +798,10 @@ void MainWindow::open(Target target)
         break;
     case Target::Restore:
         made(m_restore)->exec();
+        break;
+    case Target::HistoryLog:
+        // The window asks for the right again itself.
+        showListWindow(made(m_historyLog));
         break;
     case Target::Cheques:
         showListWindow(made(m_cheques));

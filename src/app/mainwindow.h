@@ -41,6 +41,7 @@ class ProductionWindow;
 class OrderEntryWindow;
 class BackupWindow;
 class RestoreWindow;
+class HistoryLogWindow;
 class ChequeWindow;
 class MaterialStatisticsWindow;
 class DeliveryStatisticsWindow;
@@ -94,6 +95,7 @@ public:
         HelpFromSystemMenu,
         Calculator,
         Cheques,
+        HistoryLog,
     };
 
     explicit MainWindow(AppContext &ctx, QWidget *parent = nullptr);
@@ -178,6 +180,7 @@ private:
     OrderEntryWindow *m_orders = nullptr;
     BackupWindow *m_backup = nullptr;
     RestoreWindow *m_restore = nullptr;
+    HistoryLogWindow *m_historyLog = nullptr;
     ChequeWindow *m_cheques = nullptr;
     PurchaseWindow *m_purchase = nullptr;
     StockAlarmWindow *m_stockAlarm = nullptr;

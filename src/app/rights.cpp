@@ -39,6 +39,8 @@ Rule ruleFor(Guarded f)
         return {RightLevel::ManagerOrFinance, "管理或财务权限才能使用支出查询!", true};
     case Guarded::UnapproveReceipts:
         return {RightLevel::Manager, "要管理权限用户才可以反审核!", true};
+    case Guarded::OpenHistoryLog:
+        return {RightLevel::Manager, "您没有权限查看操作日志！", false};
     case Guarded::RunWriteOff:
         return {RightLevel::ManagerOrFinance, "管理或财务权限才能自动核销（核销会把业务单改为已收款状态）!",
                 true};

@@ -23,6 +23,8 @@ enum class Guarded
     OpenExpenseQuery,
     UnapproveReceipts,
     RunWriteOff, // 自动核销: it marks orders paid, as the state 已收款 does
+    // 操作日志: who changed what, on every workstation
+    OpenHistoryLog,
 };
 
 enum class RightLevel

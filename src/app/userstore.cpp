@@ -3,6 +3,7 @@
 #include "app/passwords.h"
 #include "app/rights.h"
 #include "db/database.h"
+#include "db/history.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ UserRecord UserStore::save(int actorId, const UserRecord &loaded, const UserReco
                       {QStringLiteral("p"), storedPassword.value_or(noPassword)},
                       {QStringLiteral("f"), false}})
                  .toInt();
+        History::record(
+            m_db, {History::user, edited.name, History::created, QStringLiteral("权限"), {}, edited.right});
     } else {
         if (!manager && id != actorId)
             throw UserSaveRefused(QStringLiteral("您没有权限修改其他用户的资料！"));
@@ -115,6 +118,9 @@ UserRecord UserStore::save(int actorId, const UserRecord &loaded, const UserReco
                 params);
             if (touched != 1 && byId(id))
                 throw UserChangedMeanwhile(QStringLiteral("这个用户已在其他电脑上修改，请看过后再保存。"));
+            if (params.contains(QStringLiteral("r")))
+                History::record(m_db, {History::user, edited.name, History::rightsChanged,
+                                       QStringLiteral("权限"), loaded.right, edited.right});
         }
     }
     const std::optional<UserRecord> stored = byId(id);
@@ -154,6 +160,11 @@ void UserStore::refuseTakenName(const UserRecord &user)
 
 void UserStore::remove(int actorId, int id)
 {
+    Transaction tx(m_db);
+    SqlQuery row(m_db, QStringLiteral("SELECT 用户, 权限 FROM usertable WHERE rid = :id") +
+                           m_db.dialect().forUpdate());
+    row.bind(QStringLiteral("id"), id).exec();
+    const bool found = row.next();
     // Only a manager deletes accounts; the right is the one stored when the statement runs.
     const int deleted = m_db.execCount(
         QStringLiteral("DELETE FROM usertable WHERE rid = :id AND EXISTS (SELECT 1 FROM usertable m "
@@ -161,6 +172,14 @@ void UserStore::remove(int actorId, int id)
         {{QStringLiteral("id"), id}, {QStringLiteral("actor"), actorId}});
     if (deleted == 0 && checkRight(Guarded::OpenUsers, rightOf(actorId)))
         throw UserSaveRefused(QStringLiteral("您没有权限删除用户！"));
+    if (deleted > 0 && found)
+        History::record(m_db, {History::user,
+                               row.value(0).toString(),
+                               History::deleted,
+                               QStringLiteral("权限"),
+                               row.value(1),
+                               {}});
+    tx.commit();
 }
 
 bool UserStore::passwordMatches(int id, const QString &typed)
@@ -218,8 +237,16 @@ bool UserStore::hasManager()
 
 void UserStore::makeManager(int id)
 {
+    Transaction tx(m_db);
+    SqlQuery row(m_db, QStringLiteral("SELECT 用户, 权限 FROM usertable WHERE rid = :id") +
+                           m_db.dialect().forUpdate());
+    row.bind(QStringLiteral("id"), id).exec();
     m_db.exec(QStringLiteral("UPDATE usertable SET 权限 = '管理' WHERE rid = :id"),
               {{QStringLiteral("id"), id}});
+    if (row.next() && row.value(1).toString() != QStringLiteral("管理"))
+        History::record(m_db, {History::user, row.value(0).toString(), History::rightsChanged,
+                               QStringLiteral("权限"), row.value(1), QStringLiteral("管理")});
+    tx.commit();
 }
 
 bool UserStore::firstManagerWithoutPassword()

@@ -4,6 +4,7 @@
 #include "backup/databackup.h"
 #include "backup/pgarchive.h"
 #include "db/database.h"
+#include "db/history.h"
 #include "db/schema.h"
 #include "list/totalsworker.h"
 
@@ -133,6 +134,19 @@ DataRestore::Result DataRestore::restore(const QString &file, const QDateTime &n
                    .arg(shown(file), DataBackup::fileName(m_db)));
     const Result result =
         m_db.engine() == Engine::SQLite ? restoreSqlite(file, now, progress) : restorePg(file, now, progress);
+    // Recorded in the restored data, whose history runs up to its backup.
+    try {
+        Transaction t(m_db);
+        History::record(m_db, {History::database,
+                               QFileInfo(file).fileName(),
+                               History::restored,
+                               QStringLiteral("安全副本"),
+                               {},
+                               QFileInfo(result.safetyCopy).fileName()});
+        t.commit();
+    } catch (const DbError &e) {
+        throw DbError(QStringLiteral("数据已恢复，但未能记入操作日志：\n%1").arg(e.message()));
+    }
     // The copies that are now too old go once the new safety copy is there.
     BackupGenerations::of(m_db, m_dataDir).prune(now.date());
     return result;

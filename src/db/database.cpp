@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryFile>
 
 #include <utility>
@@ -141,7 +142,7 @@ void checkWritable(const ConnectionSpec &target)
 } // namespace
 
 Database::Database(const ConnectionSpec &target, const QString &name)
-    : m_target(target), m_dialect(target.engine), m_name(name)
+    : m_target(target), m_dialect(target.engine), m_name(name), m_workstation(QSysInfo::machineHostName())
 {
 }
 

@@ -88,6 +88,13 @@ public:
 
     int transactionDepth() const { return m_depth; }
 
+    // Who works through this connection, as the history of changes names them: the login name
+    // (empty before a login) and the machine's host name.
+    void setActor(const QString &user) { m_actor = user; }
+    const QString &actor() const { return m_actor; }
+    void setWorkstation(const QString &name) { m_workstation = name; }
+    const QString &workstation() const { return m_workstation; }
+
     // Runs `work`, a whole transaction of its own, once more when the engine gave it up for
     // another workstation's (DbError::conflict()); a second conflict is thrown to the user.
     // Inside an outer transaction it runs once: only the outermost can be run again.
@@ -137,6 +144,8 @@ private:
     Dialect m_dialect;
     QString m_name;
     int m_depth = 0;
+    QString m_actor;
+    QString m_workstation;
     int m_failIn = 0; // 0: unarmed or fired; n: the nth statement from now fails
     // An injected failure may be a conflict, and may come again `m_failTimes` times in all,
     // each the nth statement after the one before.

@@ -162,6 +162,11 @@ QList<TableDef> buildTables()
     // The rows each running program has ticked in its lists, by table and row key: a batch acts
     // on its own workstation's ticks only (the 选择 columns of the tables are shared by all).
     t << plain("list_ticks", {text("owner", 40), text("tbl", 40), text("row_key", 100), col("ticked_at", T::DateTime)});
+    // Who changed what, when and where: written by the stores with each change (History).
+    t << keyed("history", "id",
+               {col("id", T::AutoNumber), col("changed_at", T::DateTime), text("user_name"),
+                text("workstation", 100), text("object_kind", 20), text("object_key"), text("action", 20),
+                text("field", 100), text("old_value", 255), text("new_value", 255)});
     return t;
 }
 
@@ -191,6 +196,10 @@ const IndexDef kIndexes[] = {
     {"shd", "客户名称, 总金额, 已收金额, 状态", false},
     // One row per order and receipt; a receipt's rows are read when it is to be deleted.
     {"hxmx", "收款编号, 送货单号", true},
+    // The history is read by record, by period (the log) and by user within a period.
+    {"history", "object_kind, object_key, id", false},
+    {"history", "changed_at, id", false},
+    {"history", "user_name, changed_at, id", false},
 };
 
 // The order book's columns a click on a column title sorts by. The grid puts empty values first
@@ -294,6 +303,7 @@ void createTextIndex(Database &db, const TextIndexDef &ix)
 constexpr int kFinishedGoodsListIndex = 26;
 constexpr int kCustomerAmountsIndex = 27;
 constexpr int kWriteOffPairsIndex = 28;
+constexpr int kHistoryIndexes[] = {29, 30, 31};
 
 // The name of index number n (1-based) of kIndexes; names stay those a new database got, so
 // an upgrade makes the same index a new database has.
@@ -596,11 +606,16 @@ void upgrade(Database &db)
         for (const TableDef &table : tables())
             for (const UniqueColumn &unique : table.unique)
                 makeUnique(db, table, unique);
-    if (stored < 8)
+    if (stored < 8) {
         // The text indexes: the orders' came with version 4, the other long lists' with 8.
         for (const TextIndexDef &ix : kTextIndexes)
             if (!hasTextIndex(db, ix))
                 createTextIndex(db, ix);
+        // The history of changes.
+        db.exec(createTableSql(db.dialect(), *table(QStringLiteral("history"))));
+        for (int n : kHistoryIndexes)
+            db.exec(createIndexSql(db.dialect(), n));
+    }
     db.exec(QStringLiteral("UPDATE schema_info SET version = :v"), {{QStringLiteral("v"), currentVersion()}});
     t.commit();
 }

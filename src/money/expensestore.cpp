@@ -1,6 +1,7 @@
 #include "money/expensestore.h"
 
 #include "db/database.h"
+#include "db/history.h"
 #include "money/cents.h"
 #include "money/moneyinput.h"
 #include "rules/staterules.h"
@@ -129,8 +130,17 @@ PostRefusal ExpenseStore::post(const QVariant &number)
         return PostRefusal::NoDate;
     if (row.value(1).isNull() || row.value(1).toString().trimmed().isEmpty())
         return PostRefusal::NoAmount;
-    m_db.exec(QStringLiteral("INSERT INTO zcdjM (%1) SELECT %1 FROM zcdj WHERE 编号 = :bh").arg(kColumns), p);
+    const QVariant booked = m_db.scalar(
+        QStringLiteral("INSERT INTO zcdjM (%1) SELECT %1 FROM zcdj WHERE 编号 = :bh RETURNING 编号")
+            .arg(kColumns),
+        p);
     m_db.exec(QStringLiteral("DELETE FROM zcdj WHERE 编号 = :bh"), p);
+    History::record(m_db, {History::expense,
+                           booked.toString(),
+                           History::posted,
+                           QStringLiteral("金额"),
+                           {},
+                           Cents::text(Cents::of(row.value(1)))});
     t.commit();
     return PostRefusal::None;
 }
@@ -173,15 +183,34 @@ bool ExpenseStore::isApproved(const QVariant &number)
 bool ExpenseStore::deleteBooked(const QVariant &number)
 {
     Transaction t(m_db);
+    const QVariant amount = m_db.scalar(QStringLiteral("SELECT 金额 FROM zcdjM WHERE 编号 = :bh"),
+                                        {{QStringLiteral("bh"), number}});
     const int deleted = m_db.execCount(QStringLiteral("DELETE FROM zcdjM WHERE 编号 = :bh AND ") +
                                            StateRules::rule(Rule::ExpenseDelete).condition(),
                                        {{QStringLiteral("bh"), number}});
+    if (deleted > 0)
+        History::record(m_db, {History::expense,
+                               number.toString(),
+                               History::deleted,
+                               QStringLiteral("金额"),
+                               Cents::text(Cents::of(amount)),
+                               {}});
     t.commit();
     return deleted > 0;
 }
 
 void ExpenseStore::setApproved(const QVariant &number, bool approved)
 {
+    Transaction t(m_db);
+    const QVariant before = m_db.scalar(
+        QStringLiteral("SELECT COALESCE(审核, '') FROM zcdjM WHERE 编号 = :bh") + m_db.dialect().forUpdate(),
+        {{QStringLiteral("bh"), number}});
+    const QString after = approved ? kApproved : QString(QLatin1String(""));
     m_db.exec(QStringLiteral("UPDATE zcdjM SET 审核 = :sh WHERE 编号 = :bh"),
-              {{QStringLiteral("bh"), number}, {QStringLiteral("sh"), approved ? kApproved : QString(QLatin1String(""))}});
+              {{QStringLiteral("bh"), number}, {QStringLiteral("sh"), after}});
+    if (before.isValid() && before.toString() != after)
+        History::record(m_db, {History::expense, number.toString(),
+                               approved ? History::approved : History::unapproved, QStringLiteral("审核"),
+                               before, after});
+    t.commit();
 }

@@ -2,6 +2,7 @@
 
 #include "app/userdate.h"
 #include "db/database.h"
+#include "db/history.h"
 #include "list/tickedrows.h"
 #include "money/cents.h"
 #include "money/moneyinput.h"
@@ -157,6 +158,7 @@ ReceiptRefusal ReceiptStore::save(const ReceiptInput &input, bool printed, int *
     }
 
     auto text = [](const QString &value) { return value.trimmed().isEmpty() ? QVariant() : QVariant(value.trimmed()); };
+    Transaction t(m_db);
     const QVariant id =
         m_db.scalar(QStringLiteral("INSERT INTO ywsk (客户名称, 日期, 收入帐户, 收款人, 金额, 备注, 状态) "
                                    "VALUES (:kh, :rq, :zh, :skr, :je, :bz, :zt) RETURNING 编号"),
@@ -167,6 +169,13 @@ ReceiptRefusal ReceiptStore::save(const ReceiptInput &input, bool printed, int *
                      {QStringLiteral("je"), amount.value},
                      {QStringLiteral("bz"), text(input.remark)},
                      {QStringLiteral("zt"), printed ? QVariant(kPrinted) : QVariant()}});
+    History::record(m_db, {History::receipt,
+                           id.toString(),
+                           History::created,
+                           QStringLiteral("金额"),
+                           {},
+                           Cents::text(amount.cents)});
+    t.commit();
     if (number)
         *number = id.toInt();
     if (cents)
@@ -202,9 +211,10 @@ void ReceiptStore::markPrinted(TickedRows &ticks)
         QVariantMap p = ticks.tickedParams();
         p.insert(QStringLiteral("zt"), kPrinted);
         p.insert(QStringLiteral("sh"), kApproved);
-        m_db.exec(QStringLiteral("UPDATE ywsk SET 状态 = :zt WHERE ") + ticks.tickedCondition() +
-                      QStringLiteral(" AND (状态 IS NULL OR 状态 <> :sh)"),
-                  p);
+        const QString which = ticks.tickedCondition() + QStringLiteral(" AND (状态 IS NULL OR 状态 <> :sh)");
+        const auto before = statesOf(which, p);
+        m_db.exec(QStringLiteral("UPDATE ywsk SET 状态 = :zt WHERE ") + which, p);
+        recordStates(before, History::printed, kPrinted);
     });
 }
 
@@ -213,10 +223,33 @@ int ReceiptStore::setState(TickedRows &ticks, const QVariant &state)
     int changed = 0;
     ticks.run([&] {
         QVariantMap p = ticks.tickedParams();
+        const auto before = statesOf(ticks.tickedCondition(), p);
         p.insert(QStringLiteral("zj"), state);
         changed = m_db.execCount(QStringLiteral("UPDATE ywsk SET 状态 = :zj WHERE ") + ticks.tickedCondition(), p);
+        recordStates(before, state.isNull() ? History::unapproved : History::approved, state);
     });
     return changed;
+}
+
+QList<QPair<QString, QVariant>> ReceiptStore::statesOf(const QString &condition, const QVariantMap &params,
+                                                       const QString &column)
+{
+    SqlQuery q(m_db,
+               QStringLiteral("SELECT 编号, %1 FROM ywsk WHERE %2 ORDER BY 编号").arg(column, condition) +
+                   m_db.dialect().forUpdate());
+    q.bind(params).exec();
+    QList<QPair<QString, QVariant>> rows;
+    while (q.next())
+        rows.append({q.value(0).toString(), q.value(1)});
+    return rows;
+}
+
+void ReceiptStore::recordStates(const QList<QPair<QString, QVariant>> &before, const QString &action,
+                                const QVariant &state)
+{
+    for (const auto &[key, was] : before)
+        if (was.toString() != state.toString())
+            History::record(m_db, {History::receipt, key, action, QStringLiteral("状态"), was, state});
 }
 
 int ReceiptStore::approve(TickedRows &ticks)
@@ -254,10 +287,17 @@ int ReceiptStore::deleteTicked(TickedRows &ticks, QString *refusal)
                                 ? QStringLiteral("已核销 %1 元").arg(Cents::text(Cents::of(r.at(3))))
                                 : QStringLiteral("已核销到业务单 %1").arg(orders.join(QStringLiteral("、"))));
         }
-        deleted =
-            m_db.execCount(QStringLiteral("DELETE FROM ywsk WHERE ") + ticks.tickedCondition() +
-                               QStringLiteral(" AND ") + StateRules::rule(Rule::ReceiptDelete).condition(),
-                           ticks.tickedParams());
+        const QString which = ticks.tickedCondition() + QStringLiteral(" AND ") +
+                              StateRules::rule(Rule::ReceiptDelete).condition();
+        const auto before = statesOf(which, ticks.tickedParams(), QStringLiteral("金额"));
+        deleted = m_db.execCount(QStringLiteral("DELETE FROM ywsk WHERE ") + which, ticks.tickedParams());
+        for (const auto &[key, amount] : before)
+            History::record(m_db, {History::receipt,
+                                   key,
+                                   History::deleted,
+                                   QStringLiteral("金额"),
+                                   Cents::text(Cents::of(amount)),
+                                   {}});
     });
     if (refusal)
         *refusal = kept.isEmpty()

@@ -101,6 +101,13 @@ public:
 
 private:
     int setState(TickedRows &ticks, const QVariant &state);
+    // Inside a batch: the receipts `condition` picks, by number, with a column's value (the
+    // state), read under their locks for the history.
+    QList<QPair<QString, QVariant>> statesOf(const QString &condition, const QVariantMap &params,
+                                             const QString &column = QStringLiteral("状态"));
+    // A history row for each receipt whose state the batch changed to `state`.
+    void recordStates(const QList<QPair<QString, QVariant>> &before, const QString &action,
+                      const QVariant &state);
 
     Database &m_db;
 };

@@ -4,6 +4,8 @@
 #include "app/capitals.h"
 #include "app/companystore.h"
 #include "db/database.h"
+#include "db/history.h"
+#include "history/historywindow.h"
 #include "money/cents.h"
 #include "money/receiptstore.h"
 #include "orders/customertreepanel.h"
@@ -129,7 +131,20 @@ ReceiptsWindow::ReceiptsWindow(AppContext &ctx, QWidget *parent)
     ListAction all = command("全选", "xzsk", ListAction::Scope::None, [this] { return tickAllOrNone(); });
     all.toggledCaption = str("反选");
     all.writes = false;
-    d.actions = {saveNew, printNew, print, change, remove, approve, unapprove, saveEdits, all};
+    // The right mouse button on a receipt: who saved, approved and wrote it off, and when.
+    ListAction history;
+    history.caption = str("查看历史&V");
+    history.objectName = str("receiptHistory");
+    history.inMenu = true;
+    history.writes = false;
+    history.refreshAfter = false;
+    history.run = [this](const QSqlRecord &receipt) {
+        RecordHistoryWindow window(m_ctx, History::receipt, receipt.value(str("编号")).toString(), this);
+        window.exec();
+        return QString();
+    };
+    d.menuObjectName = str("receiptMenu");
+    d.actions = {saveNew, printNew, print, change, remove, approve, unapprove, saveEdits, all, history};
     setPage(new ListPage(ctx, d));
 
     m_date->setObjectName(str("skrq"));

@@ -1,6 +1,7 @@
 #include "money/writeoffstore.h"
 
 #include "db/database.h"
+#include "db/history.h"
 #include "money/cents.h"
 #include "money/ordermoney.h"
 #include "rules/staterules.h"
@@ -24,6 +25,7 @@ struct Side
     qint64 amount = 0; // order total / receipt amount
     qint64 done = 0;   // received / written off
     QString number;    // the order's number
+    QString state;     // 状态, as the history tells it
     qint64 open() const { return amount - done; }
 };
 
@@ -85,23 +87,26 @@ int WriteOffStore::settleCustomer(const QString &customer, bool *moreToSettle)
     // in opposite orders.
     QList<Side> orders;
     {
-        SqlQuery q(m_db, QStringLiteral(
-                             "SELECT psid, 总金额, 已收金额, 送货单号 FROM shd WHERE 客户名称 = :kh AND ") +
-                             orderOpen() + QStringLiteral(" ORDER BY 送货单号") + lock);
+        SqlQuery q(m_db,
+                   QStringLiteral(
+                       "SELECT psid, 总金额, 已收金额, 送货单号, 状态 FROM shd WHERE 客户名称 = :kh AND ") +
+                       orderOpen() + QStringLiteral(" ORDER BY 送货单号") + lock);
         q.bind(p).exec();
         while (q.next()) {
-            const Side o{q.value(0), Cents::of(q.value(1)), Cents::of(q.value(2)), q.value(3).toString()};
+            const Side o{q.value(0), Cents::of(q.value(1)), Cents::of(q.value(2)), q.value(3).toString(),
+                         q.value(4).toString()};
             if (o.open() > 0)
                 orders << o;
         }
     }
     QList<Side> receipts;
     {
-        SqlQuery q(m_db, QStringLiteral("SELECT 编号, 金额, 已核销 FROM ywsk WHERE 客户名称 = :kh AND ") +
-                             kReceiptOpen + QStringLiteral(" ORDER BY 日期, 编号") + lock);
+        SqlQuery q(m_db,
+                   QStringLiteral("SELECT 编号, 金额, 已核销, 状态 FROM ywsk WHERE 客户名称 = :kh AND ") +
+                       kReceiptOpen + QStringLiteral(" ORDER BY 日期, 编号") + lock);
         q.bind(p).exec();
         while (q.next()) {
-            const Side r{q.value(0), Cents::of(q.value(1)), Cents::of(q.value(2)), {}};
+            const Side r{q.value(0), Cents::of(q.value(1)), Cents::of(q.value(2)), {}, q.value(3).toString()};
             if (r.open() > 0)
                 receipts << r;
         }
@@ -149,6 +154,19 @@ int WriteOffStore::settleCustomer(const QString &customer, bool *moreToSettle)
                            receipt) != 1)
             throw DbError(QStringLiteral("收款记录已在其他电脑上修改，核销没有完成，请再按自动核销。"));
         recordPair(o.number, r.key, moved);
+        const QString receiptKey = r.key.toString();
+        History::record(m_db, {History::order, o.number, History::writtenOff,
+                               History::receipt + QLatin1Char(' ') + receiptKey, Cents::text(o.done),
+                               Cents::text(o.done + moved)});
+        History::record(m_db, {History::receipt, receiptKey, History::writtenOff,
+                               History::order + QLatin1Char(' ') + o.number, Cents::text(r.done),
+                               Cents::text(r.done + moved)});
+        if (orderPaid)
+            History::record(m_db, {History::order, o.number, History::stateChanged, QStringLiteral("状态"),
+                                   o.state, States::paid});
+        if (receiptUsed)
+            History::record(m_db, {History::receipt, receiptKey, History::stateChanged,
+                                   QStringLiteral("状态"), r.state, States::receiptUsedUp});
     }
     t.commit();
     if (moreToSettle)

@@ -1,6 +1,7 @@
 #include "orders/orderrecords.h"
 
 #include "db/database.h"
+#include "db/history.h"
 
 #include <QLocale>
 
@@ -102,6 +103,11 @@ std::optional<Refusal> setOrderState(Database &db, const QString &orderNumber, c
         if (auto refusal = checkRight(*entry.guard, userRight))
             return refusal;
     }
+    Transaction t(db);
+    // The state as it was, under the row's lock, for the history.
+    const QVariant before = db.scalar(
+        QStringLiteral("SELECT COALESCE(状态, '') FROM shd WHERE 送货单号 = :n") + db.dialect().forUpdate(),
+        {{QStringLiteral("n"), orderNumber}});
     QString sql = QStringLiteral("UPDATE shd SET 状态 = :s");
     QVariantMap params{{QStringLiteral("s"), entry.state}, {QStringLiteral("n"), orderNumber}};
     if (entry.stampsSignBack) {
@@ -126,6 +132,9 @@ std::optional<Refusal> setOrderState(Database &db, const QString &orderNumber, c
         return Refusal{QStringLiteral("这笔业务单已在其他电脑上改为“%1”，请看过后再改。").arg(now.toString()),
                        true};
     }
+    History::record(db, {History::order, orderNumber, History::stateChanged, QStringLiteral("状态"), before,
+                         entry.state});
+    t.commit();
     return std::nullopt;
 }
 

@@ -4,6 +4,8 @@
 
 #include "app/appcontext.h"
 #include "db/database.h"
+#include "history/historylists.h"
+#include "history/historywindow.h"
 #include "orders/orderrecords.h"
 #include "orders/orderstore.h"
 #include "ui/datagrid.h"
@@ -74,6 +76,16 @@ ListPage::Declaration OrderRecordsPage::declaration(OrderRecordsPage *page, AppC
                       },
                       DataGrid::moneyGreen(),
                       {}};
+    // Beside the lines: who did what to the order and its finished goods, newest first.
+    d.sideDetail =
+        Detail{QStringLiteral("orderHistoryGrid"),
+               QStringLiteral("历史"),
+               historyColumns(false),
+               [](const QSqlRecord &order) {
+                   return HistoryLists::ofOrder(order.value(QStringLiteral("送货单号")).toString());
+               },
+               {},
+               {}};
 
     auto hand = [page](const char *caption, const char *name, void (OrderRecordsPage::*signal)(const QString &)) {
         ListAction a;

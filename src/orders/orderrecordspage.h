@@ -29,6 +29,8 @@ public:
 
     DataGrid *orderGrid() const { return list(); }
     DataGrid *lineGrid() const { return detail(); }
+    // The current order's history, beside its lines.
+    DataGrid *historyGrid() const { return sideDetail(); }
     QMenu *stateMenu() const { return menu(); }
     SmartSearch *smartSearch() const;
     DateBox *dateFromBox() const;

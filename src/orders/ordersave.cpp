@@ -2,6 +2,7 @@
 
 #include "customers/customerstore.h"
 #include "db/database.h"
+#include "db/history.h"
 #include "orders/lineamounts.h"
 #include "orders/numbering.h"
 
@@ -128,6 +129,12 @@ SavedOrder OrderSaver::save(const NewOrder &order, const QString &displayed)
                {QStringLiteral("no"), saved.number}});
 
     m_numbering.AdvanceOrderCounter();
+    History::record(m_db, {History::order,
+                           saved.number,
+                           History::created,
+                           QStringLiteral("状态"),
+                           {},
+                           order.printed ? QStringLiteral("已打印") : QStringLiteral("未打印")});
 
     m_db.exec(QStringLiteral("UPDATE cust_sp SET 数量 = NULL, 散数 = NULL, 税额 = NULL, 金额 = NULL WHERE 客户名称 = :kmc"),
               byName);

@@ -2,6 +2,7 @@
 
 #include "customers/customerstore.h"
 #include "db/database.h"
+#include "db/history.h"
 #include "list/listquery.h"
 #include "orders/lineamounts.h"
 #include "orders/numbering.h"
@@ -64,9 +65,15 @@ bool OrderStore::isUnprinted(const QString &number)
 
 bool OrderStore::markPrinted(const QString &number)
 {
+    Transaction t(m_db);
     // One statement, so the state it tests is the state it changes.
-    return m_db.execCount(QStringLiteral("UPDATE shd SET 状态 = '已打印' WHERE 送货单号 = :n AND 状态 = :u"),
-                          {{QStringLiteral("n"), number}, {QStringLiteral("u"), kUnprinted}}) > 0;
+    if (m_db.execCount(QStringLiteral("UPDATE shd SET 状态 = '已打印' WHERE 送货单号 = :n AND 状态 = :u"),
+                       {{QStringLiteral("n"), number}, {QStringLiteral("u"), kUnprinted}}) == 0)
+        return false;
+    History::record(m_db, {History::order, number, History::stateChanged, QStringLiteral("状态"), kUnprinted,
+                           QStringLiteral("已打印")});
+    t.commit();
+    return true;
 }
 
 const QStringList &OrderStore::editableHeaderColumns()
@@ -109,11 +116,26 @@ bool OrderStore::saveEdit(const QString &number, const QVariantMap &changedHeade
         assignments << QStringLiteral("%1 = :v%2").arg(it.key()).arg(i);
         params.insert(QStringLiteral("v%1").arg(i), it.value());
     }
+    // What the history shows as the values before, read under the row's lock.
+    QVariantList before;
+    if (!changedHeader.isEmpty()) {
+        SqlQuery old(m_db, QStringLiteral("SELECT %1 FROM shd WHERE 送货单号 = :n")
+                                   .arg(changedHeader.keys().join(QStringLiteral(", "))) +
+                               m_db.dialect().forUpdate());
+        old.bind(byNumber(number)).exec();
+        if (old.next())
+            for (int c = 0; c < changedHeader.size(); ++c)
+                before << old.value(c);
+    }
     if (m_db.execCount(
             QStringLiteral("UPDATE shd SET %1 WHERE 送货单号 = :n AND %2")
                 .arg(assignments.join(QStringLiteral(", ")), StateRules::rule(Rule::OrderEdit).condition()),
             params) == 0)
         return false;
+    i = 0;
+    for (auto it = changedHeader.cbegin(); it != changedHeader.cend(); ++it, ++i)
+        History::record(m_db,
+                        {History::order, number, History::edited, it.key(), before.value(i), it.value()});
     recomputeTotal(number);
     t.commit();
     return true;
@@ -122,13 +144,23 @@ bool OrderStore::saveEdit(const QString &number, const QVariantMap &changedHeade
 double OrderStore::recomputeTotal(const QString &number)
 {
     // The figures and the words come from the same rounded total.
+    Transaction t(m_db);
     const double total = roundCents(
         m_db.scalar(QStringLiteral("SELECT SUM(金额) FROM shdsp WHERE 送货单号 = :n"), byNumber(number))
             .toDouble());
+    const QVariant before =
+        m_db.scalar(QStringLiteral("SELECT 总金额 FROM shd WHERE 送货单号 = :n") + m_db.dialect().forUpdate(),
+                    byNumber(number));
     m_db.exec(QStringLiteral("UPDATE shd SET 总金额 = :t, 大写金额 = :c WHERE 送货单号 = :n"),
               {{QStringLiteral("t"), total},
                {QStringLiteral("c"), orderTotalInWords(total)},
                {QStringLiteral("n"), number}});
+    // A changed line changes the total: the history shows it as the order's edit.
+    if (before.isValid() && (before.isNull() || roundCents(before.toDouble()) != total))
+        History::record(m_db,
+                        {History::order, number, History::edited, QStringLiteral("总金额"),
+                         before.isNull() ? QVariant() : QVariant(roundCents(before.toDouble())), total});
+    t.commit();
     return total;
 }
 
@@ -165,6 +197,10 @@ std::optional<QString> OrderStore::copy(OrderNumbering &numbering, const QString
                              "FROM shdsp WHERE 送货单号 = :sno ORDER BY shdsp.id"),
               params);
     numbering.AdvanceOrderCounter();
+    History::record(m_db,
+                    {History::order, sourceNumber, History::copied, QStringLiteral("复制为"), {}, number});
+    History::record(
+        m_db, {History::order, number, History::copied, QStringLiteral("复制自"), sourceNumber, number});
     t.commit();
     return number;
 }
@@ -178,6 +214,7 @@ bool OrderStore::deleteUnprinted(const QString &number)
                        byNumber(number)) == 0)
         return false;
     m_db.exec(QStringLiteral("DELETE FROM shdsp WHERE 送货单号 = :n"), byNumber(number));
+    History::record(m_db, {History::order, number, History::deleted, QStringLiteral("状态"), kUnprinted, {}});
     t.commit();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "production/finishedgoodsstore.h"
 
 #include "db/database.h"
+#include "db/history.h"
 #include "list/tickedrows.h"
 #include "rules/staterules.h"
 
@@ -45,14 +46,50 @@ TickedRows FinishedGoodsStore::ticks(Database &db, const QString &owner)
     return TickedRows(db, owner, QStringLiteral("cp"), QStringLiteral("rid"), TickedRows::KeyKind::Integer);
 }
 
+namespace {
+
+// The products a write is about to change, read under their locks, for the history: a product
+// is told by its order's number (its rid where it has none) and its name.
+struct ProductBefore
+{
+    QString key;
+    QString name;
+    QVariant state;
+};
+
+QList<ProductBefore> productsBefore(Database &db, const QString &condition, const QVariantMap &params)
+{
+    SqlQuery q(db, QStringLiteral("SELECT rid, 业务单号, 成品名称, 送货 FROM cp WHERE ") + condition +
+                       QStringLiteral(" ORDER BY rid") + db.dialect().forUpdate());
+    q.bind(params).exec();
+    QList<ProductBefore> products;
+    while (q.next()) {
+        const QString order = q.value(1).toString();
+        products.append({order.isEmpty() ? QStringLiteral("#") + q.value(0).toString() : order,
+                         q.value(2).toString(), q.value(3)});
+    }
+    return products;
+}
+
+void recordProducts(Database &db, const QList<ProductBefore> &products, const QString &action,
+                    const QVariant &state)
+{
+    for (const ProductBefore &p : products)
+        History::record(db, {History::finishedGood, p.key, action, p.name, p.state, state});
+}
+
+} // namespace
+
 int FinishedGoodsStore::deleteTicked(TickedRows &ticks)
 {
     // Delivered products stay; the ticks all go, as after every delete.
     int deleted = 0;
     Transaction t(m_db);
-    deleted = m_db.execCount(QStringLiteral("DELETE FROM cp WHERE ") + ticks.tickedCondition() + QStringLiteral(" AND ") +
-                                 StateRules::rule(Rule::FinishedGoodDelete).condition(),
-                             ticks.tickedParams());
+    const QString which = ticks.tickedCondition() + QStringLiteral(" AND ") +
+                          StateRules::rule(Rule::FinishedGoodDelete).condition();
+    const QList<ProductBefore> before = productsBefore(m_db, which, ticks.tickedParams());
+    deleted = m_db.execCount(QStringLiteral("DELETE FROM cp WHERE ") + which, ticks.tickedParams());
+    recordProducts(m_db, before, History::deleted, {});
     ticks.clear();
     t.commit();
     return deleted;
@@ -65,8 +102,11 @@ int FinishedGoodsStore::returnTicked(TickedRows &ticks, const QDate &day)
         QVariantMap p = ticks.tickedParams();
         p.insert(QStringLiteral("yth"), kReturned);
         p.insert(QStringLiteral("shrq"), day.startOfDay());
+        const QList<ProductBefore> before =
+            productsBefore(m_db, ticks.tickedCondition(), ticks.tickedParams());
         marked = m_db.execCount(QStringLiteral("UPDATE cp SET 送货 = :yth, 送货日期 = :shrq WHERE ") + ticks.tickedCondition(),
                                 p);
+        recordProducts(m_db, before, History::returned, kReturned);
     });
     return marked;
 }
@@ -146,10 +186,13 @@ int FinishedGoodsStore::notePrinted(TickedRows &ticks, const DeliveryNote &note)
     int marked = 0;
     Transaction t(m_db);
     // A product delivered before keeps its delivery date.
+    const QString which =
+        onNote + QStringLiteral(" AND ") + StateRules::rule(Rule::FinishedGoodDeliver).condition();
+    const QList<ProductBefore> before = productsBefore(m_db, which, {});
     marked = m_db.execCount(
-        QStringLiteral("UPDATE cp SET 送货 = :ysh, 送货日期 = :shrq WHERE ") + onNote +
-            QStringLiteral(" AND ") + StateRules::rule(Rule::FinishedGoodDeliver).condition(),
+        QStringLiteral("UPDATE cp SET 送货 = :ysh, 送货日期 = :shrq WHERE ") + which,
         {{QStringLiteral("ysh"), kDelivered}, {QStringLiteral("shrq"), note.day.startOfDay()}});
+    recordProducts(m_db, before, History::delivered, kDelivered);
     ticks.untickWhere(onNote);
     t.commit();
     return marked;

@@ -1,6 +1,7 @@
 #include "production/productionstore.h"
 
 #include "db/database.h"
+#include "db/history.h"
 #include "list/tickedrows.h"
 #include "rules/staterules.h"
 
@@ -61,6 +62,14 @@ int ProductionStore::markProduced(TickedRows &ticks, const ProductionMark &mark)
         }
         // A voided order is made no more: the batch passes it by.
         const StateRule &produce = StateRules::rule(Rule::OrderProduce);
+        // What the workshop's mark was on each order, under the rows' locks, for the history.
+        SqlQuery was(m_db, QStringLiteral("SELECT 送货单号, 订单制作 FROM shd WHERE ") +
+                               ticks.tickedCondition() + QStringLiteral(" AND ") + produce.condition() +
+                               QStringLiteral(" ORDER BY 送货单号") + m_db.dialect().forUpdate());
+        was.bind(params).exec();
+        QList<QPair<QString, QVariant>> before;
+        while (was.next())
+            before.append({was.value(0).toString(), was.value(1)});
         done = m_db.execCount(QStringLiteral("UPDATE shd SET %1 WHERE ").arg(sets) + ticks.tickedCondition() +
                                   QStringLiteral(" AND ") + produce.condition(),
                               marked);
@@ -81,6 +90,10 @@ int ProductionStore::markProduced(TickedRows &ticks, const ProductionMark &mark)
                                "AND COALESCE(cp.客户名称, '') = COALESCE(shd.客户名称, '') "
                                "AND COALESCE(cp.成品名称, '') = COALESCE(l.名称, ''))"),
             params);
+        for (const auto &[number, wasMarked] : before)
+            if (wasMarked.toString() != mark.state)
+                History::record(m_db, {History::order, number, History::edited, QStringLiteral("订单制作"),
+                                       wasMarked, mark.state});
     });
     return done;
 }

@@ -1,6 +1,7 @@
 #include "purchasing/purchasestore.h"
 
 #include "db/database.h"
+#include "db/history.h"
 #include "db/rowset.h"
 #include "materials/pinyin.h"
 #include "orders/numbering.h"
@@ -297,6 +298,7 @@ QString PurchaseStore::postOnce(const QString &number)
             addToStock();
         }
     }
+    History::record(m_db, {History::purchase, number, History::posted, QStringLiteral("状态"), {}, kPosted});
     t.commit();
     return {};
 }

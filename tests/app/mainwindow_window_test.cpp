@@ -327,6 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"&E.系统", "数据备份", "", nullptr},
                       EntryCase{"&E.系统", "数据恢复", "操作", "您没有权限进行数据恢复！"},
                       EntryCase{"&E.系统", "数据恢复", "管理", nullptr},
+                      EntryCase{"&E.系统", "操作日志", "财务", "您没有权限查看操作日志！"},
+                      EntryCase{"&E.系统", "操作日志", "管理", nullptr},
                       EntryCase{"&B.应收应付", "支票打印", "操作", nullptr},
                       EntryCase{"&C.统计报表", "制作物料统计表", "操作", nullptr}));
 

@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         RightCase{Guarded::OpenExpenseQuery, true, "管理或财务权限才能使用支出查询!", true},
         RightCase{Guarded::UnapproveReceipts, false, "要管理权限用户才可以反审核!", true},
         RightCase{Guarded::RunWriteOff, true, "管理或财务权限才能自动核销（核销会把业务单改为已收款状态）!",
-                  true}));
+                  true},
+        RightCase{Guarded::OpenHistoryLog, false, "您没有权限查看操作日志！", false}));
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "backup/databackup.h"
 #include "backup/datarestore.h"
 #include "backup/sqlitefile.h"
+#include "db/history.h"
 #include "db/schema.h"
 #include "list/totalsworker.h"
 
@@ -102,6 +103,35 @@ TEST_P(RestoreTest, GoodRestoreReplacesTheDataAndKeepsTheDataBeforeItBeside)
     EXPECT_EQ(orders(db()), 3);
 }
 
+// The restored data's history runs up to its backup and then says who restored it, from
+// where; a refused restore records nothing.
+TEST_P(RestoreTest, TheRestoredDataRecordsTheRestoreAndWhoDidIt)
+{
+    db().setActor(u("张三"));
+    db().setWorkstation(u("经理室"));
+    {
+        Transaction t(db());
+        History::record(db(), {History::order, u("NEW"), History::created});
+        t.commit();
+    }
+    refusal(backups.filePath(QStringLiteral("nothing.mdb")));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM history")).toInt(), 1);
+
+    const DataRestore::Result result = restorer().restore(good, kNow);
+    SqlQuery q(db(), QStringLiteral("SELECT object_kind, object_key, action, new_value, user_name, workstation "
+                                    "FROM history ORDER BY id"));
+    q.exec();
+    QList<QStringList> rows;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < 6; ++i)
+            row << q.value(i).toString();
+        rows << row;
+    }
+    EXPECT_EQ(rows, QList<QStringList>({{History::database, QFileInfo(good).fileName(), History::restored,
+                                         QFileInfo(result.safetyCopy).fileName(), u("张三"), u("经理室")}}));
+}
+
 TEST_P(RestoreTest, RefusesAMissingFileAndAForeignOneLeavingTheDataAlone)
 {
     const QString text = backups.filePath(QStringLiteral("notes.txt"));
@@ -139,8 +169,9 @@ TEST_P(RestoreTest, AnOlderBackupIsUpgradedAsAtStartAndOneThatCannotBeIsRefused)
 {
     const QVariantMap current{{QStringLiteral("v"), Schema::currentVersion()}};
     // The live data in the shape of the first version for the moment of a backup.
-    for (const char *sql : {"DROP TABLE hxmx", "DROP TABLE list_ticks", "DROP INDEX ix_cp_26",
-                            "DROP INDEX ix_shd_27", "UPDATE schema_info SET version = 1"})
+    for (const char *sql :
+         {"DROP TABLE history", "DROP TABLE hxmx", "DROP TABLE list_ticks", "DROP INDEX ix_cp_26",
+          "DROP INDEX ix_shd_27", "UPDATE schema_info SET version = 1"})
         db().exec(QString::fromUtf8(sql));
     QTemporaryDir olderDir;
     const QString older = DataBackup(db()).backupTo(olderDir.path());

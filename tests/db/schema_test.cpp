@@ -90,6 +90,7 @@ TEST_P(SchemaTest, MaterialCodesAreUniqueAndAnOlderDatabaseThatSharesThemStillOp
                 add(db(), QString::fromUtf8(c));
         add(db(), QVariant(QMetaType(QMetaType::QString)));
         add(db(), QVariant(QMetaType(QMetaType::QString)));
+        db().exec(QStringLiteral("DROP TABLE history"));
         db().exec(QStringLiteral("UPDATE schema_info SET version = 6"));
 
         std::unique_ptr<Database> upgraded = m_test->reopen();
@@ -278,6 +279,7 @@ TEST_P(SchemaTest, ADatabaseOfTheFirstVersionGainsTheTickTableAndTheFinishedGood
     db().exec(QStringLiteral("DROP TABLE list_ticks"));
     db().exec(QStringLiteral("DROP INDEX ix_cp_26"));
     db().exec(QStringLiteral("DROP INDEX ix_shd_27"));
+    db().exec(QStringLiteral("DROP TABLE history"));
     db().exec(QStringLiteral("UPDATE schema_info SET version = 1"));
     std::unique_ptr<Database> upgraded = m_test->reopen();
     EXPECT_EQ(Schema::storedVersion(*upgraded), Schema::currentVersion());
@@ -301,6 +303,7 @@ TEST_P(SchemaTest, AnOlderDatabaseGetsTheTextIndexOverItsRowsWhenOpened)
         db().exec(QStringLiteral("DROP INDEX ix_shd_text"));
     }
     db().exec(QStringLiteral("DROP TABLE hxmx"));
+    db().exec(QStringLiteral("DROP TABLE history"));
     db().exec(QStringLiteral("UPDATE schema_info SET version = 3"));
     const TextIndexDef &index = *Schema::textIndex(QStringLiteral("shd"));
     ASSERT_FALSE(Schema::hasTextIndex(db(), index));
@@ -360,6 +363,7 @@ TEST_P(SchemaTest, AVersion5DatabaseGainsTheWriteOffPairsAndWhatEachDayStillOwes
     db().exec(QStringLiteral("DROP VIEW xshz"));
     db().exec(QStringLiteral("CREATE VIEW xshz AS SELECT 日期2 AS 日期, 总金额 AS 销售金额 FROM shd"));
     db().exec(QStringLiteral("CREATE VIEW szrq AS SELECT 日期 FROM xshz"));
+    db().exec(QStringLiteral("DROP TABLE history"));
     db().exec(QStringLiteral("UPDATE schema_info SET version = 5"));
     std::unique_ptr<Database> upgraded = m_test->reopen();
     EXPECT_EQ(Schema::storedVersion(*upgraded), Schema::currentVersion());
@@ -367,6 +371,25 @@ TEST_P(SchemaTest, AVersion5DatabaseGainsTheWriteOffPairsAndWhatEachDayStillOwes
     EXPECT_EQ(upgraded->scalar(QStringLiteral("SELECT 销售金额 FROM xshz")).toDouble(), 100.0);
     EXPECT_EQ(upgraded->scalar(QStringLiteral("SELECT 应收金额 FROM xshz")).toDouble(), 70.0);
     EXPECT_EQ(upgraded->scalar(QStringLiteral("SELECT count(*) FROM szrq")).toInt(), 1);
+}
+
+// The history comes with schema version 8: an older database gets the table, and the three
+// indexes it is read by (record, time, user and time) under the names a new database has.
+TEST_P(SchemaTest, AVersion7DatabaseGainsTheHistoryAndItsIndexesWhenOpened)
+{
+    db().exec(QStringLiteral("DROP TABLE history"));
+    db().exec(QStringLiteral("UPDATE schema_info SET version = 7"));
+    ASSERT_FALSE(Schema::verify(db()).isEmpty());
+    std::unique_ptr<Database> upgraded = m_test->reopen();
+    EXPECT_EQ(Schema::storedVersion(*upgraded), Schema::currentVersion());
+    EXPECT_TRUE(Schema::verify(*upgraded).isEmpty());
+    for (const char *index : {"ix_history_29", "ix_history_30", "ix_history_31"})
+        EXPECT_THROW(upgraded->exec(
+                         QStringLiteral("CREATE INDEX %1 ON history (action)").arg(QString::fromUtf8(index))),
+                     DbError)
+            << index << ": the upgrade made the index a new database has";
+    for (const char *column : {"object_kind", "changed_at", "user_name"})
+        EXPECT_TRUE(Schema::leadsIndex(QStringLiteral("history"), QString::fromUtf8(column))) << column;
 }
 
 // A click on a column title of the order book reads its first page through an index on either
