@@ -642,26 +642,36 @@ int main(int argc, char **argv)
             QStringLiteral("logUser"),
             db->scalar(QStringLiteral("SELECT user_name FROM history WHERE object_kind = '收款单' ") +
                        db->dialect().limit(1)));
-        DataGrid grid(ui);
-        auto shown = [&](const ListStatement &s) {
-            return [&, s] {
-                grid.setQuery(*db, s.select, s.params, s.orderBy, s.key);
-                QApplication::processEvents();
-            };
+        // The pane counts its few rows at once; the log, like every long list, in the background.
+        DataGrid pane(ui);
+        DataGrid log(ui);
+        log.setTotalsInBackground(true);
+        struct Read
+        {
+            QString measure;
+            ListStatement statement;
+            DataGrid *grid;
         };
-        const QList<QPair<QString, ListStatement>> reads = {
+        const QList<Read> reads = {
             {QStringLiteral("an order's history beside its lines (%1 history rows)").arg(rows),
-             HistoryLists::ofOrder(order)},
+             HistoryLists::ofOrder(order), &pane},
             {QStringLiteral("a month's log (操作日志, %1), first rows")
                  .arg(from.toString(QStringLiteral("yyyy-MM"))),
-             HistoryLists::logQuery().statement(*db, month)},
+             HistoryLists::logQuery().statement(*db, month), &log},
             {QStringLiteral("a month's log of one user, first rows"),
-             HistoryLists::logQuery().statement(*db, oneUser)},
+             HistoryLists::logQuery().statement(*db, oneUser), &log},
         };
-        for (const auto &read : reads) {
-            const ListStatement s = read.second;
-            const auto [p, b] = alternate(n, shown(s), [&, s] { firstPage(*db, s); });
-            row(read.first, p, b, QStringLiteral("≤ 50 ms"));
+        for (const Read &read : reads) {
+            const ListStatement s = read.statement;
+            DataGrid *grid = read.grid;
+            const auto [p, b] = alternate(
+                n,
+                [&, s, grid] {
+                    grid->setQuery(*db, s.select, s.params, s.orderBy, s.key);
+                    QApplication::processEvents();
+                },
+                [&, s] { firstPage(*db, s); });
+            row(read.measure, p, b, QStringLiteral("≤ 50 ms"));
         }
     }
     return 0;

@@ -112,8 +112,8 @@ MoneyLists::Definition MoneyLists::definition(Member member)
         // at most one row from each, and the outer sums take that row's values as they are.
         q.select =
             str("SELECT 日期, SUM(销售金额) AS 销售金额, SUM(已收款) AS 已收款, "
-                "COALESCE(SUM(应收金额), 0) AS 应收金额, SUM(应付金额) AS 应付金额, SUM(现付金额) AS "
-                "现付金额, "
+                "COALESCE(SUM(应收金额), 0) AS 应收金额, "
+                "SUM(应付金额) AS 应付金额, SUM(现付金额) AS 现付金额, "
                 "COALESCE(SUM(销售金额), 0) - COALESCE(SUM(应付金额), 0) AS 当日利润 FROM ("
                 "SELECT {day:日期2} AS 日期, SUM(COALESCE(总金额, 0)) AS 销售金额, SUM(%1) AS 应收金额, "
                 "CAST(NULL AS DOUBLE PRECISION) AS 已收款, CAST(NULL AS NUMERIC) AS 应付金额, "
@@ -124,9 +124,8 @@ MoneyLists::Definition MoneyLists::definition(Member member)
                 "CAST(NULL AS NUMERIC), CAST(NULL AS NUMERIC) "
                 "FROM ywsk WHERE 日期 IS NOT NULL AND {fedit:日期} GROUP BY {day:日期} "
                 "UNION ALL "
-                "SELECT {day:日期}, CAST(NULL AS NUMERIC), CAST(NULL AS NUMERIC), CAST(NULL AS DOUBLE "
-                "PRECISION), "
-                "SUM(COALESCE(金额, 0)), SUM(COALESCE(已付金额, 0)) "
+                "SELECT {day:日期}, CAST(NULL AS NUMERIC), CAST(NULL AS NUMERIC), "
+                "CAST(NULL AS DOUBLE PRECISION), SUM(COALESCE(金额, 0)), SUM(COALESCE(已付金额, 0)) "
                 "FROM zcdjM WHERE 日期 IS NOT NULL AND {fedit:日期} GROUP BY {day:日期}) AS d "
                 "GROUP BY 日期")
                 .arg(OrderMoney::owed(), OrderMoney::isSale());
