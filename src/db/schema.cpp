@@ -611,10 +611,12 @@ void upgrade(Database &db)
         for (const TextIndexDef &ix : kTextIndexes)
             if (!hasTextIndex(db, ix))
                 createTextIndex(db, ix);
-        // The history of changes.
-        db.exec(createTableSql(db.dialect(), *table(QStringLiteral("history"))));
-        for (int n : kHistoryIndexes)
-            db.exec(createIndexSql(db.dialect(), n));
+        // The history of changes (a database that already holds it keeps it as it is).
+        if (!db.tableExists(QStringLiteral("history"))) {
+            db.exec(createTableSql(db.dialect(), *table(QStringLiteral("history"))));
+            for (int n : kHistoryIndexes)
+                db.exec(createIndexSql(db.dialect(), n));
+        }
     }
     db.exec(QStringLiteral("UPDATE schema_info SET version = :v"), {{QStringLiteral("v"), currentVersion()}});
     t.commit();
