@@ -6,6 +6,7 @@
 #include "ui/datagrid.h"
 
 #include <QMetaObject>
+#include <QStatusBar>
 
 namespace {
 
@@ -33,6 +34,15 @@ const QStringList &MaterialColumn::filledColumns()
 {
     static const QStringList columns{str("名称"), str("规格型号"), str("单位")};
     return columns;
+}
+
+QStatusBar *MaterialColumn::makeStatusLine()
+{
+    auto *line = new QStatusBar;
+    line->setObjectName(QStringLiteral("statusLine"));
+    line->setSizeGripEnabled(false);
+    connect(this, &MaterialColumn::said, line, [line](const QString &text) { line->showMessage(text); });
+    return line;
 }
 
 void MaterialColumn::take(int row)

@@ -12,6 +12,7 @@
 class AppContext;
 class DataGrid;
 class MaterialsWindow;
+class QStatusBar;
 class QWidget;
 
 // The material column of a grid of lines that are not a purchase's (an order's): what is
@@ -33,6 +34,10 @@ public:
     // find box holding the text. Nullopt: nothing picked.
     using Picker = std::function<std::optional<FoundMaterial>(const QString &find)>;
     void setPicker(Picker picker) { m_pick = std::move(picker); }
+
+    // A status line (object name "statusLine") that shows what `said` tells, for the window to
+    // place under the grid.
+    QStatusBar *makeStatusLine();
 
     // Looks up what the row's code cell holds (done by itself, just after the user's edit).
     void take(int row);

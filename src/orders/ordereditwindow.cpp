@@ -180,12 +180,8 @@ void OrderEditWindow::buildUi()
     m_grid->setAlternateRowColor(DataGrid::moneyGreen());
     m_grid->setReadOnly(true);
     connect(m_grid, &DataGrid::valueChanged, this, &OrderEditWindow::recalculate);
-    m_status = new QStatusBar;
-    m_status->setObjectName(QStringLiteral("statusLine"));
-    m_status->setSizeGripEnabled(false);
     m_materials = new MaterialColumn(m_ctx, m_grid, this);
-    connect(m_materials, &MaterialColumn::said, this,
-            [this](const QString &text) { m_status->showMessage(text); });
+    m_status = m_materials->makeStatusLine();
 
     m_addLine = new QAction(QStringLiteral("增加"), this);
     m_editLine = new QAction(QStringLiteral("修改"), this);

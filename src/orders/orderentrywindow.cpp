@@ -220,12 +220,8 @@ QWidget *OrderEntryWindow::buildItemsPage()
     connect(m_grid, &DataGrid::valueChanged, this, &OrderEntryWindow::recalculate);
     connect(m_grid, &DataGrid::currentRowChanged, this, &OrderEntryWindow::updateTotals);
     connect(m_grid, &DataGrid::rowWritten, this, &OrderEntryWindow::updateTotals);
-    m_status = new QStatusBar;
-    m_status->setObjectName(QStringLiteral("statusLine"));
-    m_status->setSizeGripEnabled(false);
     m_materials = new MaterialColumn(m_ctx, m_grid, this);
-    connect(m_materials, &MaterialColumn::said, this,
-            [this](const QString &text) { m_status->showMessage(text); });
+    m_status = m_materials->makeStatusLine();
     m_status->showMessage(
         QStringLiteral("物料编号可以不填；填写时输入或扫描编号/条码，或输入名称、拼音码、五笔码查找物料。"));
 
